@@ -631,7 +631,7 @@ Unexplained viewsOfTheUnexplained(const CoarseRegions& coarse, const std::vector
     return result;
 }
 
-// Of the people far off seen in the scan at a likely score only, those the network answers as a
+// Of the people far off the scan sees but nobody accepts, those the network answers as a
 // standing figure in a square round them (kOwnCloserFigureConfidence, kOwnStandingFigure), looked
 // at side by side; at most kMostFarLooks of them, best first.
 std::vector<OwnPersonDetection> figuresSeenCloser(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
@@ -794,8 +794,8 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
                 cancellation.throwIfCancelled();
                 const std::vector<OwnPersonDetection> scanSeen = ownDetectInViews(engine, rgb, w, h, scan, kOwnLikelyPersonScore, cancellation);
                 std::vector<OwnPersonDetection> scanned = acceptedPeople(scanSeen, regions, w, h, anySure);
-                // Someone far off the answer at the whole picture's scale misses and the scan
-                // sees at a likely score only is looked at again by the network, closer.
+                // Someone far off the scan sees (a likely score, or a sure one the answer at the
+                // whole picture's scale does not hold) is looked at again by the network, closer.
                 std::vector<OwnPersonDetection> unexplainedFigures;
                 for (const OwnPersonDetection& d : scanSeen) {
                     const auto same = [&](const OwnPersonDetection& o) { return ownFaceOverlap(o, d) > kOwnMergingOverlap; };

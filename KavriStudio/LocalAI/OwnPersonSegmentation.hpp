@@ -43,8 +43,9 @@ inline constexpr double kOwnLargestUnconfirmedArea = 2;
 // A person far off (no larger than the closer views' squares) seen closer up scoring at least
 // this is kept without the answer, which at the whole picture's scale often misses people that small.
 inline constexpr double kOwnClearFarPersonScore = 0.75;
-// Someone far off the scan of the rest of the picture sees at a likely score only is kept where
-// the network, looking again at a square round them, answers a standing figure there: a region
+// Someone far off whom the scan of the rest of the picture sees (at least at the likely score)
+// but who is not accepted is kept where the network, looking again at a square round them,
+// answers a standing figure there: a region
 // at them answered at least kOwnCloserFigureConfidence, at least kOwnStandingFigure times as
 // tall as wide, lying mostly inside their area. Measured on the street: walkers 0.93–0.97 and
 // 2.0–3.8, a cloth on the grass the detector takes for someone 0.84–0.85 and 0.3–0.5.
@@ -93,8 +94,8 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // again closer round each such spot (squares reaching past the picture's edges, so that someone
 // cut by an edge is seen), each shown one fixed way round whichever way the picture faces. When
 // that finds someone far off, the rest of the picture is scanned in closer squares too; someone
-// far off the scan sees at a likely score only is kept where the network, looking again at a
-// square round them, answers a standing figure (kOwnCloserFigureConfidence). The
+// far off the scan sees but the answer does not hold is kept where the network, looking again at
+// a square round them, answers a standing figure (kOwnCloserFigureConfidence). The
 // views' answers are merged by overlap (ownMergedDetections); who counts is decided against the
 // answer (acceptedPeople in the source: sure in the whole view, or held by the answer, or far
 // off and clear up close). Someone filling the frame is looked for from further off when nobody

@@ -23,7 +23,7 @@ std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb
         rectHeight < 1 || rectX + rectWidth > width || rectY + rectHeight > height)
         return {};
     cv::Mat picture(height, width, CV_8UC3, const_cast<std::uint8_t*>(rgb.data()));
-    cv::Mat labels(height, width, CV_8UC1, cv::Scalar(cv::GC_BGD));
+    cv::Mat labels(height, width, CV_8UC1);
     // One round at a time, the colour models carried from round to round as GrabCut carries them
     // itself; a round that moves fewer than one pixel in kSettledShare has settled the cut.
     constexpr int kSettledShare = 1000;
@@ -47,23 +47,28 @@ std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb
         }
         return true;
     };
+    // A cut of `p` set up from the rectangle `r`, from the generator's fixed state, and its rounds.
+    const auto fromRectangle = [&](const cv::Mat& p, cv::Mat& l, const cv::Rect& r, cv::Mat& background, cv::Mat& foreground) {
+        generator.state = kCutSeed;
+        l.setTo(cv::GC_BGD);
+        cv::grabCut(p, l, r, background, foreground, 0, cv::GC_INIT_WITH_RECT);
+        return rounds(p, l, r, background, foreground, iterations);
+    };
     try {
         // The colour models are set up from the rectangle first and every round then runs as one
         // evaluation: the same rounds as a first call that also cuts, with a point between the
         // set-up and the first cut where a cut no longer needed stops.
         if (stopped()) return {};
-        generator.state = kCutSeed;
         cv::Mat background, foreground;
-        bool done = true, halved = false;
+        bool done = true, fromHalf = false;
         if (width >= 2 * kLeastHalvedSide && height >= 2 * kLeastHalvedSide) {
             // A round costs more than in proportion to the pixels, and the first rounds from the
             // rectangle move most of the cut: they run on the picture halved, and the cut at its
             // size starts from their answer, the colour models learnt again from it.
-            cv::Mat half, halfLabels(height / 2, width / 2, CV_8UC1, cv::Scalar(cv::GC_BGD));
+            cv::Mat half, halfLabels(height / 2, width / 2, CV_8UC1);
             cv::resize(picture, half, halfLabels.size(), 0, 0, cv::INTER_AREA);
             const cv::Rect halfRect(rectX / 2, rectY / 2, std::max(1, rectWidth / 2), std::max(1, rectHeight / 2));
-            cv::grabCut(half, halfLabels, halfRect, background, foreground, 0, cv::GC_INIT_WITH_RECT);
-            done = rounds(half, halfLabels, halfRect, background, foreground, iterations);
+            done = fromRectangle(half, halfLabels, halfRect, background, foreground);
             if (done) {
                 cv::Mat guess;
                 cv::resize(halfLabels, guess, labels.size(), 0, 0, cv::INTER_NEAREST);
@@ -74,20 +79,17 @@ std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb
                 labels.setTo(cv::GC_BGD, outside);
                 // A halved cut without any foreground gives the models nothing to learn the
                 // subject from: the cut is then made at its own size from the rectangle.
-                halved = cv::countNonZero(labels == cv::GC_PR_FGD) > 0;
+                fromHalf = cv::countNonZero(labels == cv::GC_PR_FGD) > 0;
+            }
+            if (fromHalf) {
                 done = !stopped();
-                if (done && halved) {
+                if (done) {
                     cv::grabCut(picture, labels, rect, background, foreground, 0, cv::GC_INIT_WITH_MASK);
                     done = rounds(picture, labels, rect, background, foreground, kRoundsAtFullSize);
                 }
             }
         }
-        if (done && !halved) {
-            generator.state = kCutSeed;
-            labels.setTo(cv::GC_BGD);
-            cv::grabCut(picture, labels, rect, background, foreground, 0, cv::GC_INIT_WITH_RECT);
-            done = rounds(picture, labels, rect, background, foreground, iterations);
-        }
+        if (done && !fromHalf) done = fromRectangle(picture, labels, rect, background, foreground);
         generator.state = callersState;
         if (!done) return {};
     } catch (const cv::Exception& e) {
