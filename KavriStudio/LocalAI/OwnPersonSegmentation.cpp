@@ -40,6 +40,9 @@ constexpr double kCloserViewMargin = 0.15;
 // the side of the person's area.
 constexpr std::size_t kMostFarLooks = 12;
 constexpr double kFarLookWidening = 1.5;
+// The looks for someone beside a person far off: squares these many times the side of the
+// person's area (the network answers figures that small only when they fill much of its square).
+constexpr double kCompanionLooks[] = {1.0, 1.3};
 // A spot whose view is this many times a far person's square is also looked at in such squares.
 constexpr double kSpotTiling = 1.5;
 // A safety bound only: far more people than any picture shows at a size the mask can outline.
@@ -158,13 +161,13 @@ std::vector<Window> windowsOver(const Window& roi) {
 }
 
 
-// The square round a person far off the network looks at again: kFarLookWidening times their
-// area's side, at least half the network's side, inside the picture.
-Window farLook(const OwnPersonDetection& person, int width, int height) {
+// The square round a person far off the network looks at again: `widening` times their area's
+// side, at least `least` pixels, inside the picture.
+Window farLook(const OwnPersonDetection& person, int width, int height, double widening = kFarLookWidening,
+               int least = kOwnSegmentationSide / 2) {
     const OwnPersonDetection::Area a = person.area();
     const int shorter = std::min(width, height);
-    const int side = std::clamp(int(std::lround(kFarLookWidening * std::max(a.maxX - a.minX, a.maxY - a.minY))),
-                                std::min(shorter, kOwnSegmentationSide / 2), shorter);
+    const int side = std::clamp(int(std::lround(widening * std::max(a.maxX - a.minX, a.maxY - a.minY))), std::min(shorter, least), shorter);
     const double cx = (a.minX + a.maxX) / 2, cy = (a.minY + a.maxY) / 2;
     return {std::clamp(int(std::lround(cx - side / 2.0)), 0, width - side), std::clamp(int(std::lround(cy - side / 2.0)), 0, height - side),
             side, side};
@@ -658,6 +661,83 @@ std::vector<OwnPersonDetection> figuresSeenCloser(OwnAIEngine& engine, const std
     return figures;
 }
 
+// Whether a region of the network's answer is a standing figure: answered at least
+// kOwnCloserFigureConfidence, at least kOwnStandingFigure times as tall as wide.
+bool standingFigure(const vision::MatteRegion& r) {
+    return r.meanValue >= kOwnCloserFigureConfidence && double(r.maxY - r.minY + 1) >= kOwnStandingFigure * double(r.maxX - r.minX + 1);
+}
+
+// People standing beside someone far off whom the detector sees only together with them (two
+// walking side by side, the detector answering for one of them). The network looks at squares
+// round each person far off (kCompanionLooks: at these sizes its answer comes and goes with the
+// square's size), at most kMostFarLooks people, all looks side by side. Where a look answers the
+// person as a standing figure and, beside them, another standing figure about as tall
+// (kOwnCompanionHeight) standing on the same ground (kOwnCompanionGround) that holds nobody's
+// face, that figure is someone too: the person's detection moved onto it, scaled by the figures'
+// heights. Figures found in several looks are one person (ownMergedDetections).
+struct Companions {
+    std::vector<OwnPersonDetection> people;
+    // The looks that found them, and the network's answer in each.
+    std::vector<Window> looks;
+    std::vector<std::vector<float>> answers;
+};
+
+Companions companionsBeside(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                            const std::vector<OwnPersonDetection>& people, const dispatch::CancellationToken& cancellation) {
+    std::vector<OwnPersonDetection> far;
+    std::ranges::copy_if(people, std::back_inserter(far), [&](const OwnPersonDetection& p) { return isFar(p, width, height); });
+    if (far.size() > kMostFarLooks) far.resize(kMostFarLooks);
+    constexpr std::size_t perPerson = std::size(kCompanionLooks);
+    const std::size_t count = far.size() * perPerson;
+    std::vector<std::vector<OwnPersonDetection>> beside(count);
+    std::vector<Window> looks(count);
+    std::vector<std::vector<float>> answers(count);
+    const auto moved = [](OwnPersonDetection d, Point from, Point to, double scale) {
+        const auto map = [&](Point p) { return Point{to.x + (p.x - from.x) * scale, to.y + (p.y - from.y) * scale}; };
+        d.faceCentre = map(d.faceCentre), d.hips = map(d.hips);
+        d.faceWidth *= scale, d.faceHeight *= scale, d.bodyRadius *= scale;
+        return d;
+    };
+    OwnAIEngine::forPassesSideBySide(count, [&](std::size_t i) {
+        cancellation.throwIfCancelled();
+        const OwnPersonDetection& person = far[i / perPerson];
+        const Window look = looks[i] = farLook(person, width, height, kCompanionLooks[i % perPerson], 0);
+        answers[i] = networkAnswer(engine, cropped(rgb, width, look), look.width, look.height, cancellation);
+        const vision::MatteRegions found = vision::matteRegions(answers[i], look.width, look.height);
+        const AnswerAtPerson at = answerAt(moved(person, {double(look.x), double(look.y)}, {0, 0}, 1), found, look.width, look.height);
+        if (!at.region || !standingFigure(*at.region)) return;
+        const vision::MatteRegion& own = *at.region;
+        const double ownHeight = own.maxY - own.minY + 1;
+        const Point ownFoot{look.x + (own.minX + own.maxX + 1) / 2.0, double(look.y + own.maxY + 1)};
+        for (const vision::MatteRegion& r : found.regions) {
+            const double tall = r.maxY - r.minY + 1;
+            if (&r == &own || !standingFigure(r) || tall < kOwnCompanionHeight * ownHeight || tall * kOwnCompanionHeight > ownHeight ||
+                std::abs(r.maxY - own.maxY) > kOwnCompanionGround * ownHeight)
+                continue;
+            const int label = int(&r - found.regions.data()) + 1;
+            const bool holdsAFace = std::ranges::any_of(people, [&](const OwnPersonDetection& p) {
+                const int x = int(std::floor(p.faceCentre.x)) - look.x, y = int(std::floor(p.faceCentre.y)) - look.y;
+                return x >= 0 && y >= 0 && x < look.width && y < look.height && found.labels[std::size_t(y) * look.width + x] == label;
+            });
+            if (holdsAFace) continue;
+            OwnPersonDetection d = moved(person, ownFoot, {look.x + (r.minX + r.maxX + 1) / 2.0, double(look.y + r.maxY + 1)}, tall / ownHeight);
+            d.unconfirmed = d.seenCloser = true;
+            if (std::ranges::none_of(people, [&](const OwnPersonDetection& p) { return ownFaceOverlap(p, d) > kOwnMergingOverlap; }))
+                beside[i].push_back(d);
+        }
+    });
+    Companions c;
+    std::vector<OwnPersonDetection> all;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (beside[i].empty()) continue;
+        std::ranges::move(beside[i], std::back_inserter(all));
+        c.looks.push_back(looks[i]);
+        c.answers.push_back(std::move(answers[i]));
+    }
+    c.people = ownMergedDetections(std::move(all));
+    return c;
+}
+
 // Which of the people the answer barely marks: at least one half on less than
 // kOwnFaintPersonShare of their area inside the picture, counted on every step-th pixel of the
 // coarse regions' grid.
@@ -818,8 +898,23 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
                                 regions, w, h, false);
     }
     if (people.empty()) return nobody();
+    Companions companions = companionsBeside(engine, rgb, w, h, people, cancellation);
+    std::ranges::copy(companions.people, std::back_inserter(people));
     if (people.size() > kMostPeople) people.resize(kMostPeople);
     const std::vector<std::uint8_t> inside = standingAreas(people, w, h);
+    // Where they stand, the answer is the looks' that found them too: the network at the second
+    // look's size (below) may miss them.
+    if (!companions.people.empty()) {
+        const std::vector<std::uint8_t> where = standingAreas(companions.people, w, h);
+        for (std::size_t i = 0; i < companions.looks.size(); ++i) {
+            const Window& look = companions.looks[i];
+            for (int y = 0; y < look.height; ++y)
+                for (int x = 0; x < look.width; ++x) {
+                    const std::size_t at = std::size_t(look.y + y) * w + look.x + x;
+                    if (where[at]) answer[at] = std::max(answer[at], companions.answers[i][std::size_t(y) * look.width + x]);
+                }
+        }
+    }
 
     double enlargement = std::max(double(w), double(h)) / kOwnSegmentationSide;
     std::vector<OwnPersonDetection> small;

@@ -51,6 +51,14 @@ inline constexpr double kOwnClearFarPersonScore = 0.75;
 // 2.0–3.8, a cloth on the grass the detector takes for someone 0.84–0.85 and 0.3–0.5.
 inline constexpr double kOwnCloserFigureConfidence = 0.9;
 inline constexpr double kOwnStandingFigure = 1.5;
+// Someone beside a person far off whom the detector sees only together with them is found where
+// the network, looking at a square round the person, answers a second standing figure (as above)
+// between kOwnCompanionHeight and 1 / kOwnCompanionHeight times as tall as the person's, its foot
+// at most kOwnCompanionGround of the person's height above or below theirs. Measured on the street,
+// either way round, at its size and enlarged 2.5 times: the woman beside the man the detector
+// sees is answered 0.91–0.94 and stands 0.83–0.98 of his height.
+inline constexpr double kOwnCompanionHeight = 0.75;
+inline constexpr double kOwnCompanionGround = 0.2;
 // The detector sees anyone standing larger than this share of the picture's shorter side in the
 // whole picture (both ways round): only a region of the answer, or a refused guess, no larger than
 // this is looked at closer.
@@ -95,7 +103,9 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // cut by an edge is seen), each shown one fixed way round whichever way the picture faces. When
 // that finds someone far off, the rest of the picture is scanned in closer squares too; someone
 // far off the scan sees but the answer does not hold is kept where the network, looking again at
-// a square round them, answers a standing figure (kOwnCloserFigureConfidence). The
+// a square round them, answers a standing figure (kOwnCloserFigureConfidence), and so is someone
+// beside a person far off where the network, looking at squares round that person, answers a
+// second standing figure about as tall on the same ground (kOwnCompanionHeight). The
 // views' answers are merged by overlap (ownMergedDetections); who counts is decided against the
 // answer (acceptedPeople in the source: sure in the whole view, or held by the answer, or far
 // off and clear up close). Someone filling the frame is looked for from further off when nobody

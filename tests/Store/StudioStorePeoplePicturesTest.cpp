@@ -179,9 +179,10 @@ TEST(StudioStorePeoplePictures, TheSubjectEntryLeavesTheFlagBesideTheAstronautsS
 // The subject entry on the street from a fixed camera, as it stands and mirrored: the
 // segmentation network takes the pavement beside the walkers for part of them, in regions
 // reaching far beyond the people found there. The walkers are selected without it: at most a
-// tenth of the mask lies outside the marked people, and six of the seven are selected, the walker
-// far off at the left among them, whom the answer at the whole picture's scale misses and the
-// closer scan sees at a likely score only.
+// tenth of the mask lies outside the marked people, and all seven are selected. Among them are the
+// walker far off at the left, whom the answer at the whole picture's scale misses and the closer
+// scan sees at a likely score only, and the woman at the top right beside a man, whom the
+// detector sees only together with him.
 TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutThePavementTheyWalkOn) {
     const std::filesystem::path models = installedModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
@@ -206,9 +207,10 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
         std::printf("people pictures | street | %s | %d / %d | outside %.1f %%\n", mirrored ? "mirrored" : "as it stands", score.found,
                     score.required, 100 * score.outside);
         EXPECT_LE(score.outside, testing::kMostOutsideShare) << "share of the mask outside every marked walker";
-        EXPECT_GE(score.found, 6) << "walkers selected of the seven";
-        ASSERT_FALSE(score.covers.empty());
+        EXPECT_EQ(score.found, score.required) << "walkers selected of the seven";
+        ASSERT_EQ(score.covers.size(), marked.size());
         EXPECT_GE(score.covers.front(), testing::kLeastBoxCover) << "the walker far off at the left";
+        EXPECT_GE(score.covers.back(), testing::kLeastBoxCover) << "the woman beside the man at the top right";
     }
 }
 

@@ -54,7 +54,8 @@ inline const std::vector<MarkedPicture>& markedPeoplePictures() {
                                     {300, 312}, {310, 332}, {258, 338}, {250, 320}, {232, 300}, {222, 280}, {220, 240}, {212, 200},
                                     {200, 150}, {165, 135}, {130, 125}, {95, 108},  {70, 102}}}}},
         // opencv-doc's background subtraction page: a street from a fixed camera, seven people
-        // walking, the two at the top right side by side.
+        // walking, the two at the top right side by side (these two marked on a 5-pixel grid: the
+        // woman's dark coat is 12 pixels wide).
         {"street from a fixed camera",
          "h:Background_Subtraction_Tutorial_frame.jpg",
          {{63, 113, 92, 163},
@@ -63,11 +64,7 @@ inline const std::vector<MarkedPicture>& markedPeoplePictures() {
           {456, 193, 484, 278},
           {521, 186, 558, 266},
           {505, 70, 526, 117},
-          {525, 70, 547, 117}},
-         "six of the seven are selected: the one at the top right beside another is not (the detector never sees that walker "
-         "apart from the other, at any score down to 0.1, whole or closer, and the other's outline decides the square they share)",
-         "six of the seven are selected: the one at the top left beside another is not (the detector never sees that walker "
-         "apart from the other, at any score down to 0.1, whole or closer, and the other's outline decides the square they share)"},
+          {527, 73, 544, 118}}},
         // dlib's face samples (PASCAL VOC photographs): groups standing and sitting.
         {"two men and a woman", "d:2008_001322.jpg", {{0, 132, 217, 375}, {193, 178, 347, 375}, {323, 122, 500, 375}}},
         {"a tall man and a woman", "d:2009_004587.jpg", {{0, 12, 328, 500}, {238, 242, 400, 500}}},
