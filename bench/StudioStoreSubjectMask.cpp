@@ -279,10 +279,13 @@ int main(int argc, char** argv) {
         const bool met = ms <= p.aim;
         allMet = allMet && met;
         const std::string baseline = p.aim == kPersonAim ? "passes" : std::string("grabcut ") + p.name;
-        const double base = medians().contains(baseline) ? medians()[baseline] : 0;
-        std::printf("%-10s 2560 px through the store: median %.1f ms against the aim of %.0f ms: %s; %s alone %.1f ms (%.2fx)\n", p.name,
-                    ms, p.aim, met ? "met" : "missed", p.aim == kPersonAim ? "the network passes" : "GrabCut at 320 px", base,
-                    base > 0 ? ms / base : 0.0);
+        const char* what = p.aim == kPersonAim ? "the network passes" : "GrabCut at 320 px";
+        std::printf("%-10s 2560 px through the store: median %.1f ms against the aim of %.0f ms: %s; ", p.name, ms, p.aim, met ? "met" : "missed");
+        // A filter may leave the baseline out.
+        if (medians().contains(baseline))
+            std::printf("%s alone %.1f ms (%.2fx)\n", what, medians()[baseline], ms / medians()[baseline]);
+        else
+            std::printf("%s alone not run\n", what);
     }
     return allMet ? 0 : 1;
 }
