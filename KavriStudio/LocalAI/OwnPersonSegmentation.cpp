@@ -412,6 +412,13 @@ std::vector<OwnDetectorView> mirroredPair(OwnDetectorView view) {
     return {view, flipped};
 }
 
+// Whether a detection stands upright: its hips below its face, at most as far to the side as
+// below. The detector's guesses on things lying on the ground (a cloth on the grass) lie on their side.
+bool upright(const OwnPersonDetection& person) {
+    const double down = person.hips.y - person.faceCentre.y;
+    return down > 0 && std::abs(person.hips.x - person.faceCentre.x) <= down;
+}
+
 // What the network's answer holds where a detection stands: its region at the face (or, with
 // none there, the one with most pixels inside the area) and how much of that region lies inside.
 struct AnswerAtPerson {
@@ -456,8 +463,8 @@ AnswerAtPerson answerAt(const OwnPersonDetection& person, const vision::MatteReg
 // kOwnLikelyPersonConfidence, lying mostly inside the person's area and covering at least
 // kOwnLikelyPersonFilling of it (a figure, not a speck or a wall the area crosses). A likely
 // one counts only beside someone surely found and never from a closer view. Someone far off seen
-// closer up with at least kOwnClearFarPersonScore is kept without the answer, which at the whole
-// picture's scale often misses people that small.
+// closer up with at least kOwnClearFarPersonScore, standing upright, is kept without the answer,
+// which at the whole picture's scale often misses people that small.
 std::vector<OwnPersonDetection> acceptedPeople(const std::vector<OwnPersonDetection>& detected, const vision::MatteRegions& found,
                                                int width, int height, bool besideSureOne) {
     std::vector<OwnPersonDetection> kept;
@@ -466,7 +473,7 @@ std::vector<OwnPersonDetection> acceptedPeople(const std::vector<OwnPersonDetect
         if (person.unconfirmed) {
             const bool likely = person.score < kOwnSurePersonScore;
             if (likely && (!besideSureOne || person.seenCloser)) continue;
-            if (person.seenCloser && person.score >= kOwnClearFarPersonScore && isFar(person, width, height)) {
+            if (person.seenCloser && person.score >= kOwnClearFarPersonScore && isFar(person, width, height) && upright(person)) {
                 kept.push_back(person);
                 continue;
             }
@@ -857,35 +864,39 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     CoarseRegions coarse = coarseRegions(answer, w, h);
     const Unexplained unexplained = viewsOfTheUnexplained(coarse, people, detected, w, h);
     const std::vector<OwnDetectorView>& again = unexplained.closer;
+    bool smallOnesSeen = false;
     if (!again.empty()) {
         cancellation.throwIfCancelled();
         const std::vector<OwnPersonDetection> seen = ownDetectInViews(engine, rgb, w, h, again, kOwnLikelyPersonScore, cancellation);
         anySure = anySure || std::ranges::any_of(seen, sure);
         std::vector<OwnPersonDetection> more = acceptedPeople(seen, regions, w, h, anySure);
-        // People found only closer up stand small in the picture: others as small may stand where
-        // the answer at the whole picture's scale saw nobody, so the rest of the picture is looked
-        // at closer too.
-        const bool smallOnesSeen = std::ranges::any_of(more, [&](const OwnPersonDetection& d) { return d.seenCloser && isFar(d, w, h); });
+        smallOnesSeen = std::ranges::any_of(more, [&](const OwnPersonDetection& d) { return d.seenCloser && isFar(d, w, h); });
         std::ranges::move(people, std::back_inserter(more));
         people = ownMergedDetections(std::move(more));
-        if (smallOnesSeen) {
-            const std::vector<OwnDetectorView> scan = closerScan(people, w, h);
-            if (!scan.empty()) {
-                cancellation.throwIfCancelled();
-                const std::vector<OwnPersonDetection> scanSeen = ownDetectInViews(engine, rgb, w, h, scan, kOwnLikelyPersonScore, cancellation);
-                std::vector<OwnPersonDetection> scanned = acceptedPeople(scanSeen, regions, w, h, anySure);
-                // Someone far off the scan sees (a likely score, or a sure one the answer at the
-                // whole picture's scale does not hold) is looked at again by the network, closer.
-                std::vector<OwnPersonDetection> unexplainedFigures;
-                for (const OwnPersonDetection& d : scanSeen) {
-                    const auto same = [&](const OwnPersonDetection& o) { return ownFaceOverlap(o, d) > kOwnMergingOverlap; };
-                    if (isFar(d, w, h) && std::ranges::none_of(scanned, same) && std::ranges::none_of(people, same))
-                        unexplainedFigures.push_back(d);
-                }
-                std::ranges::move(figuresSeenCloser(engine, rgb, w, h, std::move(unexplainedFigures), cancellation), std::back_inserter(scanned));
-                std::ranges::move(people, std::back_inserter(scanned));
-                people = ownMergedDetections(std::move(scanned));
+    }
+    // Beside anyone found, others far off may stand where the answer at the whole picture's scale
+    // sees nobody (the whole view shows them too small), so the rest of the picture is looked at
+    // closer too. Where people were found only closer up, others as small are likely: what the scan
+    // sees counts as the closer views' detections do (acceptedPeople). Otherwise only a figure the
+    // network, looking again round it, answers as a standing figure counts (figuresSeenCloser).
+    if (!people.empty()) {
+        const std::vector<OwnDetectorView> scan = closerScan(people, w, h);
+        if (!scan.empty()) {
+            cancellation.throwIfCancelled();
+            const std::vector<OwnPersonDetection> scanSeen = ownDetectInViews(engine, rgb, w, h, scan, kOwnLikelyPersonScore, cancellation);
+            std::vector<OwnPersonDetection> scanned;
+            if (smallOnesSeen) scanned = acceptedPeople(scanSeen, regions, w, h, anySure);
+            // Someone far off the scan sees (a likely score, or a sure one the answer at the
+            // whole picture's scale does not hold) is looked at again by the network, closer.
+            std::vector<OwnPersonDetection> unexplainedFigures;
+            for (const OwnPersonDetection& d : scanSeen) {
+                const auto same = [&](const OwnPersonDetection& o) { return ownFaceOverlap(o, d) > kOwnMergingOverlap; };
+                if (isFar(d, w, h) && std::ranges::none_of(scanned, same) && std::ranges::none_of(people, same))
+                    unexplainedFigures.push_back(d);
             }
+            std::ranges::move(figuresSeenCloser(engine, rgb, w, h, std::move(unexplainedFigures), cancellation), std::back_inserter(scanned));
+            std::ranges::move(people, std::back_inserter(scanned));
+            people = ownMergedDetections(std::move(scanned));
         }
     }
     // The detector knows people by their whole figure: someone filling the frame (a portrait, head

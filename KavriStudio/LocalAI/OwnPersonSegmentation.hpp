@@ -41,7 +41,8 @@ inline constexpr double kOwnLikelyPersonFilling = 0.15;
 // is refused, unless seen from further off (someone filling the frame).
 inline constexpr double kOwnLargestUnconfirmedArea = 2;
 // A person far off (no larger than the closer views' squares) seen closer up scoring at least
-// this is kept without the answer, which at the whole picture's scale often misses people that small.
+// this, standing upright (hips below the face, at most as far to the side as below), is kept
+// without the answer, which at the whole picture's scale often misses people that small.
 inline constexpr double kOwnClearFarPersonScore = 0.75;
 // Someone far off whom the scan of the rest of the picture sees (at least at the likely score)
 // but who is not accepted is kept where the network, looking again at a square round them,
@@ -100,10 +101,12 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // no accepted person explains that is small enough for the whole view to miss someone there
 // (kOwnLargestCloserSpot), or nobody is accepted beside such a small guess, the detector looks
 // again closer round each such spot (squares reaching past the picture's edges, so that someone
-// cut by an edge is seen), each shown one fixed way round whichever way the picture faces. When
-// that finds someone far off, the rest of the picture is scanned in closer squares too; someone
-// far off the scan sees but the answer does not hold is kept where the network, looking again at
-// a square round them, answers a standing figure (kOwnCloserFigureConfidence), and so is someone
+// cut by an edge is seen), each shown one fixed way round whichever way the picture faces. Beside
+// anyone found, the rest of the picture is scanned in closer squares too (those mostly covered by
+// the people found are left out). When the closer views found someone far off, what the scan sees
+// counts as theirs does; someone far off the scan sees but the answer does not hold is kept where
+// the network, looking again at a square round them, answers a standing figure
+// (kOwnCloserFigureConfidence), and so is someone
 // beside a person far off where the network, looking at squares round that person, answers a
 // second standing figure about as tall on the same ground (kOwnCompanionHeight). The
 // views' answers are merged by overlap (ownMergedDetections); who counts is decided against the
