@@ -48,6 +48,11 @@ OwnPersonDetection::Area OwnPersonDetection::area() const {
     return a;
 }
 
+bool ownFarOff(const OwnPersonDetection& person, int width, int height) {
+    const OwnPersonDetection::Area a = person.area();
+    return std::max(a.maxX - a.minX, a.maxY - a.minY) <= kOwnFarOffSide * std::min(width, height);
+}
+
 bool ownRightHalfBrighter(const std::uint8_t* rgb, int width, int height, int rowStep) {
     const int rows = (height + rowStep - 1) / rowStep;
     const long long balance = tbb::parallel_reduce(

@@ -38,6 +38,11 @@ struct OwnPersonDetection {
     bool operator==(const OwnPersonDetection&) const = default;
 };
 
+// Someone far off: their area (OwnPersonDetection::area) no larger than this share of the
+// picture's shorter side on either side (a person about a tenth of the picture's height and less).
+inline constexpr double kOwnFarOffSide = 0.35;
+bool ownFarOff(const OwnPersonDetection& person, int width, int height);
+
 // A detection scoring at least kOwnSurePersonScore is a person; below it the detector's guesses
 // include fish, statues and logos. A person cut by the frame's edge scores lower, and a movie's
 // compression lowers the score again (down to about 0.4): beside someone surely found, a

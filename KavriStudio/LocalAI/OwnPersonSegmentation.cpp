@@ -32,7 +32,7 @@ constexpr double kCloserViewWidening = 1.3;
 // The scan of the rest of the picture for small people: squares of this share of its shorter
 // side (a person a tenth of the picture's height fills about a third of it), overlapping by this
 // share, skipped where people already stand over this share of them.
-constexpr double kSmallPeopleView = 0.35;
+constexpr double kSmallPeopleView = kOwnFarOffSide;
 constexpr double kCloserScanOverlap = 0.4;
 constexpr double kCoveredScanView = 0.6;
 constexpr double kCloserViewMargin = 0.15;
@@ -104,10 +104,7 @@ std::vector<std::uint8_t> standingAreas(const std::vector<OwnPersonDetection>& p
 }
 
 // A figure no larger than the squares the rest of the picture is scanned in.
-bool isFar(const OwnPersonDetection& person, int width, int height) {
-    const OwnPersonDetection::Area a = person.area();
-    return std::max(a.maxX - a.minX, a.maxY - a.minY) <= kSmallPeopleView * std::min(width, height);
-}
+bool isFar(const OwnPersonDetection& person, int width, int height) { return ownFarOff(person, width, height); }
 
 bool isSmall(const OwnPersonDetection& person, int width, int height) {
     const OwnPersonDetection::Area a = person.area();

@@ -82,9 +82,10 @@ OwnPersonOutline ownPersonOutline(OwnAIEngine& engine, const std::vector<std::ui
     out.faint = faint;
     cancellation.throwIfCancelled();
     // Someone seen whole has the segmentation's answer at the full picture's scale, as fine as
-    // this outline, unless that answer spreads beyond them or barely marks them; otherwise only
-    // someone from close by is looked at again.
-    if ((!out.square.cut && !inSpread && !faint) || !(out.square.side >= 1) || !std::isfinite(out.square.side)) return out;
+    // this outline, unless that answer spreads beyond them or barely marks them, or they stand far
+    // off (the answer, enlarged from the network's square, is coarse against them and runs into
+    // what they stand before); otherwise only someone from close by is looked at again.
+    if ((!out.square.cut && !inSpread && !faint && !ownFarOff(person, width, height)) || !(out.square.side >= 1) || !std::isfinite(out.square.side)) return out;
     auto result = engine.predict(OwnAIEngine::kPoseLandmarkModel,
                                  {{kInput, vision::Tensor{{1, 3, side, side}, squarePlanes(rgb, width, height, out.square)}}},
                                  {kPresence, kSegmentation}, cancellation);

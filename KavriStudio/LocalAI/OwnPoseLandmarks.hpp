@@ -33,7 +33,8 @@ OwnPoseSquare ownPoseSquare(const OwnPersonDetection& person, int width, int hei
 // One person's answer of the landmark network: the person, the square, the presence score and
 // the outline (0…1, 256 × 256 rows of the square top to bottom). Someone seen whole (a square not
 // cut) is not looked at: the segmentation's answer at the whole picture's scale is as fine as the
-// outline would be; their presence stays 0 and their outline empty. Someone standing in a region
+// outline would be; their presence stays 0 and their outline empty. Someone far off (ownFarOff) is
+// looked at: that answer is coarse against them and runs into what they stand before. Someone standing in a region
 // of that answer which spreads far beyond the people in it (`inSpread`: a pavement the network
 // takes for part of the walkers on it) is looked at however they are seen, and their trusted
 // outline decides all through their square away from it (ownOutlinesInPicture). Someone the

@@ -488,39 +488,66 @@ TEST(VideoAutomaticMaskEngine, SelectsBothPlayersOfTheirPhotographFilmedAsAMovie
 }
 
 // The "인물 자동" matte of frames of opencv-doc's movie of a street from a fixed camera (768 × 576,
-// 10 frames a second), read as a mask run reads them. Frame 650 shows a woman close by and five
-// people walking far off, each about an eighth of the frame's height: all six are selected. The
-// detector, looking closer, also takes a cloth lying on the grass for someone at a clear score;
-// it lies on its side, and the matte leaves it out.
-TEST(VideoAutomaticMaskEngine, SelectsPeopleFarOffBesideSomeoneCloseInAStreetMovie) {
+// 10 frames a second), read as a mask run reads them, people marked by eye on a 10-pixel grid laid
+// over each frame. Frame 650 shows a woman close by and five people walking far off, each about an
+// eighth of the frame's height: all six are selected. The detector, looking closer, also takes a
+// cloth lying on the grass for someone at a clear score; it lies on its side, and the matte leaves
+// it out. In frame 330 the segmentation answer runs from the walkers into the bed of wood chips
+// behind them; their own outlines keep the matte off it.
+TEST(VideoAutomaticMaskEngine, SelectsPeopleFarOffInAStreetMovieWithoutTheGroundBehindThem) {
     const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
     if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     const std::string movie = "/usr/share/doc/opencv-doc/examples/data/vtest.avi";
     if (!std::filesystem::exists(movie)) FAIL() << "opencv-doc is not installed";
+    struct Case {
+        int frame;
+        std::vector<PersonBox> people;
+        bool everyoneMarked;  // else the matte outside the marked people is not judged
+        std::vector<BackgroundBox> background;
+    };
+    const Case cases[] = {
+        // The woman close by, the man at the left, the woman in red, the man walking, the man in
+        // black and the man at the right.
+        {650,
+         {{333, 370, 381, 516}, {140, 149, 166, 221}, {221, 156, 241, 223}, {315, 157, 350, 230}, {468, 225, 502, 315}, {640, 193, 671, 282}},
+         true,
+         {}},
+        // The three walkers before the wood chips, left to right.
+        {330,
+         {{260, 175, 286, 244}, {292, 200, 321, 284}, {362, 172, 394, 256}},
+         false,
+         {{"the wood chips between the walkers", 310.0 / 768, 175.0 / 576, 360.0 / 768, 200.0 / 576}}},
+    };
     av::FrameReaderOptions options;
     options.appliesPreferredTrackTransform = true;
     options.maximumSize = VideoAutomaticMaskEngine::kAnalysisSide;
     av::FrameReader reader(movie, options);
-    constexpr double seconds = 65.0;
-    const av::VideoFrame frame = reader.frameAt(av::MediaTime::fromSeconds(seconds, av::MediaTime::kPreferredTimescale));
-    VideoAutomaticMaskEngine::FrameCache cache;
-    VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearBT2020, models, cache);
-    VideoAutomaticMaskCancellation token;
-    const imaging::ImageContext frames(imaging::ColorSpace::extendedLinearBT2020);
-    const VideoAutomaticMaskEngine::Matte matte = engine.segmentationMatte(
-        frames.image(vision::rgbaBitmapOfFrame(frame.buffer)), "street", VideoAutomaticMaskSelection::people, 1, token, seconds);
-    ASSERT_EQ(matte.width, 768);
-    ASSERT_EQ(matte.height, 576);
-    // Marked by eye on a 10-pixel grid laid over the frame: the woman close by, the man at the left,
-    // the woman in red, the man walking, the man in black and the man at the right.
-    const std::vector<PersonBox> everyone = {{333, 370, 381, 516}, {140, 149, 166, 221}, {221, 156, 241, 223},
-                                             {315, 157, 350, 230}, {468, 225, 502, 315}, {640, 193, 671, 282}};
-    const PeopleScore score = scorePeople(everyone, matte.width, matte.height, [&](int x, int y) { return greyAt(matte, x, y) >= 128; });
-    std::string covers;
-    for (const double c : score.covers) covers += std::to_string(int(100 * c + 0.5)) + "% ";
-    std::printf("street movie | frame 650 | outside %.1f %% | %s\n", 100 * score.outside, covers.c_str());
-    EXPECT_EQ(score.found, score.required) << "people selected of those marked";
-    EXPECT_LE(score.outside, kMostOutsideShare) << "share of the matte outside every marked person (the cloth)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("frame " + std::to_string(c.frame));
+        const double seconds = c.frame / 10.0;
+        const av::VideoFrame frame = reader.frameAt(av::MediaTime::fromSeconds(seconds, av::MediaTime::kPreferredTimescale));
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearBT2020, models, cache);
+        VideoAutomaticMaskCancellation token;
+        const imaging::ImageContext frames(imaging::ColorSpace::extendedLinearBT2020);
+        const VideoAutomaticMaskEngine::Matte matte = engine.segmentationMatte(
+            frames.image(vision::rgbaBitmapOfFrame(frame.buffer)), "street", VideoAutomaticMaskSelection::people, 1, token, seconds);
+        ASSERT_EQ(matte.width, 768);
+        ASSERT_EQ(matte.height, 576);
+        const auto selected = [&](int x, int y) { return greyAt(matte, x, y) >= 128; };
+        const PeopleScore score = scorePeople(c.people, matte.width, matte.height, selected);
+        std::string covers;
+        for (const double share : score.covers) covers += std::to_string(int(100 * share + 0.5)) + "% ";
+        std::printf("street movie | frame %d | outside %.1f %% | %s\n", c.frame, 100 * score.outside, covers.c_str());
+        EXPECT_EQ(score.found, score.required) << "people selected of those marked";
+        if (c.everyoneMarked) {
+            EXPECT_LE(score.outside, kMostOutsideShare) << "share of the matte outside every marked person (the cloth)";
+        }
+        for (const BackgroundBox& box : c.background) {
+            SCOPED_TRACE(box.what);
+            EXPECT_LE(selectedShare(box, matte.width, matte.height, selected), kMostBackgroundSelected);
+        }
+    }
 }
 
 // A movie of a picture without anyone gets no people matte: the compression can lift one of the
