@@ -98,7 +98,9 @@ void filterRow(const std::uint8_t* row, const std::uint8_t* above, int width, st
 }
 
 // The filtered rows of one band as raw DEFLATE, ended by a sync flush or, for the last band, by
-// the stream's end; its Adler-32 beside it. Nothing when zlib fails.
+// the stream's end; its Adler-32 beside it. Nothing when zlib fails. A matte's filtered rows are
+// mostly runs of one byte: matched as runs only, at the fastest level, they come out smaller than
+// at the default level, and sooner.
 struct Band {
     std::vector<std::uint8_t> deflated;
     uLong adler = 0;
@@ -116,7 +118,7 @@ Band deflateBand(const std::uint8_t* pixels, int width, int y0, int y1, bool las
     band.filteredSize = filtered.size();
     band.adler = adler32(adler32(0, nullptr, 0), filtered.data(), uInt(filtered.size()));
     z_stream s{};
-    if (deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return band;
+    if (deflateInit2(&s, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_RLE) != Z_OK) return band;
     // The bound holds the whole band in one call; a sync flush adds its empty stored block.
     band.deflated.resize(deflateBound(&s, uLong(filtered.size())) + 16);
     s.next_in = filtered.data();
@@ -165,11 +167,11 @@ std::optional<std::vector<std::uint8_t>> encodeGreyscalePng(const std::uint8_t* 
         total += band.deflated.size();
         adler = adler32_combine(adler, band.adler, z_off_t(band.filteredSize));
     }
-    // The zlib stream: its header (deflate, 32 KiB window, default level), the bands, the Adler-32
+    // The zlib stream: its header (deflate, 32 KiB window, fastest level), the bands, the Adler-32
     // of the filtered rows.
     std::vector<std::uint8_t> stream;
     stream.reserve(total + 6);
-    stream.push_back(0x78), stream.push_back(0x9C);
+    stream.push_back(0x78), stream.push_back(0x01);
     for (const Band& band : deflated) stream.insert(stream.end(), band.deflated.begin(), band.deflated.end());
     putBigEndian32(stream, std::uint32_t(adler));
 
