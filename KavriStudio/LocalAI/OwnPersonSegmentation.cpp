@@ -1,6 +1,7 @@
 #include "LocalAI/OwnPersonSegmentation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -492,6 +493,40 @@ std::vector<OwnPersonDetection> acceptedPeople(const std::vector<OwnPersonDetect
     return kept;
 }
 
+// How many pixels of the rectangle [x0, x1) × [y0, y1) lie in any of `areas` (x0, y0, x1, y1 each,
+// as standingAreas marks them), counted on the grid the rectangles' edges cut it into.
+std::size_t coveredPixels(const std::vector<std::array<int, 4>>& areas, int x0, int y0, int x1, int y1) {
+    if (x1 <= x0 || y1 <= y0) return 0;
+    std::vector<int> xs{x0, x1}, ys{y0, y1};
+    for (const std::array<int, 4>& a : areas) {
+        xs.push_back(std::clamp(a[0], x0, x1)), xs.push_back(std::clamp(a[2], x0, x1));
+        ys.push_back(std::clamp(a[1], y0, y1)), ys.push_back(std::clamp(a[3], y0, y1));
+    }
+    std::ranges::sort(xs), std::ranges::sort(ys);
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const std::size_t nx = xs.size(), ny = ys.size();
+    // Each area adds one to the cells it holds, through a difference grid summed afterwards.
+    std::vector<int> cells((nx + 1) * (ny + 1), 0);
+    const auto index = [](const std::vector<int>& edges, int v) { return std::size_t(std::ranges::lower_bound(edges, v) - edges.begin()); };
+    for (const std::array<int, 4>& a : areas) {
+        const std::size_t i0 = index(xs, std::clamp(a[0], x0, x1)), i1 = index(xs, std::clamp(a[2], x0, x1));
+        const std::size_t j0 = index(ys, std::clamp(a[1], y0, y1)), j1 = index(ys, std::clamp(a[3], y0, y1));
+        if (i1 <= i0 || j1 <= j0) continue;
+        ++cells[j0 * (nx + 1) + i0], --cells[j0 * (nx + 1) + i1], --cells[j1 * (nx + 1) + i0], ++cells[j1 * (nx + 1) + i1];
+    }
+    std::size_t covered = 0;
+    for (std::size_t j = 0; j + 1 < ny; ++j)
+        for (std::size_t i = 0; i + 1 < nx; ++i) {
+            int& c = cells[j * (nx + 1) + i];
+            if (i > 0) c += cells[j * (nx + 1) + i - 1];
+            if (j > 0) c += cells[(j - 1) * (nx + 1) + i];
+            if (i > 0 && j > 0) c -= cells[(j - 1) * (nx + 1) + i - 1];
+            if (c > 0) covered += std::size_t(xs[i + 1] - xs[i]) * std::size_t(ys[j + 1] - ys[j]);
+        }
+    return covered;
+}
+
 // The rest of the picture in closer views, overlapping squares of kSmallPeopleView of its
 // shorter side reaching past its edges by kCloserViewMargin of their side; squares lying mostly
 // where people already stand are left out.
@@ -505,16 +540,18 @@ std::vector<OwnDetectorView> closerScan(const std::vector<OwnPersonDetection>& p
         for (int i = 0; i < n; ++i) at.push_back(n == 1 ? (length - side) / 2 : first + (last - first) * i / (n - 1));
         return at;
     };
-    const std::vector<std::uint8_t> standing = standingAreas(people, width, height);
+    std::vector<std::array<int, 4>> areas;
+    for (const OwnPersonDetection& person : people) {
+        const OwnPersonDetection::Area a = person.area();
+        areas.push_back({std::clamp(int(std::floor(a.minX)), 0, width), std::clamp(int(std::floor(a.minY)), 0, height),
+                         std::clamp(int(std::ceil(a.maxX)), 0, width), std::clamp(int(std::ceil(a.maxY)), 0, height)});
+    }
     std::vector<OwnDetectorView> views;
     for (const double y : starts(height))
         for (const double x : starts(width)) {
             const int x0 = std::clamp(int(x), 0, width), x1 = std::clamp(int(x + side), 0, width);
             const int y0 = std::clamp(int(y), 0, height), y1 = std::clamp(int(y + side), 0, height);
-            std::size_t covered = 0;
-            for (int yy = y0; yy < y1; ++yy)
-                for (int xx = x0; xx < x1; ++xx) covered += standing[std::size_t(yy) * width + xx];
-            if (double(covered) >= kCoveredScanView * double(x1 - x0) * double(y1 - y0)) continue;
+            if (double(coveredPixels(areas, x0, y0, x1, y1)) >= kCoveredScanView * double(x1 - x0) * double(y1 - y0)) continue;
             views.push_back({x, y, side, false, false, true});
         }
     return views;
