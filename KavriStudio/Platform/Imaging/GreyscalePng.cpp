@@ -74,27 +74,46 @@ std::uint8_t paeth(int left, int up, int upLeft) {
 }
 
 // One row behind its filter byte: of PNG's five filters, the one whose bytes (read as signed)
-// add up to the least, as libpng chooses.
+// add up to the least, as libpng chooses; the first of equals. Each filter is its own loop over the
+// row, and a filter whose bytes are all 0 is taken at once: none can do better.
 void filterRow(const std::uint8_t* row, const std::uint8_t* above, int width, std::uint8_t* out, std::vector<std::uint8_t>& trial) {
     trial.resize(std::size_t(width));
-    auto cost = [&] {
-        long sum = 0;
-        for (const std::uint8_t v : trial) sum += std::abs(int(std::int8_t(v)));
-        return sum;
-    };
+    std::uint8_t* t = trial.data();
+    const std::size_t n = std::size_t(width);
     long best = -1;
-    for (std::uint8_t type = 0; type < 5; ++type) {
-        for (int x = 0; x < width; ++x) {
-            const int left = x > 0 ? row[x - 1] : 0, up = above ? above[x] : 0, upLeft = above && x > 0 ? above[x - 1] : 0;
-            const int predicted = type == 0 ? 0 : type == 1 ? left : type == 2 ? up : type == 3 ? (left + up) / 2 : paeth(left, up, upLeft);
-            trial[std::size_t(x)] = std::uint8_t(row[x] - predicted);
-        }
-        if (const long c = cost(); best < 0 || c < best) {
-            best = c;
+    auto consider = [&](std::uint8_t type) {
+        long sum = 0;
+        for (std::size_t x = 0; x < n; ++x) sum += std::abs(int(std::int8_t(t[x])));
+        if (best < 0 || sum < best) {
+            best = sum;
             out[0] = type;
-            std::copy(trial.begin(), trial.end(), out + 1);
+            std::copy_n(t, n, out + 1);
         }
+        return best == 0;
+    };
+    std::copy_n(row, n, t);
+    if (consider(0)) return;
+    t[0] = row[0];
+    for (std::size_t x = 1; x < n; ++x) t[x] = std::uint8_t(row[x] - row[x - 1]);
+    if (consider(1)) return;
+    if (above)
+        for (std::size_t x = 0; x < n; ++x) t[x] = std::uint8_t(row[x] - above[x]);
+    else
+        std::copy_n(row, n, t);
+    if (consider(2)) return;
+    if (above) {
+        t[0] = std::uint8_t(row[0] - above[0] / 2);
+        for (std::size_t x = 1; x < n; ++x) t[x] = std::uint8_t(row[x] - (row[x - 1] + above[x]) / 2);
+    } else {
+        t[0] = row[0];
+        for (std::size_t x = 1; x < n; ++x) t[x] = std::uint8_t(row[x] - row[x - 1] / 2);
     }
+    if (consider(3)) return;
+    for (std::size_t x = 0; x < n; ++x) {
+        const int left = x > 0 ? row[x - 1] : 0, up = above ? above[x] : 0, upLeft = above && x > 0 ? above[x - 1] : 0;
+        t[x] = std::uint8_t(row[x] - paeth(left, up, upLeft));
+    }
+    consider(4);
 }
 
 // The filtered rows of one band as raw DEFLATE, ended by a sync flush or, for the last band, by
