@@ -261,16 +261,31 @@ void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& 
     x0 = std::max(0, x0 - 1), y0 = std::max(0, y0 - 1), x1 = std::min(width - 1, x1 + 1), y1 = std::min(height - 1, y1 + 1);
     const int w = x1 - x0 + 1, h = y1 - y0 + 1;
     const std::size_t count = std::size_t(w) * std::size_t(h);
-    // Every element is written below, on all cores: left unset here rather than cleared on one.
-    const auto value = std::make_unique_for_overwrite<float[]>(count);
-    const auto colour = std::make_unique_for_overwrite<std::uint8_t[]>(count * 3);
-    const auto within = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    // The bounds' rows are copied out unless they span the picture's rows (someone filling the
+    // frame), whose pixels then lie one after another as they are. Every element of a copy is
+    // written below, on all cores: left unset here rather than cleared on one. Read in place, the
+    // answer changes only as parts are set to 1 below, on pixels answered at least kUnsureAnswer
+    // before, which is all the later parts ask of them: the fill comes out as from a copy.
+    const bool inPlace = w == width;
+    std::unique_ptr<float[]> values;
+    std::unique_ptr<std::uint8_t[]> colours, withins;
+    if (!inPlace) {
+        values = std::make_unique_for_overwrite<float[]>(count);
+        colours = std::make_unique_for_overwrite<std::uint8_t[]>(count * 3);
+        withins = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    }
+    const std::size_t first = std::size_t(y0) * width;
+    const float* value = inPlace ? &answer[first] : values.get();
+    const std::uint8_t* colour = inPlace ? &rgb[first * 3] : colours.get();
+    const std::uint8_t* within = inPlace ? &inside[first] : withins.get();
     std::vector<std::uint8_t> unsure(count);
     tbb::parallel_for(0, h, [&](int y) {
         const std::size_t from = std::size_t(y0 + y) * width + x0, to = std::size_t(y) * w;
-        std::copy_n(&answer[from], w, &value[to]);
-        std::copy_n(&rgb[from * 3], std::size_t(w) * 3, &colour[to * 3]);
-        std::copy_n(&inside[from], w, &within[to]);
+        if (!inPlace) {
+            std::copy_n(&answer[from], w, &values[to]);
+            std::copy_n(&rgb[from * 3], std::size_t(w) * 3, &colours[to * 3]);
+            std::copy_n(&inside[from], w, &withins[to]);
+        }
         for (std::size_t i = to; i < to + std::size_t(w); ++i) unsure[i] = value[i] < 0.5f ? 1 : 0;
     });
     // The answer is enlarged from the network's square and blurred over its cells: only pixels a few
