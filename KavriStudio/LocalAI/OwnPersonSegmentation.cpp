@@ -1,7 +1,6 @@
 #include "LocalAI/OwnPersonSegmentation.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -85,6 +84,16 @@ std::vector<float> networkAnswer(OwnAIEngine& engine, const std::vector<std::uin
     return networkAnswer(engine, ownSegmentationInput(rgb, width, height), width, height, cancellation);
 }
 
+// Raises the answer (`width` wide) to the window's own answer where `where` is set.
+void raiseWhere(std::vector<float>& answer, int width, const std::vector<std::uint8_t>& where, const Window& window,
+                const std::vector<float>& seen) {
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x) {
+            const std::size_t at = std::size_t(window.y + y) * width + window.x + x;
+            if (where[at]) answer[at] = std::max(answer[at], seen[std::size_t(y) * window.width + x]);
+        }
+}
+
 std::vector<std::uint8_t> cropped(const std::vector<std::uint8_t>& rgb, int width, const Window& w) {
     std::vector<std::uint8_t> out(std::size_t(w.width) * w.height * 3);
     for (int y = 0; y < w.height; ++y)
@@ -92,20 +101,25 @@ std::vector<std::uint8_t> cropped(const std::vector<std::uint8_t>& rgb, int widt
     return out;
 }
 
+// The pixels of a person's area inside the picture: columns [x0, x1), rows [y0, y1).
+struct PixelBounds {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+PixelBounds pixelBounds(const OwnPersonDetection& person, int width, int height) {
+    const OwnPersonDetection::Area a = person.area();
+    return {std::clamp(int(std::floor(a.minX)), 0, width), std::clamp(int(std::floor(a.minY)), 0, height),
+            std::clamp(int(std::ceil(a.maxX)), 0, width), std::clamp(int(std::ceil(a.maxY)), 0, height)};
+}
+
 // The pixels of the detected people's areas, 1 inside, at the picture's size.
 std::vector<std::uint8_t> standingAreas(const std::vector<OwnPersonDetection>& people, int width, int height) {
     std::vector<std::uint8_t> inside(std::size_t(width) * height, 0);
     for (const OwnPersonDetection& person : people) {
-        const OwnPersonDetection::Area a = person.area();
-        const int x0 = std::clamp(int(std::floor(a.minX)), 0, width), x1 = std::clamp(int(std::ceil(a.maxX)), 0, width);
-        const int y0 = std::clamp(int(std::floor(a.minY)), 0, height), y1 = std::clamp(int(std::ceil(a.maxY)), 0, height);
+        const auto [x0, y0, x1, y1] = pixelBounds(person, width, height);
         for (int y = y0; y < y1; ++y) std::fill_n(&inside[std::size_t(y) * width + x0], x1 - x0, std::uint8_t(1));
     }
     return inside;
 }
-
-// A figure no larger than the squares the rest of the picture is scanned in.
-bool isFar(const OwnPersonDetection& person, int width, int height) { return ownFarOff(person, width, height); }
 
 bool isSmall(const OwnPersonDetection& person, int width, int height) {
     const OwnPersonDetection::Area a = person.area();
@@ -159,6 +173,14 @@ std::vector<Window> windowsOver(const Window& roi) {
 }
 
 
+// A detection moved so that `from` lands on `to`, scaled by `scale` about it.
+OwnPersonDetection movedDetection(OwnPersonDetection d, Point from, Point to, double scale = 1) {
+    const auto map = [&](Point p) { return Point{to.x + (p.x - from.x) * scale, to.y + (p.y - from.y) * scale}; };
+    d.faceCentre = map(d.faceCentre), d.hips = map(d.hips);
+    d.faceWidth *= scale, d.faceHeight *= scale, d.bodyRadius *= scale;
+    return d;
+}
+
 // The square round a person far off the network looks at again: `widening` times their area's
 // side, at least `least` pixels, inside the picture.
 Window farLook(const OwnPersonDetection& person, int width, int height, double widening = kFarLookWidening,
@@ -175,7 +197,7 @@ Window farLook(const OwnPersonDetection& person, int width, int height, double w
 // of them stand far off (too small for windows over all of them to show), one round each.
 std::vector<Window> secondLook(const std::vector<OwnPersonDetection>& small, int width, int height) {
     std::vector<OwnPersonDetection> far = small;
-    if (!std::ranges::all_of(small, [&](const OwnPersonDetection& p) { return isFar(p, width, height); }))
+    if (!std::ranges::all_of(small, [&](const OwnPersonDetection& p) { return ownFarOff(p, width, height); }))
         return windowsOver(regionOfInterest(small, width, height));
     if (far.size() > kMostFarLooks) far.resize(kMostFarLooks);
     std::vector<Window> windows;
@@ -370,9 +392,7 @@ void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& 
 int peopleKept(const std::vector<OwnPersonDetection>& people, const std::vector<std::uint8_t>& keep, int width, int height) {
     int count = 0;
     for (const OwnPersonDetection& person : people) {
-        const OwnPersonDetection::Area a = person.area();
-        const int x0 = std::clamp(int(std::floor(a.minX)), 0, width), x1 = std::clamp(int(std::ceil(a.maxX)), 0, width);
-        const int y0 = std::clamp(int(std::floor(a.minY)), 0, height), y1 = std::clamp(int(std::ceil(a.maxY)), 0, height);
+        const auto [x0, y0, x1, y1] = pixelBounds(person, width, height);
         bool found = false;
         for (int y = y0; y < y1 && !found; ++y)
             found = std::any_of(&keep[std::size_t(y) * width + x0], &keep[std::size_t(y) * width + x1], [](std::uint8_t v) { return v != 0; });
@@ -442,9 +462,8 @@ struct AnswerAtPerson {
 
 AnswerAtPerson answerAt(const OwnPersonDetection& person, const vision::MatteRegions& found, int width, int height) {
     AnswerAtPerson at;
-    const OwnPersonDetection::Area a = person.area();
-    const int x0 = std::clamp(int(std::floor(a.minX)), 0, width), x1 = std::clamp(int(std::ceil(a.maxX)), 0, width);
-    const int y0 = std::clamp(int(std::floor(a.minY)), 0, height), y1 = std::clamp(int(std::ceil(a.maxY)), 0, height);
+    const PixelBounds b = pixelBounds(person, width, height);
+    const int x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;  // the counting below takes them in
     if (x1 <= x0 || y1 <= y0) return at;
     // Counted in bands of rows on all cores, the bands' counts added together.
     const std::vector<std::size_t> counts = tbb::parallel_reduce(
@@ -486,7 +505,7 @@ std::vector<OwnPersonDetection> acceptedPeople(const std::vector<OwnPersonDetect
         if (person.unconfirmed) {
             const bool likely = person.score < kOwnSurePersonScore;
             if (likely && (!besideSureOne || person.seenCloser)) continue;
-            if (person.seenCloser && person.score >= kOwnClearFarPersonScore && isFar(person, width, height) && upright(person)) {
+            if (person.seenCloser && person.score >= kOwnClearFarPersonScore && ownFarOff(person, width, height) && upright(person)) {
                 kept.push_back(person);
                 continue;
             }
@@ -508,14 +527,14 @@ std::vector<OwnPersonDetection> acceptedPeople(const std::vector<OwnPersonDetect
     return kept;
 }
 
-// How many pixels of the rectangle [x0, x1) × [y0, y1) lie in any of `areas` (x0, y0, x1, y1 each,
-// as standingAreas marks them), counted on the grid the rectangles' edges cut it into.
-std::size_t coveredPixels(const std::vector<std::array<int, 4>>& areas, int x0, int y0, int x1, int y1) {
+// How many pixels of the rectangle [x0, x1) × [y0, y1) lie in any of `areas` (as standingAreas
+// marks them), counted on the grid the rectangles' edges cut it into.
+std::size_t coveredPixels(const std::vector<PixelBounds>& areas, int x0, int y0, int x1, int y1) {
     if (x1 <= x0 || y1 <= y0) return 0;
     std::vector<int> xs{x0, x1}, ys{y0, y1};
-    for (const std::array<int, 4>& a : areas) {
-        xs.push_back(std::clamp(a[0], x0, x1)), xs.push_back(std::clamp(a[2], x0, x1));
-        ys.push_back(std::clamp(a[1], y0, y1)), ys.push_back(std::clamp(a[3], y0, y1));
+    for (const PixelBounds& a : areas) {
+        xs.push_back(std::clamp(a.x0, x0, x1)), xs.push_back(std::clamp(a.x1, x0, x1));
+        ys.push_back(std::clamp(a.y0, y0, y1)), ys.push_back(std::clamp(a.y1, y0, y1));
     }
     std::ranges::sort(xs), std::ranges::sort(ys);
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
@@ -524,9 +543,9 @@ std::size_t coveredPixels(const std::vector<std::array<int, 4>>& areas, int x0, 
     // Each area adds one to the cells it holds, through a difference grid summed afterwards.
     std::vector<int> cells((nx + 1) * (ny + 1), 0);
     const auto index = [](const std::vector<int>& edges, int v) { return std::size_t(std::ranges::lower_bound(edges, v) - edges.begin()); };
-    for (const std::array<int, 4>& a : areas) {
-        const std::size_t i0 = index(xs, std::clamp(a[0], x0, x1)), i1 = index(xs, std::clamp(a[2], x0, x1));
-        const std::size_t j0 = index(ys, std::clamp(a[1], y0, y1)), j1 = index(ys, std::clamp(a[3], y0, y1));
+    for (const PixelBounds& a : areas) {
+        const std::size_t i0 = index(xs, std::clamp(a.x0, x0, x1)), i1 = index(xs, std::clamp(a.x1, x0, x1));
+        const std::size_t j0 = index(ys, std::clamp(a.y0, y0, y1)), j1 = index(ys, std::clamp(a.y1, y0, y1));
         if (i1 <= i0 || j1 <= j0) continue;
         ++cells[j0 * (nx + 1) + i0], --cells[j0 * (nx + 1) + i1], --cells[j1 * (nx + 1) + i0], ++cells[j1 * (nx + 1) + i1];
     }
@@ -555,12 +574,8 @@ std::vector<OwnDetectorView> closerScan(const std::vector<OwnPersonDetection>& p
         for (int i = 0; i < n; ++i) at.push_back(n == 1 ? (length - side) / 2 : first + (last - first) * i / (n - 1));
         return at;
     };
-    std::vector<std::array<int, 4>> areas;
-    for (const OwnPersonDetection& person : people) {
-        const OwnPersonDetection::Area a = person.area();
-        areas.push_back({std::clamp(int(std::floor(a.minX)), 0, width), std::clamp(int(std::floor(a.minY)), 0, height),
-                         std::clamp(int(std::ceil(a.maxX)), 0, width), std::clamp(int(std::ceil(a.maxY)), 0, height)});
-    }
+    std::vector<PixelBounds> areas;
+    for (const OwnPersonDetection& person : people) areas.push_back(pixelBounds(person, width, height));
     std::vector<OwnDetectorView> views;
     for (const double y : starts(height))
         for (const double x : starts(width)) {
@@ -690,6 +705,12 @@ Unexplained viewsOfTheUnexplained(const CoarseRegions& coarse, const std::vector
     return result;
 }
 
+// Whether a region of the network's answer is a standing figure: answered at least
+// kOwnCloserFigureConfidence, at least kOwnStandingFigure times as tall as wide.
+bool standingFigure(const vision::MatteRegion& r) {
+    return r.meanValue >= kOwnCloserFigureConfidence && double(r.maxY - r.minY + 1) >= kOwnStandingFigure * double(r.maxX - r.minX + 1);
+}
+
 // Of the people far off the scan sees but nobody accepts, those the network answers as a
 // standing figure in a square round them (kOwnCloserFigureConfidence, kOwnStandingFigure), looked
 // at side by side; at most kMostFarLooks of them, best first.
@@ -703,24 +724,14 @@ std::vector<OwnPersonDetection> figuresSeenCloser(OwnAIEngine& engine, const std
         const Window look = farLook(candidates[i], width, height);
         const vision::MatteRegions found =
             vision::matteRegions(networkAnswer(engine, cropped(rgb, width, look), look.width, look.height, cancellation), look.width, look.height);
-        OwnPersonDetection there = candidates[i];
-        there.faceCentre.x -= look.x, there.faceCentre.y -= look.y, there.hips.x -= look.x, there.hips.y -= look.y;
-        const AnswerAtPerson at = answerAt(there, found, look.width, look.height);
-        standing[i] = at.region && at.region->meanValue >= kOwnCloserFigureConfidence && at.inside >= kOwnLikelyPersonInside &&
-                              double(at.region->maxY - at.region->minY + 1) >= kOwnStandingFigure * double(at.region->maxX - at.region->minX + 1)
-                          ? 1
-                          : 0;
+        const AnswerAtPerson at =
+            answerAt(movedDetection(candidates[i], {double(look.x), double(look.y)}, {0, 0}), found, look.width, look.height);
+        standing[i] = at.region && standingFigure(*at.region) && at.inside >= kOwnLikelyPersonInside ? 1 : 0;
     });
     std::vector<OwnPersonDetection> figures;
     for (std::size_t i = 0; i < candidates.size(); ++i)
         if (standing[i]) figures.push_back(candidates[i]);
     return figures;
-}
-
-// Whether a region of the network's answer is a standing figure: answered at least
-// kOwnCloserFigureConfidence, at least kOwnStandingFigure times as tall as wide.
-bool standingFigure(const vision::MatteRegion& r) {
-    return r.meanValue >= kOwnCloserFigureConfidence && double(r.maxY - r.minY + 1) >= kOwnStandingFigure * double(r.maxX - r.minX + 1);
 }
 
 // People standing beside someone far off whom the detector sees only together with them (two
@@ -741,26 +752,20 @@ struct Companions {
 Companions companionsBeside(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                             const std::vector<OwnPersonDetection>& people, const dispatch::CancellationToken& cancellation) {
     std::vector<OwnPersonDetection> far;
-    std::ranges::copy_if(people, std::back_inserter(far), [&](const OwnPersonDetection& p) { return isFar(p, width, height); });
+    std::ranges::copy_if(people, std::back_inserter(far), [&](const OwnPersonDetection& p) { return ownFarOff(p, width, height); });
     if (far.size() > kMostFarLooks) far.resize(kMostFarLooks);
     constexpr std::size_t perPerson = std::size(kCompanionLooks);
     const std::size_t count = far.size() * perPerson;
     std::vector<std::vector<OwnPersonDetection>> beside(count);
     std::vector<Window> looks(count);
     std::vector<std::vector<float>> answers(count);
-    const auto moved = [](OwnPersonDetection d, Point from, Point to, double scale) {
-        const auto map = [&](Point p) { return Point{to.x + (p.x - from.x) * scale, to.y + (p.y - from.y) * scale}; };
-        d.faceCentre = map(d.faceCentre), d.hips = map(d.hips);
-        d.faceWidth *= scale, d.faceHeight *= scale, d.bodyRadius *= scale;
-        return d;
-    };
     OwnAIEngine::forPassesSideBySide(count, [&](std::size_t i) {
         cancellation.throwIfCancelled();
         const OwnPersonDetection& person = far[i / perPerson];
         const Window look = looks[i] = farLook(person, width, height, kCompanionLooks[i % perPerson], 0);
         answers[i] = networkAnswer(engine, cropped(rgb, width, look), look.width, look.height, cancellation);
         const vision::MatteRegions found = vision::matteRegions(answers[i], look.width, look.height);
-        const AnswerAtPerson at = answerAt(moved(person, {double(look.x), double(look.y)}, {0, 0}, 1), found, look.width, look.height);
+        const AnswerAtPerson at = answerAt(movedDetection(person, {double(look.x), double(look.y)}, {0, 0}), found, look.width, look.height);
         if (!at.region || !standingFigure(*at.region)) return;
         const vision::MatteRegion& own = *at.region;
         const double ownHeight = own.maxY - own.minY + 1;
@@ -776,7 +781,7 @@ Companions companionsBeside(OwnAIEngine& engine, const std::vector<std::uint8_t>
                 return x >= 0 && y >= 0 && x < look.width && y < look.height && found.labels[std::size_t(y) * look.width + x] == label;
             });
             if (holdsAFace) continue;
-            OwnPersonDetection d = moved(person, ownFoot, {look.x + (r.minX + r.maxX + 1) / 2.0, double(look.y + r.maxY + 1)}, tall / ownHeight);
+            OwnPersonDetection d = movedDetection(person, ownFoot, {look.x + (r.minX + r.maxX + 1) / 2.0, double(look.y + r.maxY + 1)}, tall / ownHeight);
             d.unconfirmed = d.seenCloser = true;
             if (std::ranges::none_of(people, [&](const OwnPersonDetection& p) { return ownFaceOverlap(p, d) > kOwnMergingOverlap; }))
                 beside[i].push_back(d);
@@ -801,9 +806,7 @@ std::vector<std::uint8_t> faintPeople(const std::vector<float>& answer, const st
                                       int height, int step) {
     std::vector<std::uint8_t> faint(people.size(), 0);
     for (std::size_t p = 0; p < people.size(); ++p) {
-        const OwnPersonDetection::Area a = people[p].area();
-        const int x0 = std::clamp(int(std::floor(a.minX)), 0, width), x1 = std::clamp(int(std::ceil(a.maxX)), 0, width);
-        const int y0 = std::clamp(int(std::floor(a.minY)), 0, height), y1 = std::clamp(int(std::ceil(a.maxY)), 0, height);
+        const auto [x0, y0, x1, y1] = pixelBounds(people[p], width, height);
         std::size_t seen = 0, marked = 0;
         for (int y = y0; y < y1; y += step)
             for (int x = x0; x < x1; x += step) {
@@ -919,7 +922,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         const std::vector<OwnPersonDetection> seen = ownDetectInViews(engine, rgb, w, h, again, kOwnLikelyPersonScore, cancellation);
         anySure = anySure || std::ranges::any_of(seen, sure);
         std::vector<OwnPersonDetection> more = acceptedPeople(seen, regions, w, h, anySure);
-        smallOnesSeen = std::ranges::any_of(more, [&](const OwnPersonDetection& d) { return d.seenCloser && isFar(d, w, h); });
+        smallOnesSeen = std::ranges::any_of(more, [&](const OwnPersonDetection& d) { return d.seenCloser && ownFarOff(d, w, h); });
         std::ranges::move(people, std::back_inserter(more));
         people = ownMergedDetections(std::move(more));
     }
@@ -940,7 +943,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
             std::vector<OwnPersonDetection> unexplainedFigures;
             for (const OwnPersonDetection& d : scanSeen) {
                 const auto same = [&](const OwnPersonDetection& o) { return ownFaceOverlap(o, d) > kOwnMergingOverlap; };
-                if (isFar(d, w, h) && std::ranges::none_of(scanned, same) && std::ranges::none_of(people, same))
+                if (ownFarOff(d, w, h) && std::ranges::none_of(scanned, same) && std::ranges::none_of(people, same))
                     unexplainedFigures.push_back(d);
             }
             std::ranges::move(figuresSeenCloser(engine, rgb, w, h, std::move(unexplainedFigures), cancellation), std::back_inserter(scanned));
@@ -966,14 +969,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // look's size (below) may miss them.
     if (!companions.people.empty()) {
         const std::vector<std::uint8_t> where = standingAreas(companions.people, w, h);
-        for (std::size_t i = 0; i < companions.looks.size(); ++i) {
-            const Window& look = companions.looks[i];
-            for (int y = 0; y < look.height; ++y)
-                for (int x = 0; x < look.width; ++x) {
-                    const std::size_t at = std::size_t(look.y + y) * w + look.x + x;
-                    if (where[at]) answer[at] = std::max(answer[at], companions.answers[i][std::size_t(y) * look.width + x]);
-                }
-        }
+        for (std::size_t i = 0; i < companions.looks.size(); ++i) raiseWhere(answer, w, where, companions.looks[i], companions.answers[i]);
     }
 
     double enlargement = std::max(double(w), double(h)) / kOwnSegmentationSide;
@@ -990,11 +986,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         });
         for (std::size_t i = 0; i < windows.size(); ++i) {
             const Window& window = windows[i];
-            for (int y = 0; y < window.height; ++y)
-                for (int x = 0; x < window.width; ++x) {
-                    const std::size_t at = std::size_t(window.y + y) * w + window.x + x;
-                    if (where[at]) answer[at] = std::max(answer[at], closer[i][std::size_t(y) * window.width + x]);
-                }
+            raiseWhere(answer, w, where, window, closer[i]);
             enlargement = std::min(enlargement, double(std::max(window.width, window.height)) / kOwnSegmentationSide);
         }
     }
