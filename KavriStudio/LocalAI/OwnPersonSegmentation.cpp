@@ -1006,13 +1006,12 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     if (!judgement.any) return nobody();
 
     // An answer enlarged from the network's square steps in blocks: its edges are moved onto the picture's.
-    std::vector<float> refinement;
     int radius = 0;
     if (enlargement >= 1.5) {
         radius = vision::matteRefinementRadius(enlargement);
-        refinement = vision::refineMatte(answer, rgb, w, h, radius);
+        vision::refineMatte(answer, rgb, w, h, radius);
     }
-    OwnPersonMask mask{w, h, refinement.size() == answer.size() ? std::move(refinement) : std::move(answer), 0};
+    OwnPersonMask mask{w, h, std::move(answer), 0};
     const std::vector<std::uint8_t> near = vision::dilatedMask(judgement.keep, w, h, std::max(radius, 1));
     tbb::parallel_for(std::size_t(0), mask.values.size(), std::size_t(65536), [&](std::size_t start) {
         for (std::size_t i = start; i < std::min(mask.values.size(), start + 65536); ++i)

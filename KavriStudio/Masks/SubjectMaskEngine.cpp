@@ -121,11 +121,9 @@ std::vector<std::uint8_t> enlargedCut(const std::vector<std::uint8_t>& cut, int 
     for (std::size_t i = 0; i < cut.size(); ++i) soft[i] = cut[i] ? 1.0f : 0.0f;
     std::vector<float> up = OwnImageResampling::resampleFloats(soft, w, h, working.width, working.height);
     const double enlargement = double(std::max(working.width, working.height)) / double(std::max(w, h));
-    if (enlargement >= 1.5) {
-        std::vector<float> refined = vision::refineMatte(up, ownDropAlpha(working.bytes, working.width, working.height),
-                                                         working.width, working.height, vision::matteRefinementRadius(enlargement));
-        if (refined.size() == up.size()) up = std::move(refined);
-    }
+    if (enlargement >= 1.5)
+        vision::refineMatte(up, ownDropAlpha(working.bytes, working.width, working.height), working.width, working.height,
+                            vision::matteRefinementRadius(enlargement));
     std::vector<std::uint8_t> matte(up.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, matte.size(), 65536), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t i = r.begin(); i < r.end(); ++i) matte[i] = std::uint8_t(std::clamp(std::lround(up[i] * 255.0f), 0L, 255L));

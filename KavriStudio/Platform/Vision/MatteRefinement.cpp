@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -27,11 +28,10 @@ cv::Mat box(const cv::Mat& m, int radius) {
 
 // The fast form of the guided filter: the linear coefficients are found on a copy reduced by
 // `step` and enlarged again, the output is formed at full size against the full-size picture.
-std::vector<float> refineMatte(const std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width, int height,
-                               int radius) {
+void refineMatte(std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width, int height, int radius) {
     if (width < 1 || height < 1 || radius < 1 || matte.size() != std::size_t(width) * height ||
         rgb.size() != std::size_t(width) * height * 3)
-        return {};
+        return;
     const int step = std::max(1, radius / 4);
     const int rw = std::max(1, width / step), rh = std::max(1, height / step);
     const int r = std::max(1, radius / step);
@@ -121,7 +121,7 @@ std::vector<float> refineMatte(const std::vector<float>& matte, const std::vecto
     // Each byte's value in 0…1, looked up rather than divided out for every pixel.
     std::array<float, 256> unit;
     for (int v = 0; v < 256; ++v) unit[std::size_t(v)] = float(v) / 255.0f;
-    std::vector<float> out(std::size_t(width) * height);
+    // The matte itself is not read again: the output is written over it.
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
         std::vector<float> line(std::size_t(rw) * 4), coefficients(std::size_t(width) * 4);
         for (int y = rows.start; y < rows.end; ++y) {
@@ -139,7 +139,7 @@ std::vector<float> refineMatte(const std::vector<float>& matte, const std::vecto
                 for (int k = 0; k < 4; ++k) c[k] = l[k] + (h[k] - l[k]) * u.w;
             }
             const std::uint8_t* px = &rgb[std::size_t(y) * width * 3];
-            float* o = &out[std::size_t(y) * width];
+            float* o = &matte[std::size_t(y) * width];
             for (int x = 0; x < width; ++x) {
                 const float* c = &coefficients[std::size_t(x) * 4];
                 const float r0 = unit[px[x * 3]], g0 = unit[px[x * 3 + 1]], b0 = unit[px[x * 3 + 2]];
@@ -148,12 +148,34 @@ std::vector<float> refineMatte(const std::vector<float>& matte, const std::vecto
             }
         }
     });
-    return out;
 }
 
-MatteRegions matteRegions(const std::vector<float>& values, int width, int height, float threshold) {
+namespace {
+
+// Sets the regions' means, their areas set: addRow(y, sums) adds row y's values to their regions'
+// sums. Each band of rows sums its own values and the bands are added in order, so the means do
+// not depend on how the bands were shared out among the cores.
+template <class AddRow>
+void setMeans(MatteRegions& result, int height, AddRow&& addRow) {
+    constexpr int kBands = 16;
+    std::vector<std::vector<double>> bandSums(kBands);
+    cv::parallel_for_(cv::Range(0, kBands), [&](const cv::Range& bands) {
+        for (int band = bands.start; band < bands.end; ++band) {
+            std::vector<double>& sums = bandSums[std::size_t(band)];
+            sums.assign(result.regions.size(), 0.0);
+            for (int y = height * band / kBands; y < height * (band + 1) / kBands; ++y) addRow(y, sums);
+        }
+    });
+    std::vector<double> sums(result.regions.size(), 0.0);
+    for (const std::vector<double>& band : bandSums)
+        for (std::size_t k = 0; k < sums.size(); ++k) sums[k] += band[k];
+    for (std::size_t k = 0; k < result.regions.size(); ++k)
+        result.regions[k].meanValue = result.regions[k].area ? sums[k] / double(result.regions[k].area) : 0;
+}
+
+// The regions labelled pixel by pixel, for a matte of many short runs (grain).
+MatteRegions regionsOfPixels(const std::vector<float>& values, int width, int height, float threshold) {
     MatteRegions result;
-    if (width < 1 || height < 1 || values.size() != std::size_t(width) * height) return result;
     cv::Mat above(height, width, CV_8U);
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
@@ -169,34 +191,130 @@ MatteRegions matteRegions(const std::vector<float>& values, int width, int heigh
     if (labels.data != reinterpret_cast<const std::uint8_t*>(result.labels.data()))
         std::copy_n(labels.ptr<int>(), values.size(), result.labels.data());
     result.regions.resize(std::size_t(std::max(count - 1, 0)));
-    // Each band of rows sums its own values and the bands are added in order, so the means do not
-    // depend on how the bands were shared out among the cores.
-    constexpr int kBands = 16;
-    std::vector<std::vector<double>> bandSums(kBands);
-    cv::parallel_for_(cv::Range(0, kBands), [&](const cv::Range& bands) {
-        for (int band = bands.start; band < bands.end; ++band) {
-            std::vector<double>& sums = bandSums[std::size_t(band)];
-            sums.assign(result.regions.size(), 0.0);
-            for (int y = height * band / kBands; y < height * (band + 1) / kBands; ++y) {
-                const int* row = &result.labels[std::size_t(y) * width];
-                const float* v = &values[std::size_t(y) * width];
-                for (int x = 0; x < width; ++x)
-                    if (row[x] > 0) sums[std::size_t(row[x] - 1)] += v[x];
-            }
-        }
-    });
-    std::vector<double> sums(result.regions.size(), 0.0);
-    for (const std::vector<double>& band : bandSums)
-        for (std::size_t k = 0; k < sums.size(); ++k) sums[k] += band[k];
     for (int k = 1; k < count; ++k) {
         MatteRegion& region = result.regions[std::size_t(k - 1)];
         region.area = std::size_t(stats.at<int>(k, cv::CC_STAT_AREA));
-        region.meanValue = region.area ? sums[std::size_t(k - 1)] / double(region.area) : 0;
         region.minX = stats.at<int>(k, cv::CC_STAT_LEFT);
         region.minY = stats.at<int>(k, cv::CC_STAT_TOP);
         region.maxX = region.minX + stats.at<int>(k, cv::CC_STAT_WIDTH) - 1;
         region.maxY = region.minY + stats.at<int>(k, cv::CC_STAT_HEIGHT) - 1;
     }
+    setMeans(result, height, [&](int y, std::vector<double>& sums) {
+        const int* row = &result.labels[std::size_t(y) * width];
+        const float* v = &values[std::size_t(y) * width];
+        for (int x = 0; x < width; ++x)
+            if (row[x] > 0) sums[std::size_t(row[x] - 1)] += v[x];
+    });
+    return result;
+}
+
+// Beyond one run in this many pixels (and this many runs), joining the runs one by one takes
+// longer than labelling the pixels on all cores.
+constexpr std::size_t kMostRunsShare = 32, kFewRuns = 4096;
+
+}  // namespace
+
+// The regions are found from each row's runs of pixels at or above the threshold: a matte holds
+// few runs a row, so the runs, not the pixels, are joined. Runs touching across two rows (sides
+// or corners) are one region. Regions are numbered in the order in which their first 2 × 2 block
+// of pixels comes, blocks taken row of blocks by row of blocks, as OpenCV's block-based labelling
+// numbers them.
+MatteRegions matteRegions(const std::vector<float>& values, int width, int height, float threshold) {
+    MatteRegions result;
+    if (width < 1 || height < 1 || values.size() != std::size_t(width) * height) return result;
+    struct Run {
+        int x0, x1;  // x1 past the run's end
+    };
+    // Each row's runs, found on all cores into one list: counted first, then written where the
+    // counts put them (the rows' own lists, made by the cores, would scatter the heap).
+    const auto eachRun = [&](int y, auto&& run) {
+        const float* v = &values[std::size_t(y) * width];
+        for (int x = 0; x < width;) {
+            if (!(v[x] >= threshold)) {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            while (x < width && v[x] >= threshold) ++x;
+            run(x0, x);
+        }
+    };
+    std::vector<std::size_t> firstRun(static_cast<std::size_t>(height) + 1, 0);
+    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& range) {
+        for (int y = range.start; y < range.end; ++y) eachRun(y, [&](int, int) { ++firstRun[std::size_t(y) + 1]; });
+    });
+    for (int y = 0; y < height; ++y) firstRun[std::size_t(y) + 1] += firstRun[std::size_t(y)];
+    const std::size_t runCount = firstRun.back();
+    if (runCount > std::max(values.size() / kMostRunsShare, kFewRuns)) return regionsOfPixels(values, width, height, threshold);
+    std::vector<Run> runs(runCount);
+    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& range) {
+        for (int y = range.start; y < range.end; ++y) {
+            std::size_t next = firstRun[std::size_t(y)];
+            eachRun(y, [&](int x0, int x1) { runs[next++] = {x0, x1}; });
+        }
+    });
+    // The runs of row y are runs[firstRun[y]] up to runs[firstRun[y + 1]].
+    // The runs joined, each set led by its lowest run.
+    std::vector<std::size_t> parent(runCount);
+    for (std::size_t i = 0; i < runCount; ++i) parent[i] = i;
+    const auto root = [&](std::size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (int y = 1; y < height; ++y) {
+        const std::size_t aboveEnd = firstRun[std::size_t(y)];
+        std::size_t a = firstRun[std::size_t(y) - 1];
+        for (std::size_t h = aboveEnd; h < firstRun[std::size_t(y) + 1]; ++h) {
+            // The runs above reaching this one's columns or a column either side of them.
+            while (a < aboveEnd && runs[a].x1 < runs[h].x0) ++a;
+            for (std::size_t b = a; b < aboveEnd && runs[b].x0 <= runs[h].x1; ++b) {
+                const std::size_t p = root(b), q = root(h);
+                if (p != q) parent[std::max(p, q)] = std::min(p, q);
+            }
+        }
+    }
+    // Each set's first block, the sets numbered in its order.
+    const std::size_t blocksAcross = (std::size_t(width) + 1) / 2;
+    std::vector<std::size_t> firstBlock(runCount, SIZE_MAX);
+    for (int y = 0; y < height; ++y)
+        for (std::size_t i = firstRun[std::size_t(y)]; i < firstRun[std::size_t(y) + 1]; ++i) {
+            const std::size_t set = root(i);
+            firstBlock[set] = std::min(firstBlock[set], std::size_t(y / 2) * blocksAcross + std::size_t(runs[i].x0 / 2));
+        }
+    std::vector<std::size_t> leaders;
+    for (std::size_t i = 0; i < runCount; ++i)
+        if (parent[i] == i) leaders.push_back(i);
+    std::ranges::sort(leaders, {}, [&](std::size_t i) { return firstBlock[i]; });
+    std::vector<int> labelOfSet(runCount, 0);
+    for (std::size_t k = 0; k < leaders.size(); ++k) labelOfSet[leaders[k]] = int(k) + 1;
+    std::vector<int> runLabels(runCount);
+    for (std::size_t i = 0; i < runCount; ++i) runLabels[i] = labelOfSet[root(i)];
+    result.regions.resize(leaders.size());
+    for (MatteRegion& r : result.regions) r.minX = width, r.minY = height, r.maxX = -1, r.maxY = -1;
+    for (int y = 0; y < height; ++y)
+        for (std::size_t i = firstRun[std::size_t(y)]; i < firstRun[std::size_t(y) + 1]; ++i) {
+            const Run& run = runs[i];
+            MatteRegion& region = result.regions[std::size_t(runLabels[i]) - 1];
+            region.area += std::size_t(run.x1 - run.x0);
+            region.minX = std::min(region.minX, run.x0), region.maxX = std::max(region.maxX, run.x1 - 1);
+            region.minY = std::min(region.minY, y), region.maxY = std::max(region.maxY, y);
+        }
+    // The labels are written row by row on all cores, straight into the result's own memory.
+    result.labels.resize(values.size());
+    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& range) {
+        for (int y = range.start; y < range.end; ++y) {
+            int* labels = &result.labels[std::size_t(y) * width];
+            for (std::size_t i = firstRun[std::size_t(y)]; i < firstRun[std::size_t(y) + 1]; ++i)
+                std::fill(labels + runs[i].x0, labels + runs[i].x1, runLabels[i]);
+        }
+    });
+    setMeans(result, height, [&](int y, std::vector<double>& sums) {
+        const float* v = &values[std::size_t(y) * width];
+        for (std::size_t i = firstRun[std::size_t(y)]; i < firstRun[std::size_t(y) + 1]; ++i) {
+            double& sum = sums[std::size_t(runLabels[i]) - 1];
+            for (int x = runs[i].x0; x < runs[i].x1; ++x) sum += v[x];
+        }
+    });
     return result;
 }
 

@@ -9,10 +9,9 @@ namespace kavri::vision {
 // A matte enlarged from a coarse answer, given at the picture's size, with edges that follow the
 // picture's own: a colour guided filter of `radius` picture pixels (regularisation on 0…1 colour)
 // pulls each transition onto the nearest colour edge, so a network's 256 × 256 answer does not
-// step in blocks on a large frame. `rgb` is width × height × 3 bytes; values stay 0…1; empty when
-// the sizes do not match.
-std::vector<float> refineMatte(const std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width, int height,
-                               int radius);
+// step in blocks on a large frame. `rgb` is width × height × 3 bytes; values stay 0…1. The matte
+// is refined in place, and left as it is when the sizes do not match.
+void refineMatte(std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width, int height, int radius);
 
 // The radius for a coarse matte enlarged by `scale`: twice the enlargement, at least 2.
 int matteRefinementRadius(double scale);

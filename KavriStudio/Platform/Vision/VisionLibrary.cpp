@@ -30,9 +30,8 @@ std::vector<std::uint8_t> edgeConnectedBackground(const std::vector<std::uint8_t
 
 int matteRefinementRadius(double scale) { return std::max(2, int(std::lround(2 * scale))); }
 
-std::vector<float> refineMatte(const std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width, int height,
-                               int radius) {
-    return detail::visionLibrary().refineMatte(matte, rgb, width, height, radius);
+void refineMatte(std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width, int height, int radius) {
+    detail::visionLibrary().refineMatte(matte, rgb, width, height, radius);
 }
 
 MatteRegions matteRegions(const std::vector<float>& values, int width, int height, float threshold) {

@@ -50,8 +50,7 @@ struct VisionLibrary {
                                                    const std::atomic<bool>* stop);
     std::vector<std::uint8_t> (*edgeConnectedBackground)(const std::vector<std::uint8_t>& rgb, int width, int height,
                                                          int tolerance);
-    std::vector<float> (*refineMatte)(const std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width,
-                                      int height, int radius);
+    void (*refineMatte)(std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width, int height, int radius);
     MatteRegions (*matteRegions)(const std::vector<float>& values, int width, int height, float threshold);
     std::vector<std::uint8_t> (*dilatedMask)(const std::vector<std::uint8_t>& mask, int width, int height, int radius);
     // An ONNX network from its bytes (digest checked already), on OpenCV's module alone when

@@ -11,8 +11,7 @@ std::vector<FaceObservation> detectFaces(const std::string& modelPath, const ima
 std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb, int width, int height, int rectX, int rectY,
                                             int rectWidth, int rectHeight, int iterations, const std::atomic<bool>* stop);
 std::vector<std::uint8_t> edgeConnectedBackground(const std::vector<std::uint8_t>& rgb, int width, int height, int tolerance);
-std::vector<float> refineMatte(const std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width, int height,
-                               int radius);
+void refineMatte(std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width, int height, int radius);
 MatteRegions matteRegions(const std::vector<float>& values, int width, int height, float threshold);
 std::vector<std::uint8_t> dilatedMask(const std::vector<std::uint8_t>& mask, int width, int height, int radius);
 std::unique_ptr<NetworkRun> readNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where, bool general);
