@@ -32,11 +32,27 @@ constexpr double kSpreadOutlineReach = 1.0 / 16;
 // The square's right-hand direction, the down direction turned a quarter.
 Point rightOf(const OwnPoseSquare& s) { return {s.down.y, -s.down.x}; }
 
+// The largest whole number at most v, for v well inside the range of int.
+int floorToInt(double v) {
+    const int i = int(v);
+    return i - (double(i) > v ? 1 : 0);
+}
+
 // The picture's colour at (x, y) in pixel units (pixel centres at +0.5), bilinear, black outside.
 void sampleInto(const std::vector<std::uint8_t>& rgb, int width, int height, double x, double y, double* sum) {
     const double fx = x - 0.5, fy = y - 0.5;
-    const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+    const int x0 = floorToInt(fx), y0 = floorToInt(fy);
     const double ax = fx - x0, ay = fy - y0;
+    if (x0 >= 0 && y0 >= 0 && x0 + 1 < width && y0 + 1 < height) {
+        // All four inside the picture, as for most samples: no pixel needs its own check.
+        const std::uint8_t* top = &rgb[(std::size_t(y0) * width + std::size_t(x0)) * 3];
+        const std::uint8_t* bottom = top + std::size_t(width) * 3;
+        const double weights[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
+        const std::uint8_t* corners[4] = {top, top + 3, bottom, bottom + 3};
+        for (int n = 0; n < 4; ++n)
+            for (int k = 0; k < 3; ++k) sum[k] += weights[n] * corners[n][k];
+        return;
+    }
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 2; ++i) {
             const int px = x0 + i, py = y0 + j;
@@ -54,13 +70,17 @@ std::vector<float> squarePlanes(const std::vector<std::uint8_t>& rgb, int width,
     std::vector<float> planes(3 * plane, 0.0f);
     const Point right = rightOf(square);
     const int samples = std::clamp(int(std::ceil(square.side / side)), 1, kMostSamples);
-    tbb::parallel_for(tbb::blocked_range<int>(0, side, 8), [&](const tbb::blocked_range<int>& rows) {
+    // Where each sample lies across (and down) the square, from its middle, in shares of its side.
+    std::vector<double> offsets(std::size_t(side) * samples);
+    for (int u = 0; u < side; ++u)
+        for (int i = 0; i < samples; ++i) offsets[std::size_t(u) * samples + std::size_t(i)] = (u + (i + 0.5) / samples) / side - 0.5;
+    tbb::parallel_for(tbb::blocked_range<int>(0, side, 2), [&](const tbb::blocked_range<int>& rows) {
         for (int v = rows.begin(); v < rows.end(); ++v)
             for (int u = 0; u < side; ++u) {
                 double sum[3] = {0, 0, 0};
                 for (int j = 0; j < samples; ++j)
                     for (int i = 0; i < samples; ++i) {
-                        const double s = (u + (i + 0.5) / samples) / side - 0.5, t = (v + (j + 0.5) / samples) / side - 0.5;
+                        const double s = offsets[std::size_t(u) * samples + std::size_t(i)], t = offsets[std::size_t(v) * samples + std::size_t(j)];
                         sampleInto(rgb, width, height, square.centre.x + square.side * (s * right.x + t * square.down.x),
                                    square.centre.y + square.side * (s * right.y + t * square.down.y), sum);
                     }
