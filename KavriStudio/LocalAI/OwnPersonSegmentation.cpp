@@ -250,6 +250,35 @@ Judgement judged(const std::vector<float>& answer, const std::vector<std::uint8_
     return j;
 }
 
+// Calls each(y, at, left, right, above, below) for every pixel of a w × h grid with its
+// 4-neighbours, rows on all cores; past the grid's edge a pixel stands for its own neighbour.
+template <class Each>
+void forEachWithNeighbours(int w, int h, Each&& each) {
+    tbb::parallel_for(0, h, [&](int y) {
+        const std::size_t row = std::size_t(y) * w, above = y > 0 ? row - std::size_t(w) : row, below = y + 1 < h ? row + std::size_t(w) : row;
+        for (int x = 0; x < w; ++x) {
+            const std::size_t at = row + std::size_t(x);
+            each(y, at, x > 0 ? at - 1 : at, x + 1 < w ? at + 1 : at, above + std::size_t(x), below + std::size_t(x));
+        }
+    });
+}
+
+// The pixels of a w × h grid where holds(at, left, right, above, below) is true, in order, looked
+// at on all cores.
+template <class Holds>
+std::vector<std::size_t> pixelsWhere(int w, int h, Holds&& holds) {
+    std::vector<std::vector<std::size_t>> rows(std::size_t(std::max(h, 0)));
+    forEachWithNeighbours(w, h, [&](int y, std::size_t at, std::size_t left, std::size_t right, std::size_t above, std::size_t below) {
+        if (holds(at, left, right, above, below)) rows[std::size_t(y)].push_back(at);
+    });
+    std::size_t total = 0;
+    for (const std::vector<std::size_t>& r : rows) total += r.size();
+    std::vector<std::size_t> all;
+    all.reserve(total);
+    for (const std::vector<std::size_t>& r : rows) all.insert(all.end(), r.begin(), r.end());
+    return all;
+}
+
 // Fills in the network's unsure answer over a person's own flat colour. From the pixels surely
 // the person's (answer at least kCertainAnswer, well inside its half, inside the detected areas)
 // the fill runs through 4-neighbours whose answer is at least kUnsureAnswer and that lie on a
@@ -326,33 +355,21 @@ void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& 
     };
     // The pixels the fill may enter, found on all cores: on a flat colour, unsure or better, inside.
     std::vector<std::uint8_t> open(count, 0);
-    tbb::parallel_for(0, h, [&](int y) {
-        for (std::size_t at = std::size_t(y) * w, end = at + std::size_t(w); at < end; ++at) {
-            if (!within[at] || value[at] < kUnsureAnswer) continue;
-            std::size_t around[4];
-            neighbours(at, around);
-            open[at] = std::all_of(std::begin(around), std::end(around), [&](std::size_t n) { return near(at, n); }) ? 1 : 0;
-        }
+    forEachWithNeighbours(w, h, [&](int, std::size_t at, std::size_t left, std::size_t right, std::size_t above, std::size_t below) {
+        if (within[at] && value[at] >= kUnsureAnswer)
+            open[at] = near(at, left) && near(at, right) && near(at, above) && near(at, below) ? 1 : 0;
     });
     // The sure pixels, and among them the ones the fill can leave from: with an open pixel beside
     // them that is not sure itself. Only those start it; it reaches the same pixels.
     const auto reached = std::make_unique_for_overwrite<std::uint8_t[]>(count);
-    const auto leaves = std::make_unique_for_overwrite<std::uint8_t[]>(count);
     tbb::parallel_for(0, h, [&](int y) {
         for (std::size_t at = std::size_t(y) * w, end = at + std::size_t(w); at < end; ++at)
             reached[at] = !rim[at] && within[at] && value[at] >= kCertainAnswer ? 1 : 0;
     });
-    tbb::parallel_for(0, h, [&](int y) {
-        for (std::size_t at = std::size_t(y) * w, end = at + std::size_t(w); at < end; ++at) {
-            std::size_t around[4];
-            neighbours(at, around);
-            leaves[at] = reached[at] &&
-                         std::any_of(std::begin(around), std::end(around), [&](std::size_t n) { return !reached[n] && open[n]; });
-        }
+    const auto entered = [&](std::size_t n) { return !reached[n] && open[n]; };
+    std::vector<std::size_t> queue = pixelsWhere(w, h, [&](std::size_t at, std::size_t left, std::size_t right, std::size_t above, std::size_t below) {
+        return reached[at] && (entered(left) || entered(right) || entered(above) || entered(below));
     });
-    std::vector<std::size_t> queue;
-    for (std::size_t i = 0; i < count; ++i)
-        if (leaves[i]) queue.push_back(i);
     for (std::size_t next = 0; next < queue.size(); ++next) {
         std::size_t around[4];
         neighbours(queue[next], around);
@@ -365,10 +382,16 @@ void fillOwnColour(std::vector<float>& answer, const std::vector<std::uint8_t>& 
     // The reached pixels under one half, part by part. A part held mostly by the answer's half (a
     // band across a shirt, between its sure top and its bottom) is the person's; one that mostly
     // runs on in its colour to where the answer fades (a chair beside a sleeve) is left as it was.
-    std::vector<std::uint8_t> done(count, 0);
+    // Parts start from the reached pixels under one half, in order: found on all cores, each
+    // marked not yet taken into a part as it is looked at.
+    const auto done = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    const std::vector<std::size_t> starts = pixelsWhere(w, h, [&](std::size_t at, std::size_t, std::size_t, std::size_t, std::size_t) {
+        done[at] = 0;
+        return reached[at] && unsure[at];
+    });
     std::vector<std::size_t> part;
-    for (std::size_t start = 0; start < count; ++start) {
-        if (!reached[start] || !unsure[start] || done[start]) continue;
+    for (const std::size_t start : starts) {
+        if (done[start]) continue;
         part.assign(1, start);
         done[start] = 1;
         std::size_t fading = 0, held = 0;
