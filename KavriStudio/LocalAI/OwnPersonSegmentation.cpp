@@ -468,6 +468,9 @@ std::vector<OwnDetectorView> mirroredPair(OwnDetectorView view) {
     return {view, flipped};
 }
 
+// A region of the answer a detection is fitted to lies at least this share inside its area.
+constexpr double kOwnFittedFigureInside = 0.9;
+
 // Whether a detection stands upright: its hips below its face, at most as far to the side as
 // below. The detector's guesses on things lying on the ground (a cloth on the grass) lie on their side.
 bool upright(const OwnPersonDetection& person) {
@@ -485,8 +488,9 @@ struct AnswerAtPerson {
 
 AnswerAtPerson answerAt(const OwnPersonDetection& person, const vision::MatteRegions& found, int width, int height) {
     AnswerAtPerson at;
+    // Plain names rather than a structured binding: the counting lambda below captures them.
     const PixelBounds b = pixelBounds(person, width, height);
-    const int x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;  // the counting below takes them in
+    const int x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1;
     if (x1 <= x0 || y1 <= y0) return at;
     // Counted in bands of rows on all cores, the bands' counts added together.
     const std::vector<std::size_t> counts = tbb::parallel_reduce(
@@ -511,6 +515,24 @@ AnswerAtPerson answerAt(const OwnPersonDetection& person, const vision::MatteReg
     at.inside = double(counts[label]) / double(at.region->area);
     at.filling = double(counts[label]) / (double(x1 - x0) * double(y1 - y0));
     return at;
+}
+
+// A person whose key points do not stand (hips beside or above the face, as the detector answers
+// for someone it sees poorly, its body and face boxes far larger than they are) stands where the
+// answer's region at their face does, where that region lies inside their area: the detection is
+// fitted to the region, hips at its middle, body as tall as it, face no wider than half of it.
+OwnPersonDetection fittedToTheirFigure(OwnPersonDetection person, const vision::MatteRegions& found, int width, int height) {
+    if (upright(person)) return person;
+    const int fx = int(std::floor(person.faceCentre.x)), fy = int(std::floor(person.faceCentre.y));
+    if (fx < 0 || fy < 0 || fx >= width || fy >= height || found.labels[std::size_t(fy) * width + fx] == 0) return person;
+    const AnswerAtPerson at = answerAt(person, found, width, height);
+    if (!at.region || at.inside < kOwnFittedFigureInside) return person;
+    const vision::MatteRegion& r = *at.region;
+    const double w = r.maxX - r.minX + 1, h = r.maxY - r.minY + 1;
+    person.hips = {(r.minX + r.maxX + 1) / 2.0, (r.minY + r.maxY + 1) / 2.0};
+    person.bodyRadius = std::max(w, h) / 2;
+    person.faceWidth = std::min(person.faceWidth, w / 2), person.faceHeight = std::min(person.faceHeight, w / 2);
+    return person;
 }
 
 // The detections that are people. One seen surely in the whole picture as it stands is. Any
@@ -734,26 +756,46 @@ bool standingFigure(const vision::MatteRegion& r) {
     return r.meanValue >= kOwnCloserFigureConfidence && double(r.maxY - r.minY + 1) >= kOwnStandingFigure * double(r.maxX - r.minX + 1);
 }
 
+// People found in the network's closer looks round someone, the looks that found them and the
+// network's answer in each. Where they stand, the answer takes the looks' where it is higher: the
+// network at the second look's size may miss them.
+struct SeenInLooks {
+    std::vector<OwnPersonDetection> people;
+    std::vector<Window> looks;
+    std::vector<std::vector<float>> answers;
+};
+
+void raiseWhereSeen(std::vector<float>& answer, const SeenInLooks& seen, int width, int height) {
+    if (seen.people.empty()) return;
+    const std::vector<std::uint8_t> where = standingAreas(seen.people, width, height);
+    for (std::size_t i = 0; i < seen.looks.size(); ++i) raiseWhere(answer, width, where, seen.looks[i], seen.answers[i]);
+}
+
 // Of the people far off the scan sees but nobody accepts, those the network answers as a
 // standing figure in a square round them (kOwnCloserFigureConfidence, kOwnStandingFigure), looked
 // at side by side; at most kMostFarLooks of them, best first.
-std::vector<OwnPersonDetection> figuresSeenCloser(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
-                                                  std::vector<OwnPersonDetection> candidates,
-                                                  const dispatch::CancellationToken& cancellation) {
+SeenInLooks figuresSeenCloser(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                              std::vector<OwnPersonDetection> candidates, const dispatch::CancellationToken& cancellation) {
     if (candidates.size() > kMostFarLooks) candidates.resize(kMostFarLooks);
     std::vector<std::uint8_t> standing(candidates.size(), 0);
+    std::vector<Window> looks(candidates.size());
+    std::vector<std::vector<float>> answers(candidates.size());
     OwnAIEngine::forPassesSideBySide(candidates.size(), [&](std::size_t i) {
         cancellation.throwIfCancelled();
-        const Window look = farLook(candidates[i], width, height);
-        const vision::MatteRegions found =
-            vision::matteRegions(networkAnswer(engine, cropped(rgb, width, look), look.width, look.height, cancellation), look.width, look.height);
+        const Window look = looks[i] = farLook(candidates[i], width, height);
+        answers[i] = networkAnswer(engine, cropped(rgb, width, look), look.width, look.height, cancellation);
+        const vision::MatteRegions found = vision::matteRegions(answers[i], look.width, look.height);
         const AnswerAtPerson at =
             answerAt(movedDetection(candidates[i], {double(look.x), double(look.y)}, {0, 0}), found, look.width, look.height);
         standing[i] = at.region && standingFigure(*at.region) && at.inside >= kOwnLikelyPersonInside ? 1 : 0;
     });
-    std::vector<OwnPersonDetection> figures;
+    SeenInLooks figures;
     for (std::size_t i = 0; i < candidates.size(); ++i)
-        if (standing[i]) figures.push_back(candidates[i]);
+        if (standing[i]) {
+            figures.people.push_back(candidates[i]);
+            figures.looks.push_back(looks[i]);
+            figures.answers.push_back(std::move(answers[i]));
+        }
     return figures;
 }
 
@@ -765,14 +807,7 @@ std::vector<OwnPersonDetection> figuresSeenCloser(OwnAIEngine& engine, const std
 // (kOwnCompanionHeight) standing on the same ground (kOwnCompanionGround) that holds nobody's
 // face, that figure is someone too: the person's detection moved onto it, scaled by the figures'
 // heights. Figures found in several looks are one person (ownMergedDetections).
-struct Companions {
-    std::vector<OwnPersonDetection> people;
-    // The looks that found them, and the network's answer in each.
-    std::vector<Window> looks;
-    std::vector<std::vector<float>> answers;
-};
-
-Companions companionsBeside(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+SeenInLooks companionsBeside(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                             const std::vector<OwnPersonDetection>& people, const dispatch::CancellationToken& cancellation) {
     std::vector<OwnPersonDetection> far;
     std::ranges::copy_if(people, std::back_inserter(far), [&](const OwnPersonDetection& p) { return ownFarOff(p, width, height); });
@@ -810,7 +845,7 @@ Companions companionsBeside(OwnAIEngine& engine, const std::vector<std::uint8_t>
                 beside[i].push_back(d);
         }
     });
-    Companions c;
+    SeenInLooks c;
     std::vector<OwnPersonDetection> all;
     for (std::size_t i = 0; i < count; ++i) {
         if (beside[i].empty()) continue;
@@ -954,6 +989,10 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // closer too. Where people were found only closer up, others as small are likely: what the scan
     // sees counts as the closer views' detections do (acceptedPeople). Otherwise only a figure the
     // network, looking again round it, answers as a standing figure counts (figuresSeenCloser).
+    // Someone seen poorly is first fitted to their figure, so that their area does not hide the
+    // people behind them from the scan.
+    for (OwnPersonDetection& person : people) person = fittedToTheirFigure(person, regions, w, h);
+    SeenInLooks figures;
     if (!people.empty()) {
         const std::vector<OwnDetectorView> scan = closerScan(people, w, h);
         if (!scan.empty()) {
@@ -969,7 +1008,8 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
                 if (ownFarOff(d, w, h) && std::ranges::none_of(scanned, same) && std::ranges::none_of(people, same))
                     unexplainedFigures.push_back(d);
             }
-            std::ranges::move(figuresSeenCloser(engine, rgb, w, h, std::move(unexplainedFigures), cancellation), std::back_inserter(scanned));
+            figures = figuresSeenCloser(engine, rgb, w, h, std::move(unexplainedFigures), cancellation);
+            std::ranges::copy(figures.people, std::back_inserter(scanned));
             std::ranges::move(people, std::back_inserter(scanned));
             people = ownMergedDetections(std::move(scanned));
         }
@@ -984,16 +1024,13 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
                                 regions, w, h, false);
     }
     if (people.empty()) return nobody();
-    Companions companions = companionsBeside(engine, rgb, w, h, people, cancellation);
+    const SeenInLooks companions = companionsBeside(engine, rgb, w, h, people, cancellation);
     std::ranges::copy(companions.people, std::back_inserter(people));
     if (people.size() > kMostPeople) people.resize(kMostPeople);
     const std::vector<std::uint8_t> inside = standingAreas(people, w, h);
-    // Where they stand, the answer is the looks' that found them too: the network at the second
-    // look's size (below) may miss them.
-    if (!companions.people.empty()) {
-        const std::vector<std::uint8_t> where = standingAreas(companions.people, w, h);
-        for (std::size_t i = 0; i < companions.looks.size(); ++i) raiseWhere(answer, w, where, companions.looks[i], companions.answers[i]);
-    }
+    // Where the people found in closer looks stand, the answer is the looks' too.
+    raiseWhereSeen(answer, figures, w, h);
+    raiseWhereSeen(answer, companions, w, h);
 
     double enlargement = std::max(double(w), double(h)) / kOwnSegmentationSide;
     std::vector<OwnPersonDetection> small;

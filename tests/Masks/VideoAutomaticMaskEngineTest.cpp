@@ -497,7 +497,7 @@ TEST(VideoAutomaticMaskEngine, SelectsBothPlayersOfTheirPhotographFilmedAsAMovie
 TEST(VideoAutomaticMaskEngine, SelectsPeopleFarOffInAStreetMovieWithoutTheGroundBehindThem) {
     const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
     if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
-    const std::string movie = "/usr/share/doc/opencv-doc/examples/data/vtest.avi";
+    const std::string movie = kStreetMovie;
     if (!std::filesystem::exists(movie)) FAIL() << "opencv-doc is not installed";
     struct Case {
         int frame;
@@ -506,12 +506,7 @@ TEST(VideoAutomaticMaskEngine, SelectsPeopleFarOffInAStreetMovieWithoutTheGround
         std::vector<BackgroundBox> background;
     };
     const Case cases[] = {
-        // The woman close by, the man at the left, the woman in red, the man walking, the man in
-        // black and the man at the right.
-        {650,
-         {{333, 370, 381, 516}, {140, 149, 166, 221}, {221, 156, 241, 223}, {315, 157, 350, 230}, {468, 225, 502, 315}, {640, 193, 671, 282}},
-         true,
-         {}},
+        {650, streetMovieFrame650People(), true, {}},
         // The three walkers before the wood chips, left to right.
         {330,
          {{260, 175, 286, 244}, {292, 200, 321, 284}, {362, 172, 394, 256}},

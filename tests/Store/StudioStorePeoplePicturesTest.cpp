@@ -5,12 +5,15 @@
 #include <string>
 
 #include "LocalAI/OwnAIEngine.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Imaging/GreyscalePng.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
 #include "StoreHarness.hpp"
 #include "support/AstronautBackground.hpp"
 #include "support/PeoplePictureTable.hpp"
+#include "support/ProgramOutput.hpp"
+#include "support/TemporaryFolder.hpp"
 
 namespace kavri::test {
 namespace {
@@ -63,6 +66,17 @@ struct PictureStore {
         return result;
     }
 
+    // The subject entry into a new mask, and the mask's matte; none, with the failure reported,
+    // when the entry fails or never reports back.
+    std::optional<imaging::GreyscalePngPixels> subjectMatte() {
+        const auto result = run([&](auto done) { createSubjectMask(s(), SubjectMaskSelection::subject, MaskOperation::add, true, {}, done); });
+        if (!result || *result) {
+            ADD_FAILURE() << "the subject entry " << (result ? "failed: " + **result : std::string("never reported back"));
+            return std::nullopt;
+        }
+        return newestMatte();
+    }
+
     // The newest mask's first raster, decoded at the picture's size.
     std::optional<imaging::GreyscalePngPixels> newestMatte() const {
         const ImageLayer& l = h.store->project->layers[0];
@@ -80,6 +94,12 @@ struct PictureStore {
 // entry's raster may be the picture's size or a reduction of it).
 std::vector<PersonBox> boxesIn(const std::vector<PersonBox>& people, int pictureWidth, int pictureHeight, int width, int height) {
     return testing::scaledBoxes(people, double(width) / pictureWidth, double(height) / pictureHeight);
+}
+
+// The score of an entry's matte against the boxes marked on a picture of width × height.
+testing::PeopleScore scoredMatte(const imaging::GreyscalePngPixels& matte, const std::vector<PersonBox>& marked, int width, int height) {
+    return testing::scorePeople(boxesIn(marked, width, height, matte.width, matte.height), matte.width, matte.height,
+                                [&](int x, int y) { return matte.pixels[std::size_t(y) * matte.width + x] >= 128; });
 }
 
 // Each picture of the people table and its mirror image, with the boxes marked on it.
@@ -134,15 +154,9 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsEveryoneMarked) {
         if (row.people.empty()) continue;
         SCOPED_TRACE(row.why);
         PictureStore t(row.picture, models);
-        const auto result = t.run([&](auto done) { createSubjectMask(t.s(), SubjectMaskSelection::subject, MaskOperation::add, true, {}, done); });
-        ASSERT_TRUE(result);
-        ASSERT_EQ(*result, std::nullopt);
-        const std::optional<imaging::GreyscalePngPixels> matte = t.newestMatte();
+        const std::optional<imaging::GreyscalePngPixels> matte = t.subjectMatte();
         ASSERT_TRUE(matte);
-        expectScore(testing::scorePeople(boxesIn(row.people, row.picture.width, row.picture.height, matte->width, matte->height),
-                                         matte->width, matte->height,
-                                         [&](int x, int y) { return matte->pixels[std::size_t(y) * matte->width + x] >= 128; }),
-                    "subject", row);
+        expectScore(scoredMatte(*matte, row.people, row.picture.width, row.picture.height), "subject", row);
     }
 }
 
@@ -161,14 +175,10 @@ TEST(StudioStorePeoplePictures, TheSubjectEntryLeavesTheFlagBesideTheAstronautsS
     const OwnRGBA8 picture{side, side, OwnImageResampling::resampleBytes(photo->bytes, photo->width, photo->height, 4, side, side,
                                                                          OwnImageResampling::Filter::triangle)};
     PictureStore t(picture, models);
-    const auto result = t.run([&](auto done) { createSubjectMask(t.s(), SubjectMaskSelection::subject, MaskOperation::add, true, {}, done); });
-    ASSERT_TRUE(result);
-    ASSERT_EQ(*result, std::nullopt);
-    const std::optional<imaging::GreyscalePngPixels> matte = t.newestMatte();
+    const std::optional<imaging::GreyscalePngPixels> matte = t.subjectMatte();
     ASSERT_TRUE(matte);
     const auto selected = [&](int x, int y) { return matte->pixels[std::size_t(y) * matte->width + x] >= 128; };
-    const testing::PeopleScore score = testing::scorePeople(
-        boxesIn(astronaut.people, photo->width, photo->height, matte->width, matte->height), matte->width, matte->height, selected);
+    const testing::PeopleScore score = scoredMatte(*matte, astronaut.people, photo->width, photo->height);
     EXPECT_EQ(score.found, score.required) << "she is selected";
     for (const testing::BackgroundBox& box : testing::astronautBackground()) {
         SCOPED_TRACE(box.what);
@@ -194,16 +204,10 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
     for (const bool mirrored : {false, true}) {
         SCOPED_TRACE(mirrored ? "mirrored" : "as it stands");
         PictureStore t(mirrored ? testing::mirroredPicture(*photo) : *photo, models);
-        const auto result =
-            t.run([&](auto done) { createSubjectMask(t.s(), SubjectMaskSelection::subject, MaskOperation::add, true, {}, done); });
-        ASSERT_TRUE(result);
-        ASSERT_EQ(*result, std::nullopt);
-        const std::optional<imaging::GreyscalePngPixels> matte = t.newestMatte();
+        const std::optional<imaging::GreyscalePngPixels> matte = t.subjectMatte();
         ASSERT_TRUE(matte);
         const std::vector<PersonBox> marked = mirrored ? testing::mirroredBoxes(street->people, photo->width) : street->people;
-        const testing::PeopleScore score =
-            testing::scorePeople(boxesIn(marked, photo->width, photo->height, matte->width, matte->height), matte->width, matte->height,
-                                 [&](int x, int y) { return matte->pixels[std::size_t(y) * matte->width + x] >= 128; });
+        const testing::PeopleScore score = scoredMatte(*matte, marked, photo->width, photo->height);
         std::printf("people pictures | street | %s | %d / %d | outside %.1f %%\n", mirrored ? "mirrored" : "as it stands", score.found,
                     score.required, 100 * score.outside);
         EXPECT_LE(score.outside, testing::kMostOutsideShare) << "share of the mask outside every marked walker";
@@ -211,6 +215,53 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
         ASSERT_EQ(score.covers.size(), marked.size());
         EXPECT_GE(score.covers.front(), testing::kLeastBoxCover) << "the walker far off at the left";
         EXPECT_GE(score.covers.back(), testing::kLeastBoxCover) << "the woman beside the man at the top right";
+    }
+}
+
+// The subject entry on a still of opencv-doc's movie of a street from a fixed camera (frame 650,
+// 768 × 576, written by ffmpeg), as it stands and mirrored: a woman close by and five people
+// walking far off (testing::streetMovieFrame650People). The answer at
+// the whole picture's scale marks none of the walkers, and the network's look at the squares of
+// the people far off misses the woman in red and the man walking beside her; the closer scan sees
+// them and the network, looking round each of them alone, answers a standing figure. Its answer
+// there selects them. The detector's whole view takes the woman close by for someone whose hips
+// lie above her face, with a face as wide as she is tall: fitted to her own figure, she leaves the
+// closer scan the middle of the picture, where it finds the man in black, and the answer's spread
+// from him over the pavement (mirrored) is not taken for part of her.
+TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheWalkersFarOffInAStillOfAStreetMovie) {
+    const std::filesystem::path models = installedModels();
+    if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const std::string movie = testing::kStreetMovie;
+    if (!std::filesystem::exists(movie)) FAIL() << "opencv-doc is not installed";
+    // The still as a user makes one: frame 650 written as a PNG by the ffmpeg command line.
+    const testing::TemporaryFolder folder;
+    const std::string path = (folder.path() / "still.png").string();
+    const testing::ProgramOutput written =
+        testing::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie, "-vf", "select=eq(n\\,650)", "-frames:v", "1", path});
+    ASSERT_EQ(written.status, 0) << written.err;
+    const imaging::DecodedImage decoded = imaging::readImage(path);
+    const imaging::ImageContext context;
+    const OwnRGBA8 still =
+        ownReadRGBA8(context.render(decoded.image, decoded.image.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB));
+    ASSERT_EQ(still.width, 768);
+    ASSERT_EQ(still.height, 576);
+    const std::vector<PersonBox>& people = testing::streetMovieFrame650People();
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "as it stands");
+        PictureStore t(mirrored ? testing::mirroredPicture(still) : still, models);
+        const std::optional<imaging::GreyscalePngPixels> matte = t.subjectMatte();
+        ASSERT_TRUE(matte);
+        const std::vector<PersonBox> marked = mirrored ? testing::mirroredBoxes(people, still.width) : people;
+        const testing::PeopleScore score = scoredMatte(*matte, marked, still.width, still.height);
+        std::string covers;
+        for (const double c : score.covers) covers += std::to_string(int(100 * c + 0.5)) + "% ";
+        std::printf("people pictures | street movie still | %s | %d / %d | outside %.1f %% | %s\n", mirrored ? "mirrored" : "as it stands",
+                    score.found, score.required, 100 * score.outside, covers.c_str());
+        EXPECT_EQ(score.found, score.required) << "people selected of the six";
+        EXPECT_LE(score.outside, testing::kMostOutsideShare) << "share of the mask outside every marked person (the pavement)";
+        ASSERT_EQ(score.covers.size(), marked.size());
+        EXPECT_GE(score.covers[2], testing::kLeastBoxCover) << "the woman in red";
+        EXPECT_GE(score.covers[3], testing::kLeastBoxCover) << "the man walking beside her";
     }
 }
 

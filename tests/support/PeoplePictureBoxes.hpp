@@ -98,4 +98,17 @@ inline const std::vector<MarkedPicture>& markedPeoplePictures() {
     return all;
 }
 
+// opencv-doc's movie of a street from a fixed camera (768 × 576, 10 frames a second), the same
+// camera as the street picture above.
+inline constexpr const char* kStreetMovie = "/usr/share/doc/opencv-doc/examples/data/vtest.avi";
+
+// Its frame 650, marked by eye on a 10-pixel grid: the woman close by, the man at the left, the
+// woman in red, the man walking, the man in black and the man at the right, the five far off each
+// about an eighth of the frame's height.
+inline const std::vector<PersonBox>& streetMovieFrame650People() {
+    static const std::vector<PersonBox> people = {{333, 370, 381, 516}, {140, 149, 166, 221}, {221, 156, 241, 223},
+                                                  {315, 157, 350, 230}, {468, 225, 502, 315}, {640, 193, 671, 282}};
+    return people;
+}
+
 }  // namespace kavri::testing
