@@ -58,24 +58,70 @@ struct Window {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The network's answer for `input` (ownSegmentationInput of a width × height picture), at the
-// picture's size.
-std::vector<float> networkAnswer(OwnAIEngine& engine, const vision::Tensor& input, int width, int height,
-                                 const dispatch::CancellationToken& cancellation) {
+// The network's answer for `input` (ownSegmentationInput of a picture) in its own square, side ×
+// side values.
+std::vector<float> squareAnswer(OwnAIEngine& engine, const vision::Tensor& input, const dispatch::CancellationToken& cancellation) {
     auto net = engine.model(OwnAIEngine::kSegmentationModel, cancellation);
     std::vector<std::string> outputs = net->outputNames();
     if (outputs.size() != 1) throw OwnAIError(OwnAIError::Case::invalidModel);
     auto result = engine.predict(OwnAIEngine::kSegmentationModel, {{kOwnSegmentationInput, input}}, outputs, cancellation);
-    const vision::Tensor& answer = result.at(outputs.front());
+    vision::Tensor& answer = result.at(outputs.front());
     constexpr int side = kOwnSegmentationSide;
     if (answer.values.size() != std::size_t(side) * side || answer.elementCount() != answer.values.size())
         throw OwnAIError(OwnAIError::Case::invalidModel);
-    std::vector<float> values = OwnImageResampling::resampleFloats(answer.values, side, side, width, height);
+    return std::move(answer.values);
+}
+
+// The square's answer enlarged to width × height, each value in 0…1.
+std::vector<float> enlargedAnswer(const std::vector<float>& square, int width, int height) {
+    constexpr int side = kOwnSegmentationSide;
+    std::vector<float> values = OwnImageResampling::resampleFloats(square, side, side, width, height);
     tbb::parallel_for(std::size_t(0), values.size(), std::size_t(65536), [&](std::size_t start) {
         for (std::size_t i = start; i < std::min(values.size(), start + 65536); ++i)
             values[i] = std::isfinite(values[i]) ? std::clamp(values[i], 0.0f, 1.0f) : 0.0f;
     });
     return values;
+}
+
+// The network's answer for `input` (ownSegmentationInput of a width × height picture), at the
+// picture's size.
+std::vector<float> networkAnswer(OwnAIEngine& engine, const vision::Tensor& input, int width, int height,
+                                 const dispatch::CancellationToken& cancellation) {
+    return enlargedAnswer(squareAnswer(engine, input, cancellation), width, height);
+}
+
+// Each row of each plane of a side × side input turned the other way round, or of an answer.
+void mirrorRows(std::vector<float>& values, int side) {
+    for (std::size_t row = 0; row < values.size() / std::size_t(side); ++row)
+        std::reverse(values.begin() + std::ptrdiff_t(row * side), values.begin() + std::ptrdiff_t((row + 1) * side));
+}
+
+// The network's answer for the whole picture, which it gives differently for the picture and its
+// mirror image (someone it marks one way round it can miss the other). Both are asked for side by
+// side: `seen` takes the higher at each pixel, for finding who is there; `answer` is the one of
+// the way round seen first (mirroredFirst), for outlining them. A mirrored picture gets both
+// mirrored.
+struct BothWaysRound {
+    std::vector<float> answer, seen;
+};
+
+BothWaysRound answerBothWaysRound(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height, int first,
+                                  const dispatch::CancellationToken& cancellation) {
+    constexpr int side = kOwnSegmentationSide;
+    vision::Tensor inputs[2] = {ownSegmentationInput(rgb, width, height), {}};
+    inputs[1] = inputs[0];
+    mirrorRows(inputs[1].values, side);
+    std::vector<float> squares[2];
+    OwnAIEngine::forPassesSideBySide(2, [&](std::size_t i) { squares[i] = squareAnswer(engine, inputs[i], cancellation); });
+    // Passes left out return nothing: the work this is part of was stopped (a failure beside it),
+    // and that failure is what reaches the caller.
+    if (squares[0].empty() || squares[1].empty()) throw dispatch::Cancelled();
+    mirrorRows(squares[1], side);
+    BothWaysRound both;
+    both.answer = enlargedAnswer(squares[first], width, height);
+    for (std::size_t i = 0; i < squares[0].size(); ++i) squares[0][i] = std::max(squares[0][i], squares[1][i]);
+    both.seen = enlargedAnswer(squares[0], width, height);
+    return both;
 }
 
 // `rgb` is the picture's pixels without alpha, width × height × 3 bytes.
@@ -905,6 +951,57 @@ std::vector<std::uint8_t> inSpreadingRegions(const CoarseRegions& coarse, const 
     }
     return spread;
 }
+
+// Where an outline would decide away from itself (OwnOutlinesInPicture::decides 3), a region of
+// the answer there that is a standing figure of its own, as large as a person can be
+// (kOwnMinimumPersonShare), is someone the detector saw only together with the person outlined (a
+// man walking behind another, a woman beside him): there the outline decides only where the
+// answer is unsure, as it does for anyone.
+void leaveFiguresBesideOutlines(OwnOutlinesInPicture& placed, const std::vector<float>& answer, int width, int height) {
+    // The rows and columns where an outline decides away from itself, found on all cores.
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    const Box none{width, height, 0, 0};
+    const auto joined = [](const Box& a, const Box& b) {
+        return Box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+    };
+    const Box box = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, height, 16), none,
+        [&](const tbb::blocked_range<int>& rows, Box b) {
+            for (int y = rows.begin(); y < rows.end(); ++y) {
+                const std::uint8_t* row = &placed.decides[std::size_t(y) * width];
+                const std::uint8_t* first = std::find(row, row + width, std::uint8_t(3));
+                if (first == row + width) continue;
+                const std::uint8_t* last =
+                    std::find(std::make_reverse_iterator(row + width), std::make_reverse_iterator(first), std::uint8_t(3)).base();
+                b = joined(b, {int(first - row), y, int(last - row), y + 1});
+            }
+            return b;
+        },
+        joined);
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
+    const int bw = box.x1 - box.x0, bh = box.y1 - box.y0;
+    const auto at = [&](int x, int y) { return std::size_t(box.y0 + y) * width + std::size_t(box.x0 + x); };
+    std::vector<float> away(std::size_t(bw) * bh);
+    tbb::parallel_for(0, bh, [&](int y) {
+        for (int x = 0; x < bw; ++x) away[std::size_t(y) * bw + x] = placed.decides[at(x, y)] == 3 && answer[at(x, y)] >= 0.5f ? 1.0f : 0.0f;
+    });
+    const vision::MatteRegions found = vision::matteRegions(away, bw, bh);
+    std::vector<std::uint8_t> figure(found.regions.size() + 1, 0);
+    bool any = false;
+    for (std::size_t k = 0; k < found.regions.size(); ++k) {
+        const vision::MatteRegion& r = found.regions[k];
+        figure[k + 1] = double(r.area) >= kOwnMinimumPersonShare * double(answer.size()) && standingFigure(r) ? 1 : 0;
+        any = any || figure[k + 1];
+    }
+    if (!any) return;
+    tbb::parallel_for(0, bh, [&](int y) {
+        for (int x = 0; x < bw; ++x)
+            if (figure[std::size_t(found.labels[std::size_t(y) * bw + x])]) placed.decides[at(x, y)] = 1;
+    });
+}
+
 }  // namespace
 
 vision::Tensor ownSegmentationInput(const std::vector<std::uint8_t>& picture, int width, int height) {
@@ -934,7 +1031,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // idle; its answer is needed also where nobody is detected, to find the people the whole view
     // misses.
     std::vector<OwnPersonDetection> detected;
-    std::vector<float> answer;
+    std::vector<float> answer, seen;
     // The whole picture is seen both ways round side by side, beside the segmentation pass. The
     // landmark network looks at the people scoring sure the way round a picture and its mirror
     // image are seen first (mirroredFirst) as soon as that pass is done: most of them are kept as
@@ -956,8 +1053,10 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         },
         [&] { ways[1 - first] = wholeView(engine, rgb, w, h, first == 0, cancellation); },
         [&] {
-            answer = networkAnswer(engine, ownSegmentationInput(rgb, w, h), w, h, cancellation);
-            regions = vision::matteRegions(answer, w, h);
+            BothWaysRound both = answerBothWaysRound(engine, rgb, w, h, first, cancellation);
+            answer = std::move(both.answer);
+            seen = std::move(both.seen);
+            regions = vision::matteRegions(seen, w, h);
         });
     detected = bothWaysRound(ways);
     const auto sure = [](const OwnPersonDetection& d) { return d.score >= kOwnSurePersonScore; };
@@ -971,7 +1070,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // view to have missed (a large region is an animal or an object the whole view saw as it
     // is), or nobody is accepted beside such a small guess, the detector looks again closer round
     // each such spot.
-    CoarseRegions coarse = coarseRegions(answer, w, h);
+    CoarseRegions coarse = coarseRegions(seen, w, h);
     const Unexplained unexplained = viewsOfTheUnexplained(coarse, people, detected, w, h);
     const std::vector<OwnDetectorView>& again = unexplained.closer;
     bool smallOnesSeen = false;
@@ -1054,11 +1153,17 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // arm), each person's own outline decides, so that neither the fill nor the refinement below
     // carries the person's edge out over it.
     if (outlines) {
-        if (!small.empty()) coarse = coarseRegions(answer, w, h);  // the windows' answers changed the regions
-        const std::vector<std::uint8_t> spread = inSpreadingRegions(coarse, inside, people, w);
+        coarse = coarseRegions(answer, w, h);  // the answer's own, raised by the windows
+        // Someone far off is outlined all through their square too: the answer is coarse against
+        // them, and the closer looks' answers raise it over the ground beside them as surely as
+        // over them.
+        std::vector<std::uint8_t> spread = inSpreadingRegions(coarse, inside, people, w);
+        for (std::size_t p = 0; p < people.size(); ++p) spread[p] = spread[p] || ownFarOff(people[p], w, h) ? 1 : 0;
         const std::vector<std::uint8_t> faint = faintPeople(answer, people, w, h, coarse.step);
-        ownKeepToOutlines(answer, ownOutlinesInPicture(ownPeopleOutlines(engine, rgb, w, h, people, cancellation, early, spread, faint),
-                                                       w, h, &answer));
+        OwnOutlinesInPicture placed =
+            ownOutlinesInPicture(ownPeopleOutlines(engine, rgb, w, h, people, cancellation, early, spread, faint), w, h, &answer);
+        leaveFiguresBesideOutlines(placed, answer, w, h);
+        ownKeepToOutlines(answer, placed);
     }
     fillOwnColour(answer, rgb, inside, w, h);
     const Judgement judgement = judged(answer, inside, people, w, h);

@@ -97,7 +97,9 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // The people in a picture. The pose detector says who is a person, first on the whole picture
 // seen both ways round, as it stands and mirrored (a person sure both ways round, or sure beside
 // such a person, is confirmed; a figure sure one way round only waits for the answer); the
-// network's answer for the whole picture is taken in any case. Where the answer holds a region
+// network's answer for the whole picture is taken in any case, also both ways round: people are
+// looked for where either way's answer marks them, and the mask is made from the answer of the
+// way round the detector sees first. Where the answer holds a region
 // no accepted person explains that is small enough for the whole view to miss someone there
 // (kOwnLargestCloserSpot), or nobody is accepted beside such a small guess, the detector looks
 // again closer round each such spot (squares reaching past the picture's edges, so that someone
@@ -121,9 +123,10 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // down), it is filled in first, so that grain on a still shot does not move the outline across
 // the fade; before that, where the manifest names the pose landmark network, someone seen from
 // close by is looked at by it too, and where the answer is unsure inside their area their own
-// outline decides (ownKeepToOutlines); someone standing in a region of the answer that spreads
-// beyond the people in it (kOwnSpreadingRegionInside) is looked at however they are seen, and
-// their outline decides all through their square, and so is someone the answer barely marks
+// outline decides (ownKeepToOutlines); someone far off, or standing in a region of the answer that
+// spreads beyond the people in it (kOwnSpreadingRegionInside), is looked at however they are seen,
+// and their outline decides all through their area, but for a standing figure of the answer there
+// of its own (someone seen only together with them); and so is someone the answer barely marks
 // (kOwnFaintPersonShare), whose outline raises it. The network's answer is then judged region by region
 // (above), refined against the
 // picture (vision::refineMatte) so that its edges follow the picture's, and kept only inside the

@@ -177,11 +177,16 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
         if (o.presence < kOwnTrustedOutline || o.outline.size() != std::size_t(side) * side) continue;
         const OwnPoseSquare& s = o.square;
         const Point right = rightOf(s);
-        // The square's bounds in the picture (its corners turned), within the person's area.
+        // The square's bounds in the picture (its corners turned), within the person's area. Someone
+        // in a spreading region is decided all through their area: where a turned square leaves its
+        // corners, the outline there is 0.
+        const bool wholeArea = o.inSpread && !o.faint;
         const double reachX = s.side / 2 * (std::abs(right.x) + std::abs(s.down.x)), reachY = s.side / 2 * (std::abs(right.y) + std::abs(s.down.y));
         const Bounds area = boundsOf(o.person.area(), width, height);
-        const int x0 = std::max(area.x0, int(std::floor(s.centre.x - reachX))), x1 = std::min(area.x1, int(std::ceil(s.centre.x + reachX)));
-        const int y0 = std::max(area.y0, int(std::floor(s.centre.y - reachY))), y1 = std::min(area.y1, int(std::ceil(s.centre.y + reachY)));
+        const int x0 = wholeArea ? area.x0 : std::max(area.x0, int(std::floor(s.centre.x - reachX)));
+        const int x1 = wholeArea ? area.x1 : std::min(area.x1, int(std::ceil(s.centre.x + reachX)));
+        const int y0 = wholeArea ? area.y0 : std::max(area.y0, int(std::floor(s.centre.y - reachY)));
+        const int y1 = wholeArea ? area.y1 : std::min(area.y1, int(std::ceil(s.centre.y + reachY)));
         if (x1 <= x0 || y1 <= y0) continue;
         tbb::parallel_for(tbb::blocked_range<int>(y0, y1, 16), [&](const tbb::blocked_range<int>& rows) {
             for (int y = rows.begin(); y < rows.end(); ++y)
@@ -192,7 +197,13 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
                     }
                     const double ox = x + 0.5 - s.centre.x, oy = y + 0.5 - s.centre.y;
                     const double u = (ox * right.x + oy * right.y) / s.side + 0.5, v = (ox * s.down.x + oy * s.down.y) / s.side + 0.5;
-                    if (u < 0 || v < 0 || u >= 1 || v >= 1) continue;
+                    if (u < 0 || v < 0 || u >= 1 || v >= 1) {
+                        if (wholeArea) {
+                            const std::size_t at = std::size_t(y) * width + std::size_t(x);
+                            in.decides[at] = std::max(in.decides[at], std::uint8_t(2));
+                        }
+                        continue;
+                    }
                     // Bilinear between the outline's cells, their centres at +0.5.
                     const double fu = std::clamp(u * side - 0.5, 0.0, side - 1.0), fv = std::clamp(v * side - 0.5, 0.0, side - 1.0);
                     const int u0 = std::min(int(fu), side - 2), v0 = std::min(int(fv), side - 2);

@@ -68,8 +68,9 @@ inline constexpr double kOwnTrustedOutline = 0.5;
 
 // The outlines at the picture's size (width × height): `values` the largest of the trusted
 // outlines at each pixel (0 outside their squares); `decides` 1 where an outline may decide: inside
-// a trusted person's area and its square (where that person stands in a spreading region: 2 near
-// their outline, within a sixteenth of their square's side, 3 further off; where the person is
+// a trusted person's area and its square (where that person stands in a spreading region, all
+// through their area: 2 near their outline, within a sixteenth of their square's side, 3 further
+// off, the outline 0 beyond their square; where the person is
 // faint, 4 all through it, whatever the answer), and not inside the
 // area of a person whose outline is not trusted (the others' outlines mark that person as
 // background). With `onlyWhereUnsure` (an answer at the picture's size) both are worked out only

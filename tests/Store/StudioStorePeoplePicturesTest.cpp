@@ -218,9 +218,9 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
     }
 }
 
-// The subject entry on a still of opencv-doc's movie of a street from a fixed camera (frame 650,
-// 768 × 576, written by ffmpeg), as it stands and mirrored: a woman close by and five people
-// walking far off (testing::streetMovieFrame650People). The answer at
+// The subject entry on stills of opencv-doc's movie of a street from a fixed camera (768 × 576,
+// each written as a PNG by the ffmpeg command line, as a user makes one), as they stand and
+// mirrored, judged as the people table is (testing::streetMovieStills). In frame 650 the answer at
 // the whole picture's scale marks none of the walkers, and the network's look at the squares of
 // the people far off misses the woman in red and the man walking beside her; the closer scan sees
 // them and the network, looking round each of them alone, answers a standing figure. Its answer
@@ -228,40 +228,34 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
 // lie above her face, with a face as wide as she is tall: fitted to her own figure, she leaves the
 // closer scan the middle of the picture, where it finds the man in black, and the answer's spread
 // from him over the pavement (mirrored) is not taken for part of her.
-TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheWalkersFarOffInAStillOfAStreetMovie) {
+TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheWalkersInStillsOfAStreetMovie) {
     const std::filesystem::path models = installedModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     const std::string movie = testing::kStreetMovie;
     if (!std::filesystem::exists(movie)) FAIL() << "opencv-doc is not installed";
-    // The still as a user makes one: frame 650 written as a PNG by the ffmpeg command line.
     const testing::TemporaryFolder folder;
-    const std::string path = (folder.path() / "still.png").string();
-    const testing::ProgramOutput written =
-        testing::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie, "-vf", "select=eq(n\\,650)", "-frames:v", "1", path});
-    ASSERT_EQ(written.status, 0) << written.err;
-    const imaging::DecodedImage decoded = imaging::readImage(path);
-    const imaging::ImageContext context;
-    const OwnRGBA8 still =
-        ownReadRGBA8(context.render(decoded.image, decoded.image.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB));
-    ASSERT_EQ(still.width, 768);
-    ASSERT_EQ(still.height, 576);
-    const std::vector<PersonBox>& people = testing::streetMovieFrame650People();
-    for (const bool mirrored : {false, true}) {
-        SCOPED_TRACE(mirrored ? "mirrored" : "as it stands");
-        PictureStore t(mirrored ? testing::mirroredPicture(still) : still, models);
-        const std::optional<imaging::GreyscalePngPixels> matte = t.subjectMatte();
-        ASSERT_TRUE(matte);
-        const std::vector<PersonBox> marked = mirrored ? testing::mirroredBoxes(people, still.width) : people;
-        const testing::PeopleScore score = scoredMatte(*matte, marked, still.width, still.height);
-        std::string covers;
-        for (const double c : score.covers) covers += std::to_string(int(100 * c + 0.5)) + "% ";
-        std::printf("people pictures | street movie still | %s | %d / %d | outside %.1f %% | %s\n", mirrored ? "mirrored" : "as it stands",
-                    score.found, score.required, 100 * score.outside, covers.c_str());
-        EXPECT_EQ(score.found, score.required) << "people selected of the six";
-        EXPECT_LE(score.outside, testing::kMostOutsideShare) << "share of the mask outside every marked person (the pavement)";
-        ASSERT_EQ(score.covers.size(), marked.size());
-        EXPECT_GE(score.covers[2], testing::kLeastBoxCover) << "the woman in red";
-        EXPECT_GE(score.covers[3], testing::kLeastBoxCover) << "the man walking beside her";
+    for (const testing::MarkedStill& marked : testing::streetMovieStills()) {
+        SCOPED_TRACE("frame " + std::to_string(marked.frame));
+        const std::string path = (folder.path() / ("still" + std::to_string(marked.frame) + ".png")).string();
+        const testing::ProgramOutput written = testing::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie, "-vf",
+                                                                    "select=eq(n\\," + std::to_string(marked.frame) + ")", "-frames:v", "1", path});
+        ASSERT_EQ(written.status, 0) << written.err;
+        const imaging::DecodedImage decoded = imaging::readImage(path);
+        const imaging::ImageContext context;
+        const OwnRGBA8 still =
+            ownReadRGBA8(context.render(decoded.image, decoded.image.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB));
+        ASSERT_EQ(still.width, 768);
+        ASSERT_EQ(still.height, 576);
+        const std::string why = "street movie, frame " + std::to_string(marked.frame);
+        for (const TableRow& row : {TableRow{why, still, marked.people, marked.miss},
+                                    TableRow{why + ", mirrored", testing::mirroredPicture(still),
+                                             testing::mirroredBoxes(marked.people, still.width), marked.mirroredMiss}}) {
+            SCOPED_TRACE(row.why);
+            PictureStore t(row.picture, models);
+            const std::optional<imaging::GreyscalePngPixels> matte = t.subjectMatte();
+            ASSERT_TRUE(matte);
+            expectScore(scoredMatte(*matte, row.people, still.width, still.height), "subject", row);
+        }
     }
 }
 

@@ -102,13 +102,59 @@ inline const std::vector<MarkedPicture>& markedPeoplePictures() {
 // camera as the street picture above.
 inline constexpr const char* kStreetMovie = "/usr/share/doc/opencv-doc/examples/data/vtest.avi";
 
-// Its frame 650, marked by eye on a 10-pixel grid: the woman close by, the man at the left, the
-// woman in red, the man walking, the man in black and the man at the right, the five far off each
-// about an eighth of the frame's height.
-inline const std::vector<PersonBox>& streetMovieFrame650People() {
-    static const std::vector<PersonBox> people = {{333, 370, 381, 516}, {140, 149, 166, 221}, {221, 156, 241, 223},
-                                                  {315, 157, 350, 230}, {468, 225, 502, 315}, {640, 193, 671, 282}};
-    return people;
+// Stills of it with everyone in them marked by eye on a 10-pixel grid laid over the frame
+// enlarged three times. The people walking far off are each about an eighth of the frame's height.
+struct MarkedStill {
+    int frame;
+    const char* why;
+    std::vector<PersonBox> people;
+    // Why the people mask is known to miss the still as it stands, and mirrored (none: it does not).
+    const char* miss = nullptr;
+    const char* mirroredMiss = nullptr;
+};
+
+inline const std::vector<MarkedStill>& streetMovieStills() {
+    static const std::vector<MarkedStill> all = {
+        // A group of three by the lamp post (the one behind hidden but for his head and
+        // shoulders), and a man and a woman walking side by side at the right.
+        {30,
+         "a group by the lamp post and a pair walking",
+         {{377, 185, 406, 266}, {388, 178, 411, 258, false}, {399, 224, 430, 295}, {621, 251, 667, 354}, {663, 247, 697, 346}},
+         "the answer marks the wood chips and the bag behind the group, joined over the sign to the man walking behind it, whom "
+         "the detector sees only together with the group",
+         "the answer marks the wood chips and the bag behind the group, joined over the sign to the man walking behind it, whom "
+         "the detector sees only together with the group"},
+        // A man with a camera, someone half hidden by the sign behind him, a pair walking and a
+        // man at the top right, two walking one before the other (the one behind hidden from the
+        // waist down), someone on the grass far off and someone cut by the right edge.
+        {130,
+         "eight walkers, some far off",
+         {{381, 182, 408, 267},
+          {420, 178, 442, 260, false},
+          {591, 118, 614, 184},
+          {615, 123, 640, 187},
+          {683, 119, 704, 190},
+          {600, 204, 625, 257, false},
+          {591, 224, 640, 308},
+          {133, 75, 149, 114},
+          {750, 290, 768, 350, false}},
+         "the man at the top right is not found, and the woman beside the man walking there is found as one figure between them; "
+         "the closer looks' answer marks the ground beside them",
+         "the man at the top right is not found, and the woman beside the man walking there is found as one figure between them; "
+         "the closer looks' answer marks the ground beside them"},
+        // Four men walking before the wood chips and a man and a woman side by side at the right.
+        {330,
+         "six walkers",
+         {{259, 175, 288, 245}, {290, 200, 323, 286}, {361, 172, 395, 258}, {477, 148, 509, 220}, {613, 194, 646, 282}, {645, 197, 673, 282}}},
+        // A man standing at the left, a man in black walking and a woman in red.
+        {450, "three people apart", {{310, 206, 338, 290}, {485, 182, 516, 261}, {556, 241, 595, 338}}},
+        // The woman close by, the man at the left, the woman in red, the man walking, the man in
+        // black and the man at the right (marked on the frame itself).
+        {650,
+         "a woman close by and five walkers",
+         {{333, 370, 381, 516}, {140, 149, 166, 221}, {221, 156, 241, 223}, {315, 157, 350, 230}, {468, 225, 502, 315}, {640, 193, 671, 282}}},
+    };
+    return all;
 }
 
 }  // namespace kavri::testing
