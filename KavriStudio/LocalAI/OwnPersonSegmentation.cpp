@@ -710,6 +710,49 @@ CoarseRegions coarseRegions(const std::vector<float>& answer, int width, int hei
     return c;
 }
 
+// Closer views round the parts of the answer lying outside every person found that are as small
+// as someone far off: someone seen from the side or from behind, whom the detector knows only
+// filling about half its square, the scan's squares too large for them, and whom the answer may
+// mark only faintly or joined to the people beside them. Each part is seen in a square as large as
+// it (the detector sees someone best filling most of its square), of at least kSmallestPeopleView
+// of the picture's shorter side; at most kMostCloserLooks of them, the largest first.
+constexpr double kSmallestPeopleView = 0.2;
+std::vector<OwnDetectorView> viewsOfFiguresBeside(const CoarseRegions& coarse, const std::vector<OwnPersonDetection>& people, int width,
+                                                  int height) {
+    const int step = coarse.step, cw = coarse.width, ch = coarse.height;
+    const std::vector<std::uint8_t> inside = standingAreas(people, width, height);
+    std::vector<float> outside(std::size_t(cw) * std::size_t(ch), 0.0f);
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+            const std::size_t at = std::size_t(y) * cw + std::size_t(x);
+            outside[at] = coarse.found.labels[at] > 0 && !inside[std::size_t(y * step) * width + std::size_t(x * step)] ? 1.0f : 0.0f;
+        }
+    const vision::MatteRegions parts = vision::matteRegions(outside, cw, ch);
+    const double pixels = double(cw) * double(ch), shorter = std::min(width, height);
+    std::vector<const vision::MatteRegion*> chosen;
+    for (const vision::MatteRegion& r : parts.regions) {
+        const double extent = double(std::max(r.maxX - r.minX + 1, r.maxY - r.minY + 1) * step);
+        if (double(r.area) / pixels >= kOwnMinimumPersonShare && extent <= kSmallPeopleView * shorter) chosen.push_back(&r);
+    }
+    std::ranges::stable_sort(chosen, std::greater<>{}, [](const vision::MatteRegion* r) { return r->area; });
+    if (chosen.size() > kMostCloserLooks) chosen.resize(kMostCloserLooks);
+    std::vector<OwnDetectorView> views;
+    for (const vision::MatteRegion* r : chosen) {
+        const double extent = double(std::max(r->maxX - r->minX + 1, r->maxY - r->minY + 1) * step);
+        const double side = std::clamp(extent, kSmallestPeopleView * shorter, kSmallPeopleView * shorter);
+        const double cx = (r->minX + r->maxX + 1) * step / 2.0, cy = (r->minY + r->maxY + 1) * step / 2.0;
+        views.push_back({cx - side / 2, cy - side / 2, side, false, false, true});
+    }
+    return views;
+}
+
+// Whether two closer views look at about the same square: sides within a quarter of each other,
+// centres closer than an eighth of the side.
+bool sameView(const OwnDetectorView& a, const OwnDetectorView& b) {
+    const double ax = a.x + a.side / 2, ay = a.y + a.side / 2, bx = b.x + b.side / 2, by = b.y + b.side / 2;
+    return std::abs(a.side - b.side) <= a.side / 4 && std::hypot(ax - bx, ay - by) <= a.side / 8;
+}
+
 // Closer views of the detector where the answer holds a region no accepted person explains (a
 // person the whole picture shows too small, or cut by its edge), and round the likely people the
 // answer did not confirm, each no larger than kOwnLargestCloserSpot of the picture's shorter
@@ -1092,26 +1135,42 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // people behind them from the scan.
     for (OwnPersonDetection& person : people) person = fittedToTheirFigure(person, regions, w, h);
     SeenInLooks figures;
-    if (!people.empty()) {
-        const std::vector<OwnDetectorView> scan = closerScan(people, w, h);
-        if (!scan.empty()) {
-            cancellation.throwIfCancelled();
-            const std::vector<OwnPersonDetection> scanSeen = ownDetectInViews(engine, rgb, w, h, scan, kOwnLikelyPersonScore, cancellation);
-            std::vector<OwnPersonDetection> scanned;
-            if (smallOnesSeen) scanned = acceptedPeople(scanSeen, regions, w, h, anySure);
-            // Someone far off the scan sees (a likely score, or a sure one the answer at the
-            // whole picture's scale does not hold) is looked at again by the network, closer.
-            std::vector<OwnPersonDetection> unexplainedFigures;
-            for (const OwnPersonDetection& d : scanSeen) {
-                const auto same = [&](const OwnPersonDetection& o) { return ownFaceOverlap(o, d) > kOwnMergingOverlap; };
-                if (ownFarOff(d, w, h) && std::ranges::none_of(scanned, same) && std::ranges::none_of(people, same))
-                    unexplainedFigures.push_back(d);
-            }
-            figures = figuresSeenCloser(engine, rgb, w, h, std::move(unexplainedFigures), cancellation);
-            std::ranges::copy(figures.people, std::back_inserter(scanned));
-            std::ranges::move(people, std::back_inserter(scanned));
-            people = ownMergedDetections(std::move(scanned));
+    const auto lookCloser = [&](const std::vector<OwnDetectorView>& views) {
+        cancellation.throwIfCancelled();
+        // Someone far off walks or stands upright: the scan's guesses lying on their side are
+        // things on the ground (the wood chips beside a walker).
+        std::vector<OwnPersonDetection> scanSeen = ownDetectInViews(engine, rgb, w, h, views, kOwnLikelyPersonScore, cancellation);
+        std::erase_if(scanSeen, [](const OwnPersonDetection& d) { return !upright(d); });
+        std::vector<OwnPersonDetection> scanned;
+        if (smallOnesSeen) scanned = acceptedPeople(scanSeen, regions, w, h, anySure);
+        // Someone far off the scan sees (a likely score, or a sure one the answer at the
+        // whole picture's scale does not hold) is looked at again by the network, closer.
+        std::vector<OwnPersonDetection> unexplainedFigures;
+        for (const OwnPersonDetection& d : scanSeen) {
+            const auto same = [&](const OwnPersonDetection& o) { return ownFaceOverlap(o, d) > kOwnMergingOverlap; };
+            if (ownFarOff(d, w, h) && std::ranges::none_of(scanned, same) && std::ranges::none_of(people, same))
+                unexplainedFigures.push_back(d);
         }
+        SeenInLooks more = figuresSeenCloser(engine, rgb, w, h, std::move(unexplainedFigures), cancellation);
+        std::ranges::copy(more.people, std::back_inserter(scanned));
+        std::ranges::move(more.people, std::back_inserter(figures.people));
+        std::ranges::move(more.looks, std::back_inserter(figures.looks));
+        std::ranges::move(more.answers, std::back_inserter(figures.answers));
+        std::ranges::move(people, std::back_inserter(scanned));
+        people = ownMergedDetections(std::move(scanned));
+    };
+    if (!people.empty()) {
+        std::vector<OwnDetectorView> scan = closerScan(people, w, h);
+        std::vector<OwnDetectorView> beside = viewsOfFiguresBeside(coarse, people, w, h);
+        std::ranges::copy(beside, std::back_inserter(scan));
+        if (!scan.empty()) lookCloser(scan);
+        // Someone the detector saw only together with the people the scan found beside them is
+        // looked at once more, apart from them: in squares round the parts of the answer that are
+        // still outside everyone, where no square looked before.
+        std::vector<OwnDetectorView> again;
+        for (const OwnDetectorView& v : viewsOfFiguresBeside(coarse, people, w, h))
+            if (std::ranges::none_of(beside, [&](const OwnDetectorView& o) { return sameView(o, v); })) again.push_back(v);
+        if (!again.empty()) lookCloser(again);
     }
     // The detector knows people by their whole figure: someone filling the frame (a portrait, head
     // and shoulders) is found in the picture seen again from further off, smaller in the square.

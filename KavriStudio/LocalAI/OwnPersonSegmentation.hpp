@@ -105,7 +105,10 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // again closer round each such spot (squares reaching past the picture's edges, so that someone
 // cut by an edge is seen), each shown one fixed way round whichever way the picture faces. Beside
 // anyone found, the rest of the picture is scanned in closer squares too (those mostly covered by
-// the people found are left out). When the closer views found someone far off, what the scan sees
+// the people found are left out), and so are the parts of the answer lying outside everyone found
+// that are as small as someone far off, in squares about their size (at least
+// kSmallestPeopleView of the shorter side in the source), once more after the people found there
+// are known; the closer guesses lying on their side are left out. When the closer views found someone far off, what the scan sees
 // counts as theirs does; someone far off the scan sees but the answer does not hold is kept where
 // the network, looking again at a square round them, answers a standing figure
 // (kOwnCloserFigureConfidence), and so is someone

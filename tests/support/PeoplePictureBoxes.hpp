@@ -138,10 +138,8 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
           {591, 224, 640, 308},
           {133, 75, 149, 114},
           {750, 290, 768, 350, false}},
-         "the man at the top right is not found, and the woman beside the man walking there is found as one figure between them; "
-         "the closer looks' answer marks the ground beside them",
-         "the man at the top right is not found, and the woman beside the man walking there is found as one figure between them; "
-         "the closer looks' answer marks the ground beside them"},
+         "the woman walking beside a man far off is found as one figure between them, and her dark coat is left out",
+         "the woman walking beside a man far off is found as one figure between them, and her dark coat is left out"},
         // Four men walking before the wood chips and a man and a woman side by side at the right.
         {330,
          "six walkers",
