@@ -83,13 +83,6 @@ std::vector<float> enlargedAnswer(const std::vector<float>& square, int width, i
     return values;
 }
 
-// The network's answer for `input` (ownSegmentationInput of a width × height picture), at the
-// picture's size.
-std::vector<float> networkAnswer(OwnAIEngine& engine, const vision::Tensor& input, int width, int height,
-                                 const dispatch::CancellationToken& cancellation) {
-    return enlargedAnswer(squareAnswer(engine, input, cancellation), width, height);
-}
-
 // Each row of each plane of a side × side input turned the other way round, or of an answer.
 void mirrorRows(std::vector<float>& values, int side) {
     for (std::size_t row = 0; row < values.size() / std::size_t(side); ++row)
@@ -124,10 +117,11 @@ BothWaysRound answerBothWaysRound(OwnAIEngine& engine, const std::vector<std::ui
     return both;
 }
 
-// `rgb` is the picture's pixels without alpha, width × height × 3 bytes.
+// The network's answer for a picture, at its size. `rgb` is the picture's pixels without alpha,
+// width × height × 3 bytes.
 std::vector<float> networkAnswer(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                  const dispatch::CancellationToken& cancellation) {
-    return networkAnswer(engine, ownSegmentationInput(rgb, width, height), width, height, cancellation);
+    return enlargedAnswer(squareAnswer(engine, ownSegmentationInput(rgb, width, height), cancellation), width, height);
 }
 
 // Raises the answer (`width` wide) to the window's own answer where `where` is set.
@@ -729,20 +723,22 @@ std::vector<OwnDetectorView> viewsOfFiguresBeside(const CoarseRegions& coarse, c
         }
     const vision::MatteRegions parts = vision::matteRegions(outside, cw, ch);
     const double pixels = double(cw) * double(ch), shorter = std::min(width, height);
-    std::vector<const vision::MatteRegion*> chosen;
+    struct Part {
+        std::size_t area;
+        OwnDetectorView view;
+    };
+    std::vector<Part> chosen;
     for (const vision::MatteRegion& r : parts.regions) {
         const double extent = double(std::max(r.maxX - r.minX + 1, r.maxY - r.minY + 1) * step);
-        if (double(r.area) / pixels >= kOwnMinimumPersonShare && extent <= kSmallPeopleView * shorter) chosen.push_back(&r);
+        if (double(r.area) / pixels < kOwnMinimumPersonShare || extent > kSmallPeopleView * shorter) continue;
+        const double side = std::max(extent, kSmallestPeopleView * shorter);
+        const double cx = (r.minX + r.maxX + 1) * step / 2.0, cy = (r.minY + r.maxY + 1) * step / 2.0;
+        chosen.push_back({r.area, {cx - side / 2, cy - side / 2, side, false, false, true}});
     }
-    std::ranges::stable_sort(chosen, std::greater<>{}, [](const vision::MatteRegion* r) { return r->area; });
+    std::ranges::stable_sort(chosen, std::greater<>{}, &Part::area);
     if (chosen.size() > kMostCloserLooks) chosen.resize(kMostCloserLooks);
     std::vector<OwnDetectorView> views;
-    for (const vision::MatteRegion* r : chosen) {
-        const double extent = double(std::max(r->maxX - r->minX + 1, r->maxY - r->minY + 1) * step);
-        const double side = std::clamp(extent, kSmallestPeopleView * shorter, kSmallPeopleView * shorter);
-        const double cx = (r->minX + r->maxX + 1) * step / 2.0, cy = (r->minY + r->maxY + 1) * step / 2.0;
-        views.push_back({cx - side / 2, cy - side / 2, side, false, false, true});
-    }
+    for (const Part& part : chosen) views.push_back(part.view);
     return views;
 }
 
@@ -1213,7 +1209,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // carries the person's edge out over it.
     if (outlines) {
         coarse = coarseRegions(answer, w, h);  // the answer's own, raised by the windows
-        // Someone far off is outlined all through their square too: the answer is coarse against
+        // Someone far off is outlined all through their area too: the answer is coarse against
         // them, and the closer looks' answers raise it over the ground beside them as surely as
         // over them.
         std::vector<std::uint8_t> spread = inSpreadingRegions(coarse, inside, people, w);

@@ -108,8 +108,8 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // the people found are left out), and so are the parts of the answer lying outside everyone found
 // that are as small as someone far off, in squares about their size (at least
 // kSmallestPeopleView of the shorter side in the source), once more after the people found there
-// are known; the closer guesses lying on their side are left out. When the closer views found someone far off, what the scan sees
-// counts as theirs does; someone far off the scan sees but the answer does not hold is kept where
+// are known; the closer guesses lying on their side are left out. When the closer views found
+// someone far off, what the scan sees counts as theirs does; someone far off the scan sees but the answer does not hold is kept where
 // the network, looking again at a square round them, answers a standing figure
 // (kOwnCloserFigureConfidence), and so is someone
 // beside a person far off where the network, looking at squares round that person, answers a
