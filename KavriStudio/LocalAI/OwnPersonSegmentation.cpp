@@ -841,6 +841,15 @@ bool standingFigure(const vision::MatteRegion& r) {
     return r.meanValue >= kOwnCloserFigureConfidence && double(r.maxY - r.minY + 1) >= kOwnStandingFigure * double(r.maxX - r.minX + 1);
 }
 
+// A person's own figure in a closer look at them: a region standing upright (kOwnStandingFigure)
+// that the network marks as surely as it marks anyone (kOwnMinimumPersonConfidence), round their
+// face. The person is known already: a figure less sure than a stranger needs
+// (kOwnCloserFigureConfidence) is theirs.
+bool ownFigure(const vision::MatteRegion& r, Point face) {
+    return r.meanValue >= kOwnMinimumPersonConfidence && double(r.maxY - r.minY + 1) >= kOwnStandingFigure * double(r.maxX - r.minX + 1) &&
+           face.x >= r.minX && face.x < r.maxX + 1 && face.y >= r.minY && face.y < r.maxY + 1;
+}
+
 // People found in the network's closer looks round someone, the looks that found them and the
 // network's answer in each. Where they stand, the answer takes the looks' where it is higher: the
 // network at the second look's size may miss them.
@@ -892,8 +901,43 @@ SeenInLooks figuresSeenCloser(OwnAIEngine& engine, const std::vector<std::uint8_
 // (kOwnCompanionHeight) standing on the same ground (kOwnCompanionGround) that holds nobody's
 // face, that figure is someone too: the person's detection moved onto it, scaled by the figures'
 // heights. Figures found in several looks are one person (ownMergedDetections).
-SeenInLooks companionsBeside(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
-                            const std::vector<OwnPersonDetection>& people, const dispatch::CancellationToken& cancellation) {
+//
+// The same looks show the person themself closer than the answer at the whole picture's scale
+// does (a dark coat that answer leaves out): where a look's standing figure holds their face, the
+// answer is raised to that figure where they stand (`selves`: the looks' answers kept to the
+// figure). A figure a look finds is that person's outline too (`figures`), for someone the
+// landmark network does not outline (it looks at the person beside them instead, or says nobody
+// fills its square).
+struct LooksBeside {
+    SeenInLooks companions;
+    SeenInLooks selves;
+    std::vector<OwnPersonOutline> figures;
+};
+
+// A figure of a look's answer as a person's outline: the look's square upright, the answer there
+// kept to the figure's region (`label`) at the outline's size.
+OwnPersonOutline figureOutline(const OwnPersonDetection& person, const Window& look, const std::vector<float>& answer,
+                               const std::vector<int>& labels, int label) {
+    constexpr int side = kOwnPoseLandmarkSide;
+    OwnPersonOutline o;
+    o.person = person;
+    o.square.centre = {look.x + look.width / 2.0, look.y + look.height / 2.0};
+    o.square.side = look.width;
+    o.presence = 1;
+    o.outline.assign(std::size_t(side) * side, 0.0f);
+    for (int v = 0; v < side; ++v) {
+        const int y = std::min(look.height - 1, int((v + 0.5) * look.height / side));
+        for (int u = 0; u < side; ++u) {
+            const int x = std::min(look.width - 1, int((u + 0.5) * look.width / side));
+            const std::size_t at = std::size_t(y) * look.width + std::size_t(x);
+            if (labels[at] == label) o.outline[std::size_t(v) * side + std::size_t(u)] = answer[at];
+        }
+    }
+    return o;
+}
+
+LooksBeside looksBeside(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                        const std::vector<OwnPersonDetection>& people, const dispatch::CancellationToken& cancellation) {
     std::vector<OwnPersonDetection> far;
     std::ranges::copy_if(people, std::back_inserter(far), [&](const OwnPersonDetection& p) { return ownFarOff(p, width, height); });
     if (far.size() > kMostFarLooks) far.resize(kMostFarLooks);
@@ -901,16 +945,27 @@ SeenInLooks companionsBeside(OwnAIEngine& engine, const std::vector<std::uint8_t
     const std::size_t count = far.size() * perPerson;
     std::vector<std::vector<OwnPersonDetection>> beside(count);
     std::vector<Window> looks(count);
-    std::vector<std::vector<float>> answers(count);
+    std::vector<std::vector<float>> answers(count), selves(count);
+    std::vector<std::vector<OwnPersonOutline>> figures(count);
     OwnAIEngine::forPassesSideBySide(count, [&](std::size_t i) {
         cancellation.throwIfCancelled();
         const OwnPersonDetection& person = far[i / perPerson];
         const Window look = looks[i] = farLook(person, width, height, kCompanionLooks[i % perPerson], 0);
         answers[i] = networkAnswer(engine, cropped(rgb, width, look), look.width, look.height, cancellation);
         const vision::MatteRegions found = vision::matteRegions(answers[i], look.width, look.height);
-        const AnswerAtPerson at = answerAt(movedDetection(person, {double(look.x), double(look.y)}, {0, 0}), found, look.width, look.height);
-        if (!at.region || !standingFigure(*at.region)) return;
+        const OwnPersonDetection inLook = movedDetection(person, {double(look.x), double(look.y)}, {0, 0});
+        const AnswerAtPerson at = answerAt(inLook, found, look.width, look.height);
+        if (!at.region) return;
         const vision::MatteRegion& own = *at.region;
+        const int ownLabel = int(&own - found.regions.data()) + 1;
+        if (ownFigure(own, inLook.faceCentre) && at.inside >= kOwnLikelyPersonInside) {
+            std::vector<float>& self = selves[i];
+            self.assign(answers[i].size(), 0.0f);
+            for (std::size_t k = 0; k < self.size(); ++k)
+                if (found.labels[k] == ownLabel) self[k] = answers[i][k];
+            figures[i].push_back(figureOutline(person, look, answers[i], found.labels, ownLabel));
+        }
+        if (!standingFigure(own)) return;
         const double ownHeight = own.maxY - own.minY + 1;
         const Point ownFoot{look.x + (own.minX + own.maxX + 1) / 2.0, double(look.y + own.maxY + 1)};
         for (const vision::MatteRegion& r : found.regions) {
@@ -926,19 +981,27 @@ SeenInLooks companionsBeside(OwnAIEngine& engine, const std::vector<std::uint8_t
             if (holdsAFace) continue;
             OwnPersonDetection d = movedDetection(person, ownFoot, {look.x + (r.minX + r.maxX + 1) / 2.0, double(look.y + r.maxY + 1)}, tall / ownHeight);
             d.unconfirmed = d.seenCloser = true;
-            if (std::ranges::none_of(people, [&](const OwnPersonDetection& p) { return ownFaceOverlap(p, d) > kOwnMergingOverlap; }))
+            if (std::ranges::none_of(people, [&](const OwnPersonDetection& p) { return ownFaceOverlap(p, d) > kOwnMergingOverlap; })) {
                 beside[i].push_back(d);
+                figures[i].push_back(figureOutline(d, look, answers[i], found.labels, label));
+            }
         }
     });
-    SeenInLooks c;
+    LooksBeside c;
     std::vector<OwnPersonDetection> all;
     for (std::size_t i = 0; i < count; ++i) {
+        std::ranges::move(figures[i], std::back_inserter(c.figures));
+        if (!selves[i].empty()) {
+            if (c.selves.people.empty() || !(c.selves.people.back() == far[i / perPerson])) c.selves.people.push_back(far[i / perPerson]);
+            c.selves.looks.push_back(looks[i]);
+            c.selves.answers.push_back(std::move(selves[i]));
+        }
         if (beside[i].empty()) continue;
         std::ranges::move(beside[i], std::back_inserter(all));
-        c.looks.push_back(looks[i]);
-        c.answers.push_back(std::move(answers[i]));
+        c.companions.looks.push_back(looks[i]);
+        c.companions.answers.push_back(std::move(answers[i]));
     }
-    c.people = ownMergedDetections(std::move(all));
+    c.companions.people = ownMergedDetections(std::move(all));
     return c;
 }
 
@@ -1178,13 +1241,15 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
                                 regions, w, h, false);
     }
     if (people.empty()) return nobody();
-    const SeenInLooks companions = companionsBeside(engine, rgb, w, h, people, cancellation);
+    const LooksBeside beside = looksBeside(engine, rgb, w, h, people, cancellation);
+    const SeenInLooks& companions = beside.companions;
     std::ranges::copy(companions.people, std::back_inserter(people));
     if (people.size() > kMostPeople) people.resize(kMostPeople);
     const std::vector<std::uint8_t> inside = standingAreas(people, w, h);
     // Where the people found in closer looks stand, the answer is the looks' too.
     raiseWhereSeen(answer, figures, w, h);
     raiseWhereSeen(answer, companions, w, h);
+    raiseWhereSeen(answer, beside.selves, w, h);
 
     double enlargement = std::max(double(w), double(h)) / kOwnSegmentationSide;
     std::vector<OwnPersonDetection> small;
@@ -1215,8 +1280,18 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         std::vector<std::uint8_t> spread = inSpreadingRegions(coarse, inside, people, w);
         for (std::size_t p = 0; p < people.size(); ++p) spread[p] = spread[p] || ownFarOff(people[p], w, h) ? 1 : 0;
         const std::vector<std::uint8_t> faint = faintPeople(answer, people, w, h, coarse.step);
-        OwnOutlinesInPicture placed =
-            ownOutlinesInPicture(ownPeopleOutlines(engine, rgb, w, h, people, cancellation, early, spread, faint), w, h, &answer);
+        std::vector<OwnPersonOutline> outlined = ownPeopleOutlines(engine, rgb, w, h, people, cancellation, early, spread, faint);
+        for (OwnPersonOutline& o : outlined) {
+            if (o.presence >= kOwnTrustedOutline) continue;
+            const auto figure = std::ranges::find_if(beside.figures, [&](const OwnPersonOutline& f) {
+                return ownFaceOverlap(f.person, o.person) > kOwnMergingOverlap;
+            });
+            if (figure == beside.figures.end()) continue;
+            o.square = figure->square;
+            o.presence = figure->presence;
+            o.outline = figure->outline;
+        }
+        OwnOutlinesInPicture placed = ownOutlinesInPicture(outlined, w, h, &answer);
         leaveFiguresBesideOutlines(placed, answer, w, h);
         ownKeepToOutlines(answer, placed);
     }

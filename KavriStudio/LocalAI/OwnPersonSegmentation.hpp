@@ -113,7 +113,9 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // the network, looking again at a square round them, answers a standing figure
 // (kOwnCloserFigureConfidence), and so is someone
 // beside a person far off where the network, looking at squares round that person, answers a
-// second standing figure about as tall on the same ground (kOwnCompanionHeight). The
+// second standing figure about as tall on the same ground (kOwnCompanionHeight); where those
+// squares answer a person far off themself as a figure standing round their face, the answer is
+// raised to it there, and it is their outline where the landmark network gives none of theirs. The
 // views' answers are merged by overlap (ownMergedDetections); who counts is decided against the
 // answer (acceptedPeople in the source: sure in the whole view, or held by the answer, or far
 // off and clear up close). Someone filling the frame is looked for from further off when nobody

@@ -118,6 +118,43 @@ OwnPersonOutline ownPersonOutline(OwnAIEngine& engine, const std::vector<std::ui
     return out;
 }
 
+bool trusted(const OwnPersonOutline& o) {
+    return o.presence >= kOwnTrustedOutline && o.outline.size() == std::size_t(kOwnPoseLandmarkSide) * kOwnPoseLandmarkSide;
+}
+
+// Where a picture's point (x, y: a pixel's middle is at +0.5) lies in the square, in shares of its
+// side from the square's top left corner along its right and down directions.
+Point inSquare(const OwnPoseSquare& s, Point right, double x, double y) {
+    const double ox = x - s.centre.x, oy = y - s.centre.y;
+    return {(ox * right.x + oy * right.y) / s.side + 0.5, (ox * s.down.x + oy * s.down.y) / s.side + 0.5};
+}
+
+// The outline at a point of the square (u, v in [0, 1)), bilinear between its cells, their
+// centres at +0.5.
+double outlineAt(const std::vector<float>& outline, double u, double v) {
+    constexpr int side = kOwnPoseLandmarkSide;
+    const double fu = std::clamp(u * side - 0.5, 0.0, side - 1.0), fv = std::clamp(v * side - 0.5, 0.0, side - 1.0);
+    const int u0 = std::min(int(fu), side - 2), v0 = std::min(int(fv), side - 2);
+    const double au = fu - u0, av = fv - v0;
+    const float* cell = &outline[std::size_t(v0) * side + std::size_t(u0)];
+    return (1 - av) * ((1 - au) * cell[0] + au * cell[1]) + av * ((1 - au) * cell[side] + au * cell[side + 1]);
+}
+
+// Whether a trusted outline holds a face: any point of the box of half width `halfWidth` and half
+// height `halfHeight` round its centre, looked at on a grid of a few points a side. The detector's
+// face box of someone far off is far wider than their head: an eighth of it is looked at round
+// the person's own face, the centre alone for another's.
+bool holdsFace(const OwnPersonOutline& o, Point face, double halfWidth, double halfHeight) {
+    const Point right = rightOf(o.square);
+    constexpr int steps = 4;
+    for (int j = -steps; j <= steps; ++j)
+        for (int i = -steps; i <= steps; ++i) {
+            const Point at = inSquare(o.square, right, face.x + halfWidth * i / steps, face.y + halfHeight * j / steps);
+            if (at.x >= 0 && at.y >= 0 && at.x < 1 && at.y < 1 && outlineAt(o.outline, at.x, at.y) >= 0.5) return true;
+        }
+    return false;
+}
+
 // The pixel bounds of a person's area inside the picture.
 struct Bounds {
     int x0, y0, x1, y1;
@@ -164,17 +201,30 @@ std::vector<OwnPersonOutline> ownPeopleOutlines(OwnAIEngine& engine, const std::
             outlines[i].faint = barely;
         }
     });
+    // Looking at someone walking close beside another (the detector answering for them between the
+    // two), the network may outline the other: an outline that leaves its person's face out and
+    // holds another's face that the other's own outline holds is the other's, and is not trusted.
+    std::vector<std::uint8_t> others(outlines.size(), 0);
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        const OwnPersonOutline& o = outlines[i];
+        if (!trusted(o) || holdsFace(o, o.person.faceCentre, o.person.faceWidth / 8, o.person.faceHeight / 8)) continue;
+        others[i] = std::ranges::any_of(outlines, [&](const OwnPersonOutline& other) {
+            return &other != &o && trusted(other) && holdsFace(o, other.person.faceCentre, 0, 0) &&
+                   holdsFace(other, other.person.faceCentre, 0, 0);
+        }) ? 1 : 0;
+    }
+    for (std::size_t i = 0; i < outlines.size(); ++i)
+        if (others[i]) outlines[i].presence = 0;
     return outlines;
 }
 
 OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& outlines, int width, int height,
                                           const std::vector<float>* onlyWhereUnsure) {
     const std::vector<float>* unsure = onlyWhereUnsure && onlyWhereUnsure->size() == std::size_t(width) * std::size_t(height) ? onlyWhereUnsure : nullptr;
-    constexpr int side = kOwnPoseLandmarkSide;
     const std::size_t count = std::size_t(width) * std::size_t(height);
     OwnOutlinesInPicture in{std::vector<float>(count, 0.0f), std::vector<std::uint8_t>(count, 0)};
     for (const OwnPersonOutline& o : outlines) {
-        if (o.presence < kOwnTrustedOutline || o.outline.size() != std::size_t(side) * side) continue;
+        if (!trusted(o)) continue;
         const OwnPoseSquare& s = o.square;
         const Point right = rightOf(s);
         // The square's bounds in the picture (its corners turned), within the person's area. Someone
@@ -195,8 +245,8 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
                         const float a = (*unsure)[std::size_t(y) * width + std::size_t(x)];
                         if (!(a > kOwnUnsureLow && a < kOwnUnsureHigh)) continue;
                     }
-                    const double ox = x + 0.5 - s.centre.x, oy = y + 0.5 - s.centre.y;
-                    const double u = (ox * right.x + oy * right.y) / s.side + 0.5, v = (ox * s.down.x + oy * s.down.y) / s.side + 0.5;
+                    const Point at = inSquare(s, right, x + 0.5, y + 0.5);
+                    const double u = at.x, v = at.y;
                     if (u < 0 || v < 0 || u >= 1 || v >= 1) {
                         if (wholeArea) {
                             const std::size_t at = std::size_t(y) * width + std::size_t(x);
@@ -204,20 +254,15 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
                         }
                         continue;
                     }
-                    // Bilinear between the outline's cells, their centres at +0.5.
-                    const double fu = std::clamp(u * side - 0.5, 0.0, side - 1.0), fv = std::clamp(v * side - 0.5, 0.0, side - 1.0);
-                    const int u0 = std::min(int(fu), side - 2), v0 = std::min(int(fv), side - 2);
-                    const double au = fu - u0, av = fv - v0;
-                    const float* cell = &o.outline[std::size_t(v0) * side + std::size_t(u0)];
-                    const double value = (1 - av) * ((1 - au) * cell[0] + au * cell[1]) + av * ((1 - au) * cell[side] + au * cell[side + 1]);
-                    const std::size_t at = std::size_t(y) * width + std::size_t(x);
-                    in.values[at] = std::max(in.values[at], float(value));
-                    in.decides[at] = std::max(in.decides[at], std::uint8_t(o.faint ? 4 : o.inSpread ? 2 : 1));
+                    const float value = float(outlineAt(o.outline, u, v));
+                    const std::size_t i = std::size_t(y) * width + std::size_t(x);
+                    in.values[i] = std::max(in.values[i], value);
+                    in.decides[i] = std::max(in.decides[i], std::uint8_t(o.faint ? 4 : o.inSpread ? 2 : 1));
                 }
         });
     }
     for (const OwnPersonOutline& o : outlines) {
-        if (o.presence >= kOwnTrustedOutline && o.outline.size() == std::size_t(side) * side) continue;
+        if (trusted(o)) continue;
         const Bounds area = boundsOf(o.person.area(), width, height);
         for (int y = area.y0; y < area.y1; ++y) std::fill_n(&in.decides[std::size_t(y) * width + std::size_t(area.x0)], area.x1 - area.x0, std::uint8_t(0));
     }
@@ -225,7 +270,7 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
     // outline (an arm or a leg the outline leaves thin) and takes the outline's value further off.
     double nearest = 0;
     for (const OwnPersonOutline& o : outlines)
-        if (o.inSpread && o.presence >= kOwnTrustedOutline && o.outline.size() == std::size_t(side) * side)
+        if (o.inSpread && trusted(o))
             nearest = nearest > 0 ? std::min(nearest, o.square.side) : o.square.side;
     if (nearest > 0) {
         std::vector<std::uint8_t> held(count);

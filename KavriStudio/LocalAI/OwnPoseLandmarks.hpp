@@ -51,7 +51,9 @@ struct OwnPersonOutline {
 
 // The landmark network's answer for each person, the people looked at side by side; a person
 // who is the same person as one answered in `known` (their face boxes overlap as merged
-// detections do, ownFaceOverlap) takes that answer. People marked in `inSpread` (by index) stand
+// detections do, ownFaceOverlap) takes that answer. An outline that leaves its person's face out
+// and holds the face of another person, whose own outline holds it, is that other's (the network
+// looked at someone walking close beside them) and is not trusted: its presence is 0. People marked in `inSpread` (by index) stand
 // in a spreading region (OwnPersonOutline::inSpread), people marked in `faint` are barely marked
 // by the segmentation's answer (OwnPersonOutline::faint). `rgb` is the picture's pixels without
 // alpha, width × height × 3 bytes. Errors: OwnAIError (missingModels, invalidModel), dispatch::Cancelled.

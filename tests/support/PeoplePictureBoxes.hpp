@@ -137,9 +137,7 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
           {600, 204, 625, 257, false},
           {591, 224, 640, 308},
           {133, 75, 149, 114},
-          {750, 290, 768, 350, false}},
-         "the woman walking beside a man far off is found as one figure between them, and her dark coat is left out",
-         "the woman walking beside a man far off is found as one figure between them, and her dark coat is left out"},
+          {750, 290, 768, 350, false}}},
         // Four men walking before the wood chips and a man and a woman side by side at the right.
         {330,
          "six walkers",
