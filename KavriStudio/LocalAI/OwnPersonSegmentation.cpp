@@ -912,6 +912,9 @@ struct LooksBeside {
     SeenInLooks companions;
     SeenInLooks selves;
     std::vector<OwnPersonOutline> figures;
+    // Every look, with its answer.
+    std::vector<Window> looks;
+    std::vector<std::vector<float>> answers;
 };
 
 // A figure of a look's answer as a person's outline: the look's square upright, the answer there
@@ -996,10 +999,13 @@ LooksBeside looksBeside(OwnAIEngine& engine, const std::vector<std::uint8_t>& rg
             c.selves.looks.push_back(looks[i]);
             c.selves.answers.push_back(std::move(selves[i]));
         }
-        if (beside[i].empty()) continue;
-        std::ranges::move(beside[i], std::back_inserter(all));
-        c.companions.looks.push_back(looks[i]);
-        c.companions.answers.push_back(std::move(answers[i]));
+        if (!beside[i].empty()) {
+            std::ranges::move(beside[i], std::back_inserter(all));
+            c.companions.looks.push_back(looks[i]);
+            c.companions.answers.push_back(answers[i]);
+        }
+        c.looks.push_back(looks[i]);
+        c.answers.push_back(std::move(answers[i]));
     }
     c.companions.people = ownMergedDetections(std::move(all));
     return c;
@@ -1058,8 +1064,12 @@ std::vector<std::uint8_t> inSpreadingRegions(const CoarseRegions& coarse, const 
 // the answer there that is a standing figure of its own, as large as a person can be
 // (kOwnMinimumPersonShare), is someone the detector saw only together with the person outlined (a
 // man walking behind another, a woman beside him): there the outline decides only where the
-// answer is unsure, as it does for anyone.
-void leaveFiguresBesideOutlines(OwnOutlinesInPicture& placed, const std::vector<float>& answer, int width, int height) {
+// answer is unsure, as it does for anyone. The closer looks round the people far off (`looks`,
+// their answers `looked`) see such a figure apart from what the answer joins to it (a bag on the
+// ground behind a group, a sign before a man's head): the figure is kept only where their mean
+// answer marks it.
+void leaveFiguresBesideOutlines(OwnOutlinesInPicture& placed, const std::vector<float>& answer, int width, int height,
+                                const std::vector<Window>& looks, const std::vector<std::vector<float>>& looked) {
     // The rows and columns where an outline decides away from itself, found on all cores.
     struct Box {
         int x0, y0, x1, y1;
@@ -1098,9 +1108,26 @@ void leaveFiguresBesideOutlines(OwnOutlinesInPicture& placed, const std::vector<
         any = any || figure[k + 1];
     }
     if (!any) return;
+    // The closer looks round the people far off are a second opinion there: their answers added up,
+    // and how many looked at each pixel.
+    std::vector<float> sum(std::size_t(bw) * bh, 0.0f);
+    std::vector<std::uint8_t> lookedAt(std::size_t(bw) * bh, 0);
+    for (std::size_t l = 0; l < looks.size(); ++l) {
+        const Window& look = looks[l];
+        const int x0 = std::max(look.x, box.x0), x1 = std::min(look.x + look.width, box.x1);
+        const int y0 = std::max(look.y, box.y0), y1 = std::min(look.y + look.height, box.y1);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const std::size_t k = std::size_t(y - box.y0) * bw + std::size_t(x - box.x0);
+                sum[k] += looked[l][std::size_t(y - look.y) * look.width + std::size_t(x - look.x)];
+                ++lookedAt[k];
+            }
+    }
     tbb::parallel_for(0, bh, [&](int y) {
-        for (int x = 0; x < bw; ++x)
-            if (figure[std::size_t(found.labels[std::size_t(y) * bw + x])]) placed.decides[at(x, y)] = 1;
+        for (int x = 0; x < bw; ++x) {
+            const std::size_t i = std::size_t(y) * bw + x;
+            if (figure[std::size_t(found.labels[i])] && sum[i] >= 0.5f * float(lookedAt[i])) placed.decides[at(x, y)] = 1;
+        }
     });
 }
 
@@ -1292,7 +1319,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
             o.outline = figure->outline;
         }
         OwnOutlinesInPicture placed = ownOutlinesInPicture(outlined, w, h, &answer);
-        leaveFiguresBesideOutlines(placed, answer, w, h);
+        leaveFiguresBesideOutlines(placed, answer, w, h, beside.looks, beside.answers);
         ownKeepToOutlines(answer, placed);
     }
     fillOwnColour(answer, rgb, inside, w, h);

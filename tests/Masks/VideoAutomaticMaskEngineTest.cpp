@@ -493,13 +493,20 @@ TEST(VideoAutomaticMaskEngine, SelectsBothPlayersOfTheirPhotographFilmedAsAMovie
 // them. In frame 650 the detector, looking closer, also takes a cloth lying on the grass for
 // someone at a clear score; it lies on its side, and the matte leaves it out. In frame 330 the
 // segmentation answer runs from the walkers into the bed of wood chips behind them; their own
-// outlines keep the matte off it.
+// outlines keep the matte off it. In frame 30 it joins a bag lying on the wood chips behind a
+// group, and the sign before the head of a man walking behind them, to that man, whom the
+// detector sees only together with the group; the network's closer looks round the group leave
+// the bag and the sign out. In frame 130 the detector sees a woman walking beside a man far off
+// only as one figure between them, and the landmark network outlines the man for her; the
+// network, looking closer round her, answers her own figure.
 TEST(VideoAutomaticMaskEngine, SelectsPeopleFarOffInAStreetMovieWithoutTheGroundBehindThem) {
     const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
     if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     const std::string movie = kStreetMovie;
     if (!std::filesystem::exists(movie)) FAIL() << "opencv-doc is not installed";
     const std::vector<BackgroundBox> woodChips = {{"the wood chips between the walkers", 310.0 / 768, 175.0 / 576, 360.0 / 768, 200.0 / 576}};
+    const std::vector<BackgroundBox> bagAndSign = {{"the bag on the wood chips behind the group", 412.0 / 768, 160.0 / 576, 436.0 / 768, 180.0 / 576},
+                                                   {"the sign beside the man behind it", 431.0 / 768, 203.0 / 576, 443.0 / 768, 243.0 / 576}};
     av::FrameReaderOptions options;
     options.appliesPreferredTrackTransform = true;
     options.maximumSize = VideoAutomaticMaskEngine::kAnalysisSide;
@@ -525,7 +532,7 @@ TEST(VideoAutomaticMaskEngine, SelectsPeopleFarOffInAStreetMovieWithoutTheGround
         if (c.miss) continue;
         EXPECT_EQ(score.found, score.required) << "people selected of those marked";
         EXPECT_LE(score.outside, kMostOutsideShare) << "share of the matte outside every marked person";
-        for (const BackgroundBox& box : c.frame == 330 ? woodChips : std::vector<BackgroundBox>{}) {
+        for (const BackgroundBox& box : c.frame == 330 ? woodChips : c.frame == 30 ? bagAndSign : std::vector<BackgroundBox>{}) {
             SCOPED_TRACE(box.what);
             EXPECT_LE(selectedShare(box, matte.width, matte.height, selected), kMostBackgroundSelected);
         }

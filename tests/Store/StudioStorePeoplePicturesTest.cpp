@@ -227,7 +227,10 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
 // there selects them. The detector's whole view takes the woman close by for someone whose hips
 // lie above her face, with a face as wide as she is tall: fitted to her own figure, she leaves the
 // closer scan the middle of the picture, where it finds the man in black, and the answer's spread
-// from him over the pavement (mirrored) is not taken for part of her.
+// from him over the pavement (mirrored) is not taken for part of her. In frame 130 the woman
+// walking beside a man far off, seen by the detector only as one figure between them, is
+// selected from the network's closer look round her; in frame 30 the bag and the sign the answer
+// joins to the man walking behind the group are not.
 TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheWalkersInStillsOfAStreetMovie) {
     const std::filesystem::path models = installedModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";

@@ -119,11 +119,7 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
         // shoulders), and a man and a woman walking side by side at the right.
         {30,
          "a group by the lamp post and a pair walking",
-         {{377, 185, 406, 266}, {388, 178, 411, 258, false}, {399, 224, 430, 295}, {621, 251, 667, 354}, {663, 247, 697, 346}},
-         "the answer marks the wood chips and the bag behind the group, joined over the sign to the man walking behind it, whom "
-         "the detector sees only together with the group",
-         "the answer marks the wood chips and the bag behind the group, joined over the sign to the man walking behind it, whom "
-         "the detector sees only together with the group"},
+         {{377, 185, 406, 266}, {388, 178, 411, 258, false}, {399, 224, 430, 295}, {621, 251, 667, 354}, {663, 247, 697, 346}}},
         // A man with a camera, someone half hidden by the sign behind him, a pair walking and a
         // man at the top right, two walking one before the other (the one behind hidden from the
         // waist down), someone on the grass far off and someone cut by the right edge.
