@@ -120,6 +120,17 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
         {30,
          "a group by the lamp post and a pair walking",
          {{377, 185, 406, 266}, {388, 178, 411, 258, false}, {399, 224, 430, 295}, {621, 251, 667, 354}, {663, 247, 697, 346}}},
+        // A man walking at the left, two walking together, someone hidden by the sign but for his
+        // head and legs, a man and a woman walking side by side, a man at the right and someone
+        // far off at the top left.
+        {90,
+         "seven walkers, two of them side by side",
+         {{292, 188, 317, 262}, {372, 179, 405, 259}, {407, 182, 433, 264, false}, {461, 160, 491, 235}, {489, 161, 519, 237},
+          {571, 171, 597, 260}, {250, 56, 264, 89}},
+         "a man and a woman walking side by side, whom the detector sees only as one at a likely score and the network, looking "
+         "closer, answers as one figure as wide as tall",
+         "a man and a woman walking side by side, whom the detector sees only as one at a likely score and the network, looking "
+         "closer, answers as one figure as wide as tall"},
         // A man with a camera, someone half hidden by the sign behind him, a pair walking and a
         // man at the top right, two walking one before the other (the one behind hidden from the
         // waist down), someone on the grass far off and someone cut by the right edge.
@@ -140,6 +151,12 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
          {{259, 175, 288, 245}, {290, 200, 323, 286}, {361, 172, 395, 258}, {477, 148, 509, 220}, {613, 194, 646, 282}, {645, 197, 673, 282}}},
         // A man standing at the left, a man in black walking and a woman in red.
         {450, "three people apart", {{310, 206, 338, 290}, {485, 182, 516, 261}, {556, 241, 595, 338}}},
+        // A woman walking at the left, someone behind the sign, a man walking away, a man standing
+        // at the right, and a man and a woman close by on the grass.
+        {550,
+         "six people, two of them close by",
+         {{126, 167, 155, 232}, {412, 165, 440, 247, false}, {597, 166, 631, 245}, {642, 302, 671, 413}, {168, 364, 226, 512},
+          {235, 374, 289, 510}}},
         // The woman close by, the man at the left, the woman in red, the man walking, the man in
         // black and the man at the right (marked on the frame itself).
         {650,
