@@ -841,6 +841,12 @@ bool standingFigure(const vision::MatteRegion& r) {
     return r.meanValue >= kOwnCloserFigureConfidence && double(r.maxY - r.minY + 1) >= kOwnStandingFigure * double(r.maxX - r.minX + 1);
 }
 
+// Two standing figures side by side, answered as one region (two walking close together): each
+// half of it stands as one figure does.
+bool standingPair(const vision::MatteRegion& r) {
+    return r.meanValue >= kOwnCloserFigureConfidence && double(r.maxY - r.minY + 1) >= kOwnStandingFigure * double(r.maxX - r.minX + 1) / 2;
+}
+
 // A person's own figure in a closer look at them: a region standing upright (kOwnStandingFigure)
 // that the network marks as surely as it marks anyone (kOwnMinimumPersonConfidence), round their
 // face. The person is known already: a figure less sure than a stranger needs
@@ -866,8 +872,9 @@ void raiseWhereSeen(std::vector<float>& answer, const SeenInLooks& seen, int wid
 }
 
 // Of the people far off the scan sees but nobody accepts, those the network answers as a
-// standing figure in a square round them (kOwnCloserFigureConfidence, kOwnStandingFigure), looked
-// at side by side; at most kMostFarLooks of them, best first.
+// standing figure in a square round them (kOwnCloserFigureConfidence, kOwnStandingFigure), or as
+// two standing side by side (the detector sees such a pair as one), looked at side by side; at
+// most kMostFarLooks of them, best first.
 SeenInLooks figuresSeenCloser(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                               std::vector<OwnPersonDetection> candidates, const dispatch::CancellationToken& cancellation) {
     if (candidates.size() > kMostFarLooks) candidates.resize(kMostFarLooks);
@@ -881,7 +888,7 @@ SeenInLooks figuresSeenCloser(OwnAIEngine& engine, const std::vector<std::uint8_
         const vision::MatteRegions found = vision::matteRegions(answers[i], look.width, look.height);
         const AnswerAtPerson at =
             answerAt(movedDetection(candidates[i], {double(look.x), double(look.y)}, {0, 0}), found, look.width, look.height);
-        standing[i] = at.region && standingFigure(*at.region) && at.inside >= kOwnLikelyPersonInside ? 1 : 0;
+        standing[i] = at.region && (standingFigure(*at.region) || standingPair(*at.region)) && at.inside >= kOwnLikelyPersonInside ? 1 : 0;
     });
     SeenInLooks figures;
     for (std::size_t i = 0; i < candidates.size(); ++i)

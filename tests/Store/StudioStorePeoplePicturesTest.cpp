@@ -230,7 +230,9 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
 // from him over the pavement (mirrored) is not taken for part of her. In frame 130 the woman
 // walking beside a man far off, seen by the detector only as one figure between them, is
 // selected from the network's closer look round her; in frame 30 the bag and the sign the answer
-// joins to the man walking behind the group are not.
+// joins to the man walking behind the group are not. In frame 90 a man and a woman walking close
+// side by side are seen by the detector as one, at a likely score, and answered by the network,
+// looking closer, as one region: each half of it stands as a figure does.
 TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheWalkersInStillsOfAStreetMovie) {
     const std::filesystem::path models = installedModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";

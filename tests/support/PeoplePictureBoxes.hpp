@@ -126,11 +126,7 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
         {90,
          "seven walkers, two of them side by side",
          {{292, 188, 317, 262}, {372, 179, 405, 259}, {407, 182, 433, 264, false}, {461, 160, 491, 235}, {489, 161, 519, 237},
-          {571, 171, 597, 260}, {250, 56, 264, 89}},
-         "a man and a woman walking side by side, whom the detector sees only as one at a likely score and the network, looking "
-         "closer, answers as one figure as wide as tall",
-         "a man and a woman walking side by side, whom the detector sees only as one at a likely score and the network, looking "
-         "closer, answers as one figure as wide as tall"},
+          {571, 171, 597, 260}, {250, 56, 264, 89}}},
         // A man with a camera, someone half hidden by the sign behind him, a pair walking and a
         // man at the top right, two walking one before the other (the one behind hidden from the
         // waist down), someone on the grass far off and someone cut by the right edge.
