@@ -49,10 +49,10 @@ inline constexpr double kOwnClearFarPersonScore = 0.75;
 // answers a standing figure there: a region
 // at them answered at least kOwnCloserFigureConfidence, at least kOwnStandingFigure times as
 // tall as wide (or, for two walking close side by side whom it answers as one region, each half
-// of it), lying mostly inside their area. Measured on the street: walkers 0.93–0.97 and 2.0–3.8,
+// of it), lying mostly inside their area. Measured on the street: walkers 0.89–0.97 and 2.0–3.8,
 // such a pair 0.96 and 1.4, a cloth on the grass the detector takes for someone 0.84–0.85 and
 // 0.3–0.5.
-inline constexpr double kOwnCloserFigureConfidence = 0.9;
+inline constexpr double kOwnCloserFigureConfidence = 0.87;
 inline constexpr double kOwnStandingFigure = 1.5;
 // Someone beside a person far off whom the detector sees only together with them is found where
 // the network, looking at a square round the person, answers a second standing figure (as above)

@@ -528,8 +528,8 @@ TEST(VideoAutomaticMaskEngine, SelectsPeopleFarOffInAStreetMovieWithoutTheGround
         std::string covers;
         for (const double share : score.covers) covers += std::to_string(int(100 * share + 0.5)) + "% ";
         std::printf("street movie | frame %d | %d / %d | outside %.1f %% | %s%s\n", c.frame, score.found, score.required,
-                    100 * score.outside, covers.c_str(), c.miss ? " (known to miss)" : "");
-        if (c.miss) continue;
+                    100 * score.outside, covers.c_str(), c.videoMiss ? " (known to miss)" : "");
+        if (c.videoMiss) continue;
         EXPECT_EQ(score.found, score.required) << "people selected of those marked";
         EXPECT_LE(score.outside, kMostOutsideShare) << "share of the matte outside every marked person";
         for (const BackgroundBox& box : c.frame == 330 ? woodChips : c.frame == 30 ? bagAndSign : std::vector<BackgroundBox>{}) {

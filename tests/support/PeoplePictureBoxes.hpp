@@ -108,9 +108,11 @@ struct MarkedStill {
     int frame;
     const char* why;
     std::vector<PersonBox> people;
-    // Why the people mask is known to miss the still as it stands, and mirrored (none: it does not).
+    // Why the people mask is known to miss the still as it stands, and mirrored, and why the video
+    // matte of the frame is (none: it does not).
     const char* miss = nullptr;
     const char* mirroredMiss = nullptr;
+    const char* videoMiss = nullptr;
 };
 
 inline const std::vector<MarkedStill>& streetMovieStills() {
@@ -141,6 +143,12 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
           {591, 224, 640, 308},
           {133, 75, 149, 114},
           {750, 290, 768, 350, false}}},
+        // A man standing at the left, a man walking behind him, a man by the sign, two walking in
+        // the middle and a man and a woman side by side at the top right.
+        {250,
+         "seven walkers",
+         {{39, 177, 61, 244}, {194, 152, 221, 226}, {372, 230, 420, 327}, {545, 189, 579, 266}, {599, 254, 641, 354},
+          {634, 120, 658, 186}, {657, 126, 679, 188}}},
         // Four men walking before the wood chips and a man and a woman side by side at the right.
         {330,
          "six walkers",
@@ -158,6 +166,16 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
         {650,
          "a woman close by and five walkers",
          {{333, 370, 381, 516}, {140, 149, 166, 221}, {221, 156, 241, 223}, {315, 157, 350, 230}, {468, 225, 502, 315}, {640, 193, 671, 282}}},
+        // A man and a woman walking at the left, a man walking before the sign and one beside it, a
+        // man in black, a man walking at the right, a woman in red and someone far off by the car.
+        {750,
+         "eight people",
+         {{183, 202, 221, 283}, {237, 215, 274, 304}, {370, 181, 401, 260}, {399, 211, 428, 300}, {509, 178, 536, 250},
+          {635, 217, 677, 320}, {662, 116, 689, 174}, {744, 57, 758, 98}},
+         nullptr,
+         nullptr,
+         "the woman walking at the left, seen from the side with her legs apart, is selected along her outline, which covers "
+         "just under 40 % of her box"},
     };
     return all;
 }
