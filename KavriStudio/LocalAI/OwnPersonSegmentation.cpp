@@ -1237,11 +1237,14 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         std::vector<OwnPersonDetection> scanned;
         if (smallOnesSeen) scanned = acceptedPeople(scanSeen, regions, w, h, anySure);
         // Someone far off the scan sees (a likely score, or a sure one the answer at the
-        // whole picture's scale does not hold) is looked at again by the network, closer.
+        // whole picture's scale does not hold) is looked at again by the network, closer; so is
+        // someone nearer the scan sees at a clear score (dark clothes on the grass, which that
+        // answer can leave out).
         std::vector<OwnPersonDetection> unexplainedFigures;
         for (const OwnPersonDetection& d : scanSeen) {
             const auto same = [&](const OwnPersonDetection& o) { return ownFaceOverlap(o, d) > kOwnMergingOverlap; };
-            if (ownFarOff(d, w, h) && std::ranges::none_of(scanned, same) && std::ranges::none_of(people, same))
+            if ((ownFarOff(d, w, h) || d.score >= kOwnClearFarPersonScore) && std::ranges::none_of(scanned, same) &&
+                std::ranges::none_of(people, same))
                 unexplainedFigures.push_back(d);
         }
         SeenInLooks more = figuresSeenCloser(engine, rgb, w, h, std::move(unexplainedFigures), cancellation);

@@ -44,8 +44,9 @@ inline constexpr double kOwnLargestUnconfirmedArea = 2;
 // this, standing upright (hips below the face, at most as far to the side as below), is kept
 // without the answer, which at the whole picture's scale often misses people that small.
 inline constexpr double kOwnClearFarPersonScore = 0.75;
-// Someone far off whom the scan of the rest of the picture sees (at least at the likely score)
-// but who is not accepted is kept where the network, looking again at a square round them,
+// Someone far off whom the scan of the rest of the picture sees (at least at the likely score),
+// or someone nearer it sees at kOwnClearFarPersonScore (dark clothes on the grass, which the
+// answer at the whole picture's scale can leave out), but who is not accepted is kept where the network, looking again at a square round them,
 // answers a standing figure there: a region
 // at them answered at least kOwnCloserFigureConfidence, at least kOwnStandingFigure times as
 // tall as wide (or, for two walking close side by side whom it answers as one region, each half
@@ -111,7 +112,7 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // that are as small as someone far off, in squares about their size (at least
 // kSmallestPeopleView of the shorter side in the source), once more after the people found there
 // are known; the closer guesses lying on their side are left out. When the closer views found
-// someone far off, what the scan sees counts as theirs does; someone far off the scan sees but the answer does not hold is kept where
+// someone far off, what the scan sees counts as theirs does; someone far off the scan sees (or someone nearer at a clear score) but the answer does not hold is kept where
 // the network, looking again at a square round them, answers a standing figure
 // (kOwnCloserFigureConfidence), and so is someone
 // beside a person far off where the network, looking at squares round that person, answers a

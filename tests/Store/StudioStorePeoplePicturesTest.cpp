@@ -232,7 +232,9 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
 // selected from the network's closer look round her; in frame 30 the bag and the sign the answer
 // joins to the man walking behind the group are not. In frame 90 a man and a woman walking close
 // side by side are seen by the detector as one, at a likely score, and answered by the network,
-// looking closer, as one region: each half of it stands as a figure does.
+// looking closer, as one region: each half of it stands as a figure does. In frame 600 a woman in
+// black walking on the grass close by is left out by the answer at the whole picture's scale; the
+// closer scan sees her at a clear score, and the network, looking again round her, answers her.
 TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheWalkersInStillsOfAStreetMovie) {
     const std::filesystem::path models = installedModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";

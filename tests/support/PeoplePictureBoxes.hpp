@@ -143,6 +143,16 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
           {591, 224, 640, 308},
           {133, 75, 149, 114},
           {750, 290, 768, 350, false}}},
+        // Someone in a light coat at the left, two embracing by the sign, a man walking beside
+        // them, a man in a dark jacket standing on the road, a man and a woman further off at the
+        // top right and someone far off at the top left.
+        {170,
+         "eight people, one in dark clothes on the road",
+         {{281, 167, 312, 237}, {434, 218, 463, 304}, {457, 210, 489, 297}, {513, 210, 555, 295}, {634, 122, 657, 191},
+          {670, 100, 692, 157}, {694, 103, 714, 156}, {4, 100, 22, 145}},
+         "a man in a dark jacket standing on the dark road, whom the detector does not see and the answer does not mark",
+         "a man in a dark jacket standing on the dark road, whom the detector does not see and the answer does not mark",
+         "a man in a dark jacket standing on the dark road, whom the detector does not see and the answer does not mark"},
         // A man standing at the left, a man walking behind him, a man by the sign, two walking in
         // the middle and a man and a woman side by side at the top right.
         {250,
@@ -161,6 +171,12 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
          "six people, two of them close by",
          {{126, 167, 155, 232}, {412, 165, 440, 247, false}, {597, 166, 631, 245}, {642, 302, 671, 413}, {168, 364, 226, 512},
           {235, 374, 289, 510}}},
+        // A man walking at the left, two walking on the road, a man with a paper by the tripod, a
+        // man in black standing and a woman in black walking on the grass close by.
+        {600,
+         "six people, a woman in black close by on the grass",
+         {{190, 144, 215, 215}, {569, 200, 597, 288}, {670, 209, 706, 297}, {455, 302, 506, 419}, {642, 305, 670, 412},
+          {284, 432, 330, 576}}},
         // The woman close by, the man at the left, the woman in red, the man walking, the man in
         // black and the man at the right (marked on the frame itself).
         {650,
