@@ -835,25 +835,26 @@ Unexplained viewsOfTheUnexplained(const CoarseRegions& coarse, const std::vector
     return result;
 }
 
+// Whether a region is at least kOwnStandingFigure times as tall as each of `across` equal parts
+// of its width.
+bool standsUp(const vision::MatteRegion& r, int across = 1) {
+    return double(r.maxY - r.minY + 1) >= kOwnStandingFigure * double(r.maxX - r.minX + 1) / across;
+}
+
 // Whether a region of the network's answer is a standing figure: answered at least
 // kOwnCloserFigureConfidence, at least kOwnStandingFigure times as tall as wide.
-bool standingFigure(const vision::MatteRegion& r) {
-    return r.meanValue >= kOwnCloserFigureConfidence && double(r.maxY - r.minY + 1) >= kOwnStandingFigure * double(r.maxX - r.minX + 1);
-}
+bool standingFigure(const vision::MatteRegion& r) { return r.meanValue >= kOwnCloserFigureConfidence && standsUp(r); }
 
 // Two standing figures side by side, answered as one region (two walking close together): each
 // half of it stands as one figure does.
-bool standingPair(const vision::MatteRegion& r) {
-    return r.meanValue >= kOwnCloserFigureConfidence && double(r.maxY - r.minY + 1) >= kOwnStandingFigure * double(r.maxX - r.minX + 1) / 2;
-}
+bool standingPair(const vision::MatteRegion& r) { return r.meanValue >= kOwnCloserFigureConfidence && standsUp(r, 2); }
 
 // A person's own figure in a closer look at them: a region standing upright (kOwnStandingFigure)
 // that the network marks as surely as it marks anyone (kOwnMinimumPersonConfidence), round their
 // face. The person is known already: a figure less sure than a stranger needs
 // (kOwnCloserFigureConfidence) is theirs.
 bool ownFigure(const vision::MatteRegion& r, Point face) {
-    return r.meanValue >= kOwnMinimumPersonConfidence && double(r.maxY - r.minY + 1) >= kOwnStandingFigure * double(r.maxX - r.minX + 1) &&
-           face.x >= r.minX && face.x < r.maxX + 1 && face.y >= r.minY && face.y < r.maxY + 1;
+    return r.meanValue >= kOwnMinimumPersonConfidence && standsUp(r) && face.x >= r.minX && face.x < r.maxX + 1 && face.y >= r.minY && face.y < r.maxY + 1;
 }
 
 // People found in the network's closer looks round someone, the looks that found them and the

@@ -146,10 +146,11 @@ double outlineAt(const std::vector<float>& outline, double u, double v) {
 // the person's own face, the centre alone for another's.
 bool holdsFace(const OwnPersonOutline& o, Point face, double halfWidth, double halfHeight) {
     const Point right = rightOf(o.square);
-    constexpr int steps = 4;
+    const int steps = halfWidth > 0 || halfHeight > 0 ? 4 : 0;
     for (int j = -steps; j <= steps; ++j)
         for (int i = -steps; i <= steps; ++i) {
-            const Point at = inSquare(o.square, right, face.x + halfWidth * i / steps, face.y + halfHeight * j / steps);
+            const Point at = steps == 0 ? inSquare(o.square, right, face.x, face.y)
+                                        : inSquare(o.square, right, face.x + halfWidth * i / steps, face.y + halfHeight * j / steps);
             if (at.x >= 0 && at.y >= 0 && at.x < 1 && at.y < 1 && outlineAt(o.outline, at.x, at.y) >= 0.5) return true;
         }
     return false;
@@ -245,17 +246,14 @@ OwnOutlinesInPicture ownOutlinesInPicture(const std::vector<OwnPersonOutline>& o
                         const float a = (*unsure)[std::size_t(y) * width + std::size_t(x)];
                         if (!(a > kOwnUnsureLow && a < kOwnUnsureHigh)) continue;
                     }
-                    const Point at = inSquare(s, right, x + 0.5, y + 0.5);
-                    const double u = at.x, v = at.y;
+                    const Point uv = inSquare(s, right, x + 0.5, y + 0.5);
+                    const double u = uv.x, v = uv.y;
+                    const std::size_t i = std::size_t(y) * width + std::size_t(x);
                     if (u < 0 || v < 0 || u >= 1 || v >= 1) {
-                        if (wholeArea) {
-                            const std::size_t at = std::size_t(y) * width + std::size_t(x);
-                            in.decides[at] = std::max(in.decides[at], std::uint8_t(2));
-                        }
+                        if (wholeArea) in.decides[i] = std::max(in.decides[i], std::uint8_t(2));
                         continue;
                     }
                     const float value = float(outlineAt(o.outline, u, v));
-                    const std::size_t i = std::size_t(y) * width + std::size_t(x);
                     in.values[i] = std::max(in.values[i], value);
                     in.decides[i] = std::max(in.decides[i], std::uint8_t(o.faint ? 4 : o.inSpread ? 2 : 1));
                 }
