@@ -646,30 +646,40 @@ std::size_t coveredPixels(const std::vector<PixelBounds>& areas, int x0, int y0,
     return covered;
 }
 
-// The rest of the picture in closer views, overlapping squares of kSmallPeopleView of its
-// shorter side reaching past its edges by kCloserViewMargin of their side; squares lying mostly
-// where people already stand are left out.
-std::vector<OwnDetectorView> closerScan(const std::vector<OwnPersonDetection>& people, int width, int height) {
-    const double side = kSmallPeopleView * std::min(width, height);
-    const double margin = kCloserViewMargin * side, stride = side * (1 - kCloserScanOverlap);
-    auto starts = [&](int length) {
-        std::vector<double> at;
-        const double first = -margin, last = length + margin - side;
-        const int n = std::max(1, int(std::ceil((last - first) / stride)) + 1);
-        for (int i = 0; i < n; ++i) at.push_back(n == 1 ? (length - side) / 2 : first + (last - first) * i / (n - 1));
-        return at;
-    };
+// Starts spread evenly from `first` to `last`, at most `stride` apart (one halfway between them
+// where there is no room for more).
+std::vector<double> evenStarts(double first, double last, double stride) {
+    const int n = std::max(1, int(std::ceil((last - first) / stride)) + 1);
+    std::vector<double> at;
+    for (int i = 0; i < n; ++i) at.push_back(n == 1 ? (first + last) / 2 : first + (last - first) * i / (n - 1));
+    return at;
+}
+
+// The closer views of `side` starting at each of `rows` and `columns`, leaving out those lying
+// mostly (kCoveredScanView) where people already stand.
+std::vector<OwnDetectorView> uncoveredViews(const std::vector<double>& rows, const std::vector<double>& columns, double side,
+                                            const std::vector<OwnPersonDetection>& people, int width, int height) {
     std::vector<PixelBounds> areas;
     for (const OwnPersonDetection& person : people) areas.push_back(pixelBounds(person, width, height));
     std::vector<OwnDetectorView> views;
-    for (const double y : starts(height))
-        for (const double x : starts(width)) {
+    for (const double y : rows)
+        for (const double x : columns) {
             const int x0 = std::clamp(int(x), 0, width), x1 = std::clamp(int(x + side), 0, width);
             const int y0 = std::clamp(int(y), 0, height), y1 = std::clamp(int(y + side), 0, height);
             if (double(coveredPixels(areas, x0, y0, x1, y1)) >= kCoveredScanView * double(x1 - x0) * double(y1 - y0)) continue;
             views.push_back({x, y, side, false, false, true});
         }
     return views;
+}
+
+// The rest of the picture in closer views, overlapping squares of kSmallPeopleView of its
+// shorter side reaching past its edges by kCloserViewMargin of their side; squares lying mostly
+// where people already stand are left out.
+std::vector<OwnDetectorView> closerScan(const std::vector<OwnPersonDetection>& people, int width, int height) {
+    const double side = kSmallPeopleView * std::min(width, height);
+    const double margin = kCloserViewMargin * side, stride = side * (1 - kCloserScanOverlap);
+    return uncoveredViews(evenStarts(-margin, height + margin - side, stride), evenStarts(-margin, width + margin - side, stride), side,
+                          people, width, height);
 }
 
 // The answer's regions judged on every step-th pixel: the answer is enlarged from the network's
@@ -740,6 +750,30 @@ std::vector<OwnDetectorView> viewsOfFiguresBeside(const CoarseRegions& coarse, c
     std::vector<OwnDetectorView> views;
     for (const Part& part : chosen) views.push_back(part.view);
     return views;
+}
+
+// Someone as far off as a person found stands on the same ground, their head at about the same
+// height in the picture; someone that small is seen only by chance in the scan's squares (the
+// detector knows a person by a face filling a tenth of its square). The rows round the faces of
+// the people found no larger than kSmallestPeopleView of the picture's shorter side are scanned
+// again in squares of that side overlapping by half, each face a quarter of the way down its
+// square, rows closer than the squares' stride taken as one; squares lying mostly where people
+// already stand are left out.
+constexpr double kFinerScanOverlap = 0.5;
+std::vector<OwnDetectorView> finerScan(const std::vector<OwnPersonDetection>& people, int width, int height) {
+    const double side = kSmallestPeopleView * std::min(width, height);
+    const double margin = kCloserViewMargin * side, stride = side * (1 - kFinerScanOverlap);
+    std::vector<double> rows;
+    for (const OwnPersonDetection& person : people) {
+        const OwnPersonDetection::Area a = person.area();
+        if (std::max(a.maxX - a.minX, a.maxY - a.minY) > side) continue;
+        rows.push_back(std::clamp(person.faceCentre.y - side / 4, -margin, height + margin - side));
+    }
+    std::ranges::sort(rows);
+    std::vector<double> kept;
+    for (const double y : rows)
+        if (kept.empty() || y - kept.back() > stride) kept.push_back(y);
+    return uncoveredViews(kept, evenStarts(-margin, width + margin - side, stride), side, people, width, height);
 }
 
 // Whether two closer views look at about the same square: sides within a quarter of each other,
@@ -1225,6 +1259,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // closer too. Where people were found only closer up, others as small are likely: what the scan
     // sees counts as the closer views' detections do (acceptedPeople). Otherwise only a figure the
     // network, looking again round it, answers as a standing figure counts (figuresSeenCloser).
+    // The rows of the people found far off are then scanned again in smaller squares (finerScan).
     // Someone seen poorly is first fitted to their figure, so that their area does not hide the
     // people behind them from the scan.
     for (OwnPersonDetection& person : people) person = fittedToTheirFigure(person, regions, w, h);
@@ -1261,6 +1296,8 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         std::vector<OwnDetectorView> beside = viewsOfFiguresBeside(coarse, people, w, h);
         std::ranges::copy(beside, std::back_inserter(scan));
         if (!scan.empty()) lookCloser(scan);
+        const std::vector<OwnDetectorView> finer = finerScan(people, w, h);
+        if (!finer.empty()) lookCloser(finer);
         // Someone the detector saw only together with the people the scan found beside them is
         // looked at once more, apart from them: in squares round the parts of the answer that are
         // still outside everyone, where no square looked before.

@@ -149,10 +149,14 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
         {170,
          "eight people, one in dark clothes on the road",
          {{281, 167, 312, 237}, {434, 218, 463, 304}, {457, 210, 489, 297}, {513, 210, 555, 295}, {634, 122, 657, 191},
-          {670, 100, 692, 157}, {694, 103, 714, 156}, {4, 100, 22, 145}},
-         "a man in a dark jacket standing on the dark road, whom the detector does not see and the answer does not mark",
-         "a man in a dark jacket standing on the dark road, whom the detector does not see and the answer does not mark",
-         "a man in a dark jacket standing on the dark road, whom the detector does not see and the answer does not mark"},
+          {670, 100, 692, 157}, {694, 103, 714, 156}, {4, 100, 22, 145}}},
+        // The man in the dark jacket walking on along the dark road past the man and the woman
+        // talking at the top right, four walking across the middle and someone in a light coat at
+        // the left (marked on a 10-pixel grid over the frame enlarged four times).
+        {180,
+         "seven people, one in dark clothes on the road",
+         {{200, 162, 230, 229}, {357, 211, 400, 291}, {499, 224, 532, 311}, {587, 217, 624, 306}, {587, 130, 617, 202},
+          {681, 101, 697, 156}, {704, 107, 720, 155}}},
         // A man standing at the left, a man walking behind him, a man by the sign, two walking in
         // the middle and a man and a woman side by side at the top right.
         {250,
