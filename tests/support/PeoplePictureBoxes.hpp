@@ -115,6 +115,14 @@ struct MarkedStill {
     const char* videoMiss = nullptr;
 };
 
+// The woman walking side-on at the left of frame 750, her legs apart: she fills about two fifths
+// of her box, so she is outlined (on a 5-pixel grid over the frame enlarged six times).
+inline const std::vector<std::array<double, 2>> kSideOnWalker = {
+    {193.0, 203.0}, {198.8, 202.7}, {203.0, 207.2}, {202.7, 212.2}, {200.5, 214.7}, {202.2, 228.0}, {203.0, 238.0}, {205.5, 248.0},
+    {208.8, 253.0}, {218.0, 271.3}, {222.2, 273.0}, {222.2, 276.3}, {214.7, 277.7}, {212.2, 273.8}, {207.2, 264.7}, {203.0, 257.7},
+    {194.7, 256.0}, {192.2, 268.0}, {192.2, 280.5}, {183.8, 281.3}, {184.3, 268.0}, {184.7, 254.7}, {183.5, 251.3}, {185.5, 244.7},
+    {187.2, 238.0}, {187.2, 218.0}, {188.3, 214.2}, {192.2, 213.0}, {192.2, 205.5}};
+
 inline const std::vector<MarkedStill>& streetMovieStills() {
     static const std::vector<MarkedStill> all = {
         // A group of three by the lamp post (the one behind hidden but for his head and
@@ -190,12 +198,8 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
         // man in black, a man walking at the right, a woman in red and someone far off by the car.
         {750,
          "eight people",
-         {{183, 202, 221, 283}, {237, 215, 274, 304}, {370, 181, 401, 260}, {399, 211, 428, 300}, {509, 178, 536, 250},
-          {635, 217, 677, 320}, {662, 116, 689, 174}, {744, 57, 758, 98}},
-         nullptr,
-         nullptr,
-         "the woman walking at the left, seen from the side with her legs apart, is selected along her outline, which covers "
-         "just under 40 % of her box"},
+         {{183, 202, 223, 283, true, kSideOnWalker}, {237, 215, 274, 304}, {370, 181, 401, 260}, {399, 211, 428, 300},
+          {509, 178, 536, 250}, {635, 217, 677, 320}, {662, 116, 689, 174}, {744, 57, 758, 98}}},
     };
     return all;
 }
