@@ -923,7 +923,10 @@ SeenInLooks figuresSeenCloser(OwnAIEngine& engine, const std::vector<std::uint8_
         const vision::MatteRegions found = vision::matteRegions(answers[i], look.width, look.height);
         const AnswerAtPerson at =
             answerAt(movedDetection(candidates[i], {double(look.x), double(look.y)}, {0, 0}), found, look.width, look.height);
-        standing[i] = at.region && (standingFigure(*at.region) || standingPair(*at.region)) && at.inside >= kOwnLikelyPersonInside ? 1 : 0;
+        standing[i] = at.region && (standingFigure(*at.region) || standingPair(*at.region)) && at.inside >= kOwnLikelyPersonInside &&
+                              at.region->maxY - at.region->minY + 1 >= kOwnFigureOfTheBody * 2 * candidates[i].bodyRadius
+                          ? 1
+                          : 0;
     });
     SeenInLooks figures;
     for (std::size_t i = 0; i < candidates.size(); ++i)
@@ -1264,12 +1267,16 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // people behind them from the scan.
     for (OwnPersonDetection& person : people) person = fittedToTheirFigure(person, regions, w, h);
     SeenInLooks figures;
-    const auto lookCloser = [&](const std::vector<OwnDetectorView>& views) {
+    // Someone far off walks or stands upright: the scan's guesses lying on their side are things on
+    // the ground (the wood chips beside a walker).
+    const auto seenIn = [&](const std::vector<OwnDetectorView>& views) {
         cancellation.throwIfCancelled();
-        // Someone far off walks or stands upright: the scan's guesses lying on their side are
-        // things on the ground (the wood chips beside a walker).
-        std::vector<OwnPersonDetection> scanSeen = ownDetectInViews(engine, rgb, w, h, views, kOwnLikelyPersonScore, cancellation);
-        std::erase_if(scanSeen, [](const OwnPersonDetection& d) { return !upright(d); });
+        std::vector<OwnPersonDetection> seen = ownDetectInViews(engine, rgb, w, h, views, kOwnLikelyPersonScore, cancellation);
+        std::erase_if(seen, [](const OwnPersonDetection& d) { return !upright(d); });
+        return seen;
+    };
+    // `least`: the score someone the scan sees needs to be looked at again by the network.
+    const auto lookCloser = [&](const std::vector<OwnPersonDetection>& scanSeen, double least) {
         std::vector<OwnPersonDetection> scanned;
         if (smallOnesSeen) scanned = acceptedPeople(scanSeen, regions, w, h, anySure);
         // Someone far off the scan sees (a likely score, or a sure one the answer at the
@@ -1279,7 +1286,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         std::vector<OwnPersonDetection> unexplainedFigures;
         for (const OwnPersonDetection& d : scanSeen) {
             const auto same = [&](const OwnPersonDetection& o) { return ownFaceOverlap(o, d) > kOwnMergingOverlap; };
-            if ((ownFarOff(d, w, h) || d.score >= kOwnClearFarPersonScore) && std::ranges::none_of(scanned, same) &&
+            if ((ownFarOff(d, w, h) || d.score >= kOwnClearFarPersonScore) && d.score >= least && std::ranges::none_of(scanned, same) &&
                 std::ranges::none_of(people, same))
                 unexplainedFigures.push_back(d);
         }
@@ -1291,20 +1298,30 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         std::ranges::move(people, std::back_inserter(scanned));
         people = ownMergedDetections(std::move(scanned));
     };
+    // Where nobody is found, the picture is scanned all the same: walkers all too small for the
+    // whole view (a street from a fixed camera) are found only there. Someone counts then only at
+    // a score the scan gives nothing but people (kOwnScanAloneScore); beside them, the scan's other
+    // finds count as beside anyone found.
+    std::vector<OwnPersonDetection> seenAlone;
+    const bool scannedAlone = people.empty() && !unexplained.fillingTheFrame;
+    if (scannedAlone) lookCloser(seenAlone = seenIn(closerScan(people, w, h)), kOwnScanAloneScore);
     if (!people.empty()) {
-        std::vector<OwnDetectorView> scan = closerScan(people, w, h);
+        // What the scan saw where nobody was found is not looked for again.
+        std::vector<OwnDetectorView> scan = scannedAlone ? std::vector<OwnDetectorView>{} : closerScan(people, w, h);
         std::vector<OwnDetectorView> beside = viewsOfFiguresBeside(coarse, people, w, h);
         std::ranges::copy(beside, std::back_inserter(scan));
-        if (!scan.empty()) lookCloser(scan);
+        std::vector<OwnPersonDetection> seen = scan.empty() ? std::vector<OwnPersonDetection>{} : seenIn(scan);
+        std::ranges::copy(seenAlone, std::back_inserter(seen));
+        if (!seen.empty()) lookCloser(ownMergedDetections(std::move(seen)), 0);
         const std::vector<OwnDetectorView> finer = finerScan(people, w, h);
-        if (!finer.empty()) lookCloser(finer);
+        if (!finer.empty()) lookCloser(seenIn(finer), 0);
         // Someone the detector saw only together with the people the scan found beside them is
         // looked at once more, apart from them: in squares round the parts of the answer that are
         // still outside everyone, where no square looked before.
         std::vector<OwnDetectorView> again;
         for (const OwnDetectorView& v : viewsOfFiguresBeside(coarse, people, w, h))
             if (std::ranges::none_of(beside, [&](const OwnDetectorView& o) { return sameView(o, v); })) again.push_back(v);
-        if (!again.empty()) lookCloser(again);
+        if (!again.empty()) lookCloser(seenIn(again), 0);
     }
     // The detector knows people by their whole figure: someone filling the frame (a portrait, head
     // and shoulders) is found in the picture seen again from further off, smaller in the square.

@@ -44,6 +44,12 @@ inline constexpr double kOwnLargestUnconfirmedArea = 2;
 // this, standing upright (hips below the face, at most as far to the side as below), is kept
 // without the answer, which at the whole picture's scale often misses people that small.
 inline constexpr double kOwnClearFarPersonScore = 0.75;
+// Where neither the whole picture nor the closer looks round the answer find anyone, the scan of
+// the picture (a street whose walkers are all too small for the whole view) counts someone only
+// at this score, with the network's answer as below. Measured on the people table's pictures
+// without anyone, the scan sees things at up to 0.77 (the trees by a rocket); on the street
+// movie's frames where it alone finds the walkers, it sees the surest of them at 0.92–0.97.
+inline constexpr double kOwnScanAloneScore = 0.9;
 // Someone far off whom the scan of the rest of the picture sees (at least at the likely score),
 // or someone nearer it sees at kOwnClearFarPersonScore (dark clothes on the grass, which the
 // answer at the whole picture's scale can leave out), but who is not accepted is kept where the network, looking again at a square round them,
@@ -55,6 +61,11 @@ inline constexpr double kOwnClearFarPersonScore = 0.75;
 // 0.3–0.5.
 inline constexpr double kOwnCloserFigureConfidence = 0.87;
 inline constexpr double kOwnStandingFigure = 1.5;
+// Such a figure is at least this share of the height of the body the detector sees (twice its
+// body radius): a smaller one is something at the feet of the detector's guess. Measured on the
+// street movie's stills: walkers 0.8–1.1, someone half hidden by a sign 0.6, traffic cones the
+// detector takes for someone 0.3–0.45.
+inline constexpr double kOwnFigureOfTheBody = 0.5;
 // Someone beside a person far off whom the detector sees only together with them is found where
 // the network, looking at a square round the person, answers a second standing figure (as above)
 // between kOwnCompanionHeight and 1 / kOwnCompanionHeight times as tall as the person's, its foot

@@ -499,7 +499,8 @@ TEST(VideoAutomaticMaskEngine, SelectsBothPlayersOfTheirPhotographFilmedAsAMovie
 // the bag and the sign out. In frame 130 the detector sees a woman walking beside a man far off
 // only as one figure between them, and the landmark network outlines the man for her; the
 // network, looking closer round her, answers her own figure. In frames 170 and 180 the detector
-// sees a man in a dark jacket on the dark road only in squares as small as the finer scan's.
+// sees a man in a dark jacket on the dark road only in squares as small as the finer scan's; in
+// frames 210 and 290 it sees nobody in the whole frame, and the walkers only in the scan's squares.
 TEST(VideoAutomaticMaskEngine, SelectsPeopleFarOffInAStreetMovieWithoutTheGroundBehindThem) {
     const std::shared_ptr<OwnAIEngine> models = installedPersonModels();
     if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";

@@ -236,7 +236,9 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
 // black walking on the grass close by is left out by the answer at the whole picture's scale; the
 // closer scan sees her at a clear score, and the network, looking again round her, answers her.
 // In frames 170 and 180 a man in a dark jacket on the dark road, as far off as the people walking
-// at the top right and the left, is seen only in the finer squares scanned along their rows.
+// at the top right and the left, is seen only in the finer squares scanned along their rows. In
+// frames 210 and 290 the whole picture shows every walker too small for the detector: only the
+// scan of the picture finds them.
 TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheWalkersInStillsOfAStreetMovie) {
     const std::filesystem::path models = installedModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";

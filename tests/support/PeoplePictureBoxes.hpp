@@ -165,6 +165,24 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
          "seven people, one in dark clothes on the road",
          {{200, 162, 230, 229}, {357, 211, 400, 291}, {499, 224, 532, 311}, {587, 217, 624, 306}, {587, 130, 617, 202},
           {681, 101, 697, 156}, {704, 107, 720, 155}}},
+        // Frames where the whole picture shows everyone too small for the detector. Someone in a
+        // light coat at the left, a man walking, a man behind the lamp post and the sign (hidden
+        // by them from the waist down), a man walking close by at the right, a man and a woman
+        // standing at the top right and someone cut by the right edge (marked on a 10-pixel grid
+        // over the frame enlarged four times, as is frame 290).
+        {210,
+         "six walkers all too small for the whole picture",
+         {{31, 148, 52, 206}, {151, 185, 182, 251}, {430, 156, 459, 229, false}, {654, 295, 705, 409}, {664, 101, 685, 159},
+          {694, 107, 711, 160}, {760, 285, 768, 380, false}}},
+        // A man standing at the left, two walking away, a man walking before the lamp post and a
+        // man and a woman walking hand in hand at the top right.
+        {290,
+         "six walkers all too small for the whole picture",
+         {{146, 151, 175, 224}, {255, 170, 288, 248}, {304, 159, 324, 225}, {356, 219, 386, 309}, {592, 149, 620, 221},
+          {619, 151, 643, 223}},
+         nullptr,
+         "the man walking away, seen from behind with his arms out from his sides, whom the detector does not see: the "
+         "network's closer looks select him, the outline of the man beside him trims his head and side, 39 % of his box"},
         // A man standing at the left, a man walking behind him, a man by the sign, two walking in
         // the middle and a man and a woman side by side at the top right.
         {250,
