@@ -115,6 +115,11 @@ struct MarkedStill {
     const char* videoMiss = nullptr;
 };
 
+inline constexpr const char* kBehindTheSign =
+    "the man half hidden by the sign, whom the detector does not see apart from the man beside him: the answer at the whole "
+    "frame's scale marks him, the network's closer looks round the man beside him do not, and that man's outline decides "
+    "him away";
+
 // The woman walking side-on at the left of frame 750, her legs apart: she fills about two fifths
 // of her box, so she is outlined (on a 5-pixel grid over the frame enlarged six times).
 inline const std::vector<std::array<double, 2>> kSideOnWalker = {
@@ -130,6 +135,16 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
         {30,
          "a group by the lamp post and a pair walking",
          {{377, 185, 406, 266}, {388, 178, 411, 258, false}, {399, 224, 430, 295}, {621, 251, 667, 354}, {663, 247, 697, 346}}},
+        // Three men walking by the lamp post, the third half hidden by the sign, a man and a woman
+        // walking away and a man walking away at the right (marked on a 10-pixel grid over the
+        // frame enlarged four times).
+        {60,
+         "six walkers, one half hidden by the sign",
+         {{366, 169, 383, 238}, {380, 180, 401, 260}, {401, 184, 426, 263}, {465, 204, 500, 294}, {505, 200, 531, 284},
+          {617, 232, 650, 341}},
+         kBehindTheSign,
+         kBehindTheSign,
+         kBehindTheSign},
         // A man walking at the left, two walking together, someone hidden by the sign but for his
         // head and legs, a man and a woman walking side by side, a man at the right and someone
         // far off at the top left.
@@ -165,17 +180,24 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
          "seven people, one in dark clothes on the road",
          {{200, 162, 230, 229}, {357, 211, 400, 291}, {499, 224, 532, 311}, {587, 217, 624, 306}, {587, 130, 617, 202},
           {681, 101, 697, 156}, {704, 107, 720, 155}}},
-        // Frames where the whole picture shows everyone too small for the detector. Someone in a
-        // light coat at the left, a man walking, a man behind the lamp post and the sign (hidden
-        // by them from the waist down), a man walking close by at the right, a man and a woman
-        // standing at the top right and someone cut by the right edge (marked on a 10-pixel grid
-        // over the frame enlarged four times, as is frame 290).
+        // The whole frame shows everyone too small for the detector. Someone in a light coat at
+        // the left, a man walking, a man behind the lamp post and the sign (hidden by them from
+        // the waist down), a man walking close by at the right, a man and a woman standing at the
+        // top right and someone cut by the right edge (marked on a 10-pixel grid over the frame
+        // enlarged four times, as is frame 290).
         {210,
          "six walkers all too small for the whole picture",
          {{31, 148, 52, 206}, {151, 185, 182, 251}, {430, 156, 459, 229, false}, {654, 295, 705, 409}, {664, 101, 685, 159},
           {694, 107, 711, 160}, {760, 285, 768, 380, false}}},
-        // A man standing at the left, two walking away, a man walking before the lamp post and a
-        // man and a woman walking hand in hand at the top right.
+        // A man standing at the left, a man walking behind him, a man by the sign, two walking in
+        // the middle and a man and a woman side by side at the top right.
+        {250,
+         "seven walkers",
+         {{39, 177, 61, 244}, {194, 152, 221, 226}, {372, 230, 420, 327}, {545, 189, 579, 266}, {599, 254, 641, 354},
+          {634, 120, 658, 186}, {657, 126, 679, 188}}},
+        // As in frame 210, everyone too small for the whole frame: a man standing at the left, two
+        // walking away, a man walking before the lamp post and a man and a woman walking hand in
+        // hand at the top right.
         {290,
          "six walkers all too small for the whole picture",
          {{146, 151, 175, 224}, {255, 170, 288, 248}, {304, 159, 324, 225}, {356, 219, 386, 309}, {592, 149, 620, 221},
@@ -183,18 +205,18 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
          nullptr,
          "the man walking away, seen from behind with his arms out from his sides, whom the detector does not see: the "
          "network's closer looks select him, the outline of the man beside him trims his head and side, 39 % of his box"},
-        // A man standing at the left, a man walking behind him, a man by the sign, two walking in
-        // the middle and a man and a woman side by side at the top right.
-        {250,
-         "seven walkers",
-         {{39, 177, 61, 244}, {194, 152, 221, 226}, {372, 230, 420, 327}, {545, 189, 579, 266}, {599, 254, 641, 354},
-          {634, 120, 658, 186}, {657, 126, 679, 188}}},
         // Four men walking before the wood chips and a man and a woman side by side at the right.
         {330,
          "six walkers",
          {{259, 175, 288, 245}, {290, 200, 323, 286}, {361, 172, 395, 258}, {477, 148, 509, 220}, {613, 194, 646, 282}, {645, 197, 673, 282}}},
         // A man standing at the left, a man in black walking and a woman in red.
         {450, "three people apart", {{310, 206, 338, 290}, {485, 182, 516, 261}, {556, 241, 595, 338}}},
+        // A woman in red walking and three men standing together (marked on a 10-pixel grid over
+        // the frame enlarged four and two and a half times): the whole frame shows them all too
+        // small for the detector.
+        {500,
+         "four people all too small for the whole picture",
+         {{306, 188, 330, 264}, {557, 240, 591, 349}, {571, 282, 613, 392}, {615, 274, 641, 375}}},
         // A woman walking at the left, someone behind the sign, a man walking away, a man standing
         // at the right, and a man and a woman close by on the grass.
         {550,
