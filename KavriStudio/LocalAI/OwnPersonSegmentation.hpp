@@ -47,7 +47,7 @@ inline constexpr double kOwnClearFarPersonScore = 0.75;
 // Where neither the whole picture nor the closer looks round the answer find anyone, the scan of
 // the picture (a street whose walkers are all too small for the whole view) counts someone only
 // at this score, with the network's answer as below. Measured on the people table's pictures
-// without anyone, the scan sees things at up to 0.77 (the trees by a rocket); on the street
+// without anyone, the scan sees things at up to 0.77 (the nose of a rocket); on the street
 // movie's frames where it alone finds the walkers, it sees the surest of them at 0.92–0.97.
 inline constexpr double kOwnScanAloneScore = 0.9;
 // Someone far off whom the scan of the rest of the picture sees (at least at the likely score),
