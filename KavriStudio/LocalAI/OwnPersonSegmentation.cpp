@@ -1275,7 +1275,10 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         std::erase_if(seen, [](const OwnPersonDetection& d) { return !upright(d); });
         return seen;
     };
-    // `least`: the score someone the scan sees needs to be looked at again by the network.
+    // `least`: the score someone the scan sees needs to be looked at again by the network. A
+    // detection the network has looked round once (`asked`) is not looked round again: the answer
+    // would be the same.
+    std::vector<OwnPersonDetection> asked;
     const auto lookCloser = [&](const std::vector<OwnPersonDetection>& scanSeen, double least) {
         std::vector<OwnPersonDetection> scanned;
         if (smallOnesSeen) scanned = acceptedPeople(scanSeen, regions, w, h, anySure);
@@ -1287,9 +1290,10 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         for (const OwnPersonDetection& d : scanSeen) {
             const auto same = [&](const OwnPersonDetection& o) { return ownFaceOverlap(o, d) > kOwnMergingOverlap; };
             if ((ownFarOff(d, w, h) || d.score >= kOwnClearFarPersonScore) && d.score >= least && std::ranges::none_of(scanned, same) &&
-                std::ranges::none_of(people, same))
+                std::ranges::none_of(people, same) && std::ranges::find(asked, d) == asked.end())
                 unexplainedFigures.push_back(d);
         }
+        std::copy_n(unexplainedFigures.begin(), std::min(unexplainedFigures.size(), kMostFarLooks), std::back_inserter(asked));
         SeenInLooks more = figuresSeenCloser(engine, rgb, w, h, std::move(unexplainedFigures), cancellation);
         std::ranges::copy(more.people, std::back_inserter(scanned));
         std::ranges::move(more.people, std::back_inserter(figures.people));
@@ -1304,7 +1308,10 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // finds count as beside anyone found.
     std::vector<OwnPersonDetection> seenAlone;
     const bool scannedAlone = people.empty() && !unexplained.fillingTheFrame;
-    if (scannedAlone) lookCloser(seenAlone = seenIn(closerScan(people, w, h)), kOwnScanAloneScore);
+    if (scannedAlone) {
+        seenAlone = seenIn(closerScan(people, w, h));
+        lookCloser(seenAlone, kOwnScanAloneScore);
+    }
     if (!people.empty()) {
         // What the scan saw where nobody was found is not looked for again.
         std::vector<OwnDetectorView> scan = scannedAlone ? std::vector<OwnDetectorView>{} : closerScan(people, w, h);

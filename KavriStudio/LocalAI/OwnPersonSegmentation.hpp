@@ -52,10 +52,10 @@ inline constexpr double kOwnClearFarPersonScore = 0.75;
 inline constexpr double kOwnScanAloneScore = 0.9;
 // Someone far off whom the scan of the rest of the picture sees (at least at the likely score),
 // or someone nearer it sees at kOwnClearFarPersonScore (dark clothes on the grass, which the
-// answer at the whole picture's scale can leave out), but who is not accepted is kept where the network, looking again at a square round them,
-// answers a standing figure there: a region
-// at them answered at least kOwnCloserFigureConfidence, at least kOwnStandingFigure times as
-// tall as wide (or, for two walking close side by side whom it answers as one region, each half
+// answer at the whole picture's scale can leave out), but who is not accepted is kept where the
+// network, looking again at a square round them, answers a standing figure there: a region at
+// them answered at least kOwnCloserFigureConfidence, at least kOwnStandingFigure times as tall
+// as wide (or, for two walking close side by side whom it answers as one region, each half
 // of it), lying mostly inside their area. Measured on the street: walkers 0.89–0.97 and 2.0–3.8,
 // such a pair 0.96 and 1.4, a cloth on the grass the detector takes for someone 0.84–0.85 and
 // 0.3–0.5.
