@@ -1,6 +1,10 @@
 #include "VideoEngine/TimelinePreparation.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -12,6 +16,8 @@
 #include "Model/ClipAudioProcessing.hpp"
 #include "Platform/AV/MediaError.hpp"
 #include "Platform/AV/MediaProbe.hpp"
+#include "Platform/Foundation/MessageWithCause.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
 #include "VideoEngine/CarrierTracks.hpp"
 #include "VideoEngine/TimelineValidation.hpp"
 #include "VideoEngine/TimelineVideoCompositor.hpp"
@@ -24,6 +30,18 @@ namespace {
 constexpr double kSourceEndTolerance = 1.0 / 600;
 
 av::MediaTime at(double seconds) { return av::MediaTime::fromSeconds(seconds); }
+
+// Why this user cannot open the file, when permission is the reason; the readers themselves say
+// only that they cannot open it.
+std::optional<std::string> permissionRefusal(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (errno == EACCES || errno == EPERM) return std::string(kNoReadPermissionMessage);
+    return std::nullopt;
+}
 
 class Preparation {
 public:
@@ -69,6 +87,8 @@ private:
         }
         if (asset->kind == MediaKind::image || asset->kind == MediaKind::raw) {
             if (automatic) throw StudioError(kAutomaticMaskOnPhotoMessage);
+            // Captions and titles are drawn from their style; every other picture is read from its file.
+            if (!clip.caption && !readableStill(clip, *asset)) return;
             addStillLayer(clip, *asset, kStillTrackMessage);
             return;
         }
@@ -128,10 +148,7 @@ private:
     const av::MediaInfo* probe(const TimelineClip& clip, const MediaAsset& asset) {
         auto found = probes_.find(asset.id);
         if (found != probes_.end()) return &found->second;
-        if (auto failed = failedProbes_.find(asset.id); failed != failedProbes_.end()) {
-            unusable(clip, asset, unreadableMessage(clip, asset), failed->second);
-            return nullptr;
-        }
+        if (knownUnreadable(clip, asset, unreadableMessage(clip, asset))) return nullptr;
         try {
             return &probes_.emplace(asset.id, av::probeMedia(asset.path)).first->second;
         } catch (const av::MediaError& error) {
@@ -140,6 +157,36 @@ private:
             unusable(clip, asset, unreadableMessage(clip, asset), error.what());
             return nullptr;
         }
+    }
+
+    // A picture's pixels are read when its frames are drawn; its header is read here, once per file,
+    // so that a damaged picture is left out (or refused) as a damaged movie is.
+    bool readableStill(const TimelineClip& clip, const MediaAsset& asset) {
+        if (readStills_.contains(asset.id)) return true;
+        const std::string message = kUnreadableStillMessagePrefix + asset.name.str();
+        if (knownUnreadable(clip, asset, message)) return false;
+        try {
+            imaging::readImageMetadata(asset.path);
+        } catch (const imaging::ImageFileError& error) {
+            failedProbes_[asset.id] = error.what();
+            unusable(clip, asset, message, error.what());
+            return false;
+        }
+        readStills_.insert(asset.id);
+        return true;
+    }
+
+    // Whether the file failed an earlier reading in this preparation or may not be read by this
+    // user; the clip is then left out with `message` and that reason.
+    bool knownUnreadable(const TimelineClip& clip, const MediaAsset& asset, const std::string& message) {
+        auto failed = failedProbes_.find(asset.id);
+        if (failed == failedProbes_.end()) {
+            std::optional<std::string> refusal = permissionRefusal(asset.path);
+            if (!refusal) return false;
+            failed = failedProbes_.emplace(asset.id, std::move(*refusal)).first;
+        }
+        unusable(clip, asset, message, failed->second);
+        return true;
     }
 
     static std::string unreadableMessage(const TimelineClip& clip, const MediaAsset& asset) {
@@ -328,6 +375,7 @@ private:
     std::shared_ptr<av::Composition> composition_;
     std::map<Uuid, av::MediaInfo> probes_;
     std::map<Uuid, std::string> failedProbes_;  // the reader's reason, by asset
+    std::set<Uuid> readStills_;                 // pictures whose header was read
     std::vector<VideoRenderLayer> layers_;
     av::AudioMix mix_;
     std::vector<TimelineAudioMeterTrack> meters_;

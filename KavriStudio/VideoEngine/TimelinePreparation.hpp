@@ -21,6 +21,7 @@ inline constexpr const char* kMissingFileMessagePrefix = "원본 파일이 이�
 inline constexpr const char* kTrimBeyondSourceMessagePrefix = "클립의 트림 범위가 원본 길이를 벗어납니다: ";
 inline constexpr const char* kUnreadableVideoMessagePrefix = "영상 트랙을 읽을 수 없습니다: ";
 inline constexpr const char* kUnreadableSoundMessagePrefix = "오디오 트랙을 읽을 수 없습니다: ";
+inline constexpr const char* kUnreadableStillMessagePrefix = "사진 파일을 읽을 수 없습니다: ";
 inline constexpr const char* kStillTrackMessage = "사진 타임라인을 준비할 수 없습니다.";
 inline constexpr const char* kAutomaticMaskOnAdjustmentMessage = "자동 윤곽 마스크는 원본 영상 클립에 적용해 주세요.";
 inline constexpr const char* kAutomaticMaskOnPhotoMessage = "사진은 이미지 편집의 피사체 마스크를 사용해 주세요.";

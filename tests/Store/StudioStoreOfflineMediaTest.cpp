@@ -11,6 +11,8 @@
 #include "Platform/AV/Player.hpp"
 #include "Platform/AV/PlayerItem.hpp"
 #include "Platform/Foundation/UserDefaults.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
+#include "Platform/Imaging/ImagingTestSupport.hpp"
 #include "Store/StudioStore.hpp"
 #include "Store/TimelinePreviewScheduler.hpp"
 #include "VideoEngine/VideoRenderInstruction.hpp"
@@ -25,9 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An editor store on the application's preview scheduler and a real player, with two 1 s movie
-// clips at 0 s: "m" of m.mp4 on V1 and "b" of b.mp4 on V2. The scheduler's preparations wait
-// until the test runs them on its own thread.
+// An editor store on the application's preview scheduler and a real player, with two 1 s clips
+// at 0 s: "m" of the movie m.mp4 on V1 and "b" on V2, of the movie b.mp4 or, given a picture's
+// name, of that picture. The scheduler's preparations wait until the test runs them on its own
+// thread.
 struct TwoClipEditor {
     testing::ScopedAppFolders app;
     testing::TempFolder folder;
@@ -38,9 +41,9 @@ struct TwoClipEditor {
     MediaAsset online, other;
     TimelineClip m, b;
 
-    TwoClipEditor() {
+    explicit TwoClipEditor(const std::string& picture = {}) {
         online = testing::writeMovieAsset(folder, "m.mp4", 32, 16, 30, false);
-        other = testing::writeMovieAsset(folder, "b.mp4", 32, 16, 30, false);
+        other = picture.empty() ? testing::writeMovieAsset(folder, "b.mp4", 32, 16, 30, false) : writePicture(picture);
         m = testing::timelineClip(online.id, 0, 0, 1);
         m.name = "m";
         b = testing::timelineClip(other.id, 1, 0, 1);
@@ -60,6 +63,16 @@ struct TwoClipEditor {
         store = std::make_unique<StudioStore>(std::move(options));
         store->project = project;
         store->showingHome = false;
+    }
+
+    MediaAsset writePicture(const std::string& name) {
+        MediaAsset picture;
+        picture.name = name;
+        picture.path = folder.file(name);
+        picture.width = 6;
+        picture.height = 4;
+        imaging::writeImage(imaging::testing::rampImage(6, 4), imaging::ImageContext{}, picture.path, {});
+        return picture;
     }
 
     // Runs the newest preparation (the user's rights bound during it when `asUser`) and shows it.
@@ -108,11 +121,23 @@ TEST(StudioStoreOfflineMedia, LeavesOutTheClipsOfAFileThatCannotServeThemSaysWhy
         std::string reason;   // the preview's, on the monitor line and in the alert
         std::string refusal;  // the export's
         bool asUser = false;
+        std::string picture{};  // b is a clip of this picture instead of b.mp4
     };
     const auto replace = [](const TwoClipEditor& e, std::string_view bytes) {
         std::ofstream(e.other.path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
     };
     const std::string unreadable = "영상 트랙을 읽을 수 없습니다: b.mp4";
+    const std::string unreadablePicture = "사진 파일을 읽을 수 없습니다: b.png";
+    // The ordinary user reaches the application's folders, the media folder and the other file,
+    // not this one.
+    const auto withholdFromTheUser = [](TwoClipEditor& e) {
+        ::chmod(e.app.root().c_str(), 0755);
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(e.app.root()))
+            if (entry.is_directory()) ::chmod(entry.path().c_str(), 0755);
+        ::chmod(e.folder.file("").c_str(), 0755);
+        ::chmod(e.online.path.c_str(), 0644);
+        ::chmod(e.other.path.c_str(), 0);
+    };
     const Case cases[] = {
         {"missing", [](TwoClipEditor& e) { fs::remove(e.other.path); }, "원본 파일이 이동되었거나 없습니다: b.mp4",
          "원본 파일이 이동되었거나 없습니다: b.mp4"},
@@ -121,18 +146,7 @@ TEST(StudioStoreOfflineMedia, LeavesOutTheClipsOfAFileThatCannotServeThemSaysWhy
         {"a damaged header",
          [&](TwoClipEditor& e) { replace(e, std::string("\0\0\0\x18" "ftypisom\0\0\x02\0isomiso2", 24) + std::string(2000, '\xff')); },
          unreadable + " · 미디어 파일이 손상되었습니다.", unreadable},
-        {"unreadable to the user",
-         [](TwoClipEditor& e) {
-             // The ordinary user reaches the application's folders, the media folder and the
-             // other file, not this one.
-             ::chmod(e.app.root().c_str(), 0755);
-             for (const fs::directory_entry& entry : fs::recursive_directory_iterator(e.app.root()))
-                 if (entry.is_directory()) ::chmod(entry.path().c_str(), 0755);
-             ::chmod(e.folder.file("").c_str(), 0755);
-             ::chmod(e.online.path.c_str(), 0644);
-             ::chmod(e.other.path.c_str(), 0);
-         },
-         unreadable + " · 미디어 파일을 열 수 없습니다.", unreadable, true},
+        {"unreadable to the user", withholdFromTheUser, unreadable + " · 읽을 권한이 없습니다.", unreadable, true},
         {"shorter than the clip's range",
          [](TwoClipEditor& e) {
              fs::remove(e.other.path);
@@ -145,11 +159,18 @@ TEST(StudioStoreOfflineMedia, LeavesOutTheClipsOfAFileThatCannotServeThemSaysWhy
              testing::writeToneFile(e.other.path, testing::ToneFileOptions{});
          },
          unreadable + " · 영상 트랙이 없습니다.", unreadable},
+        {"a picture of 1 byte", [&](TwoClipEditor& e) { replace(e, "x"); }, unreadablePicture + " · 사진을 읽지 못했습니다.",
+         unreadablePicture, false, "b.png"},
+        {"a picture whose header is damaged",
+         [&](TwoClipEditor& e) { replace(e, std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, '\xff')); },
+         unreadablePicture + " · 사진을 읽지 못했습니다.", unreadablePicture, false, "b.png"},
+        {"a picture unreadable to the user", withholdFromTheUser, unreadablePicture + " · 읽을 권한이 없습니다.",
+         unreadablePicture, true, "b.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         test::ScopedMainQueue queue;
-        TwoClipEditor e;
+        TwoClipEditor e(c.picture);
         c.spoil(e);
 
         e.store->refreshPreview();

@@ -8,11 +8,18 @@
 #include "VideoEngine/TimelineVideoCompositor.hpp"
 #include "Platform/AV/AudioFile.hpp"
 #include "Platform/AV/MediaProbe.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
+#include "Platform/Imaging/ImagingTestSupport.hpp"
 #include "support/MediaRemux.hpp"
 #include "support/MovieAssetFixture.hpp"
 
 namespace kavri::videoengine {
 namespace {
+
+// A small picture file, which the preparation reads the header of.
+void writeStill(const std::string& path) {
+    imaging::writeImage(imaging::testing::rampImage(8, 4), imaging::ImageContext{}, path, {});
+}
 
 // A 2 s movie with sound, a photo over its second half and an adjustment layer in its middle.
 struct GeneratedTimeline {
@@ -20,7 +27,7 @@ struct GeneratedTimeline {
     StudioProject project;
     GeneratedTimeline() {
         const MediaAsset movie = testing::writeMovieAsset(folder, "clip.mp4", 64, 32, 60, /*withSound=*/true);
-        std::ofstream(folder.file("still.png")) << "picture";
+        writeStill(folder.file("still.png"));
 
         project.workspace = Workspace::video;
         project.canvasWidth = 64;
@@ -320,7 +327,7 @@ TEST(TimelinePreparation, PlaysUnprocessedSoundStraightFromItsSource) {
 
 TEST(TimelinePreparation, PadsSoundThatEndsBeforeThePictureWithASilentInputAfterTheClips) {
     SoundTimeline timeline;  // sound until 4 s
-    std::ofstream(timeline.folder.file("still.png")) << "picture";
+    writeStill(timeline.folder.file("still.png"));
     MediaAsset photo;
     photo.name = "still.png";
     photo.path = timeline.folder.file("still.png");

@@ -10,4 +10,7 @@ namespace kavri {
 // there is no cause (0) or none users can act on.
 std::string messageWithCause(std::string_view message, int errnoValue);
 
+// The cause said after a file's name when this user may not read the file.
+inline constexpr const char* kNoReadPermissionMessage = "읽을 권한이 없습니다.";
+
 }  // namespace kavri

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "Platform/Foundation/MessageWithCause.hpp"
 #include "Platform/Interface/KoreanFileList.hpp"
 
 namespace kavri {
@@ -25,7 +26,7 @@ QString absoluteName(const QDir& folder, const QString& name) {
 QString refusal(const QFileInfo& file) {
     if (!file.exists()) return QStringLiteral("파일이 없습니다.");
     if (file.isDir()) return QStringLiteral("파일이 아닌 폴더입니다.");
-    if (!file.isReadable()) return QStringLiteral("읽을 권한이 없습니다.");
+    if (!file.isReadable()) return QString::fromUtf8(kNoReadPermissionMessage);
     return {};
 }
 
