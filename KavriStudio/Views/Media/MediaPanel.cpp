@@ -1,7 +1,5 @@
 #include "MediaPanel.hpp"
 
-#include <unistd.h>
-
 #include <QActionGroup>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -28,6 +26,7 @@
 #include "Platform/Interface/StudioText.hpp"
 #include "Platform/Interface/SymbolIcons.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStoreMediaFiles.hpp"
 #include "Store/StudioStorePhotoCulling.hpp"
 
 namespace kavri {
@@ -81,6 +80,12 @@ void MediaThumbnailView::loadThumbnail() {
         task_.reset();
         update();
     }));
+}
+
+void MediaThumbnailView::reloadThumbnail() {
+    requestedPath_.reset();
+    task_.reset();
+    update();
 }
 
 void MediaThumbnailView::paintEvent(QPaintEvent*) {
@@ -308,7 +313,8 @@ void MediaRowView::paintEvent(QPaintEvent*) {
 // The panel.
 
 MediaPanel::MediaPanel(std::shared_ptr<StudioStore> store, QWidget* parent)
-    : QWidget(parent), store_(std::move(store)), lastSession_(store_->session), lastWorkspace_(store_->project->workspace) {
+    : QWidget(parent), store_(std::move(store)), fileStatus_(std::make_shared<MediaFileStatus>()),
+      lastSession_(store_->session), lastWorkspace_(store_->project->workspace) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -341,9 +347,11 @@ MediaPanel::MediaPanel(std::shared_ptr<StudioStore> store, QWidget* parent)
     }));
     // A save that left media offline found files missing that the rows may still show as present.
     connections_.push_back(store_->offlineMedia.subscribe([this](const std::vector<Uuid>&) { raiseFileCheckRevision(); }));
+    // What the preview could not read, or read again, is checked anew, so that the two marks agree.
     connections_.push_back(store_->offlinePreviewClips.subscribe([this](const std::vector<videoengine::OfflineClip>&) {
         if (filter_ == MediaLibraryFilter::offline) rebuildList();
         else refreshRowStates();
+        raiseFileCheckRevision();
     }));
     applicationState_ = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive) raiseFileCheckRevision();
@@ -731,8 +739,10 @@ void MediaPanel::refreshRowStates() {
 void MediaPanel::refreshRowState(MediaRowView& row) {
     row.setSelected(*store_->selectedAsset == row.asset().id);
     const Uuid id = row.asset().id;
+    const bool wasOffline = row.isOffline();
     row.setOffline(offlineIDs_.count(id) > 0 ||
                    std::ranges::any_of(*store_->offlinePreviewClips, [&](const auto& clip) { return clip.assetID == id; }));
+    if (wasOffline && !row.isOffline()) row.thumbnail()->reloadThumbnail();
     configureDragLayer(row);
 }
 
@@ -787,13 +797,6 @@ void MediaPanel::raiseFileCheckRevision() {
     restartFileCheckIfNeeded();
 }
 
-std::unordered_set<Uuid> MediaPanel::offlineAssetIDs(const std::vector<MediaAsset>& assets) {
-    std::unordered_set<Uuid> offline;
-    for (const MediaAsset& asset : assets)
-        if (::access(asset.path.c_str(), R_OK) != 0) offline.insert(asset.id);
-    return offline;
-}
-
 std::unordered_set<Uuid> MediaPanel::markedOffline() const {
     std::unordered_set<Uuid> marked = offlineIDs_;
     for (const videoengine::OfflineClip& clip : *store_->offlinePreviewClips) marked.insert(clip.assetID);
@@ -804,18 +807,35 @@ void MediaPanel::restartFileCheckIfNeeded() {
     std::vector<std::string> key = fileCheckKey();
     if (key == runningCheckKey_ && (fileCheck_ || !runningCheckKey_.empty())) return;
     runningCheckKey_ = std::move(key);
-    auto work = [assets = libraryAssets(*store_->project)](const dispatch::CancellationToken&) {
-        return offlineAssetIDs(assets);
+    auto work = [assets = libraryAssets(*store_->project), marked = markedOffline(), status = fileStatus_,
+                 load = store_->mediaAssetLoader()](const dispatch::CancellationToken& token) {
+        MediaFileStatus::Check found = status->check(assets);
+        FileCheck check{std::move(found.offline), {}};
+        for (const MediaAsset& asset : assets) {
+            const bool back = marked.contains(asset.id) || found.changed.contains(asset.id);
+            if (!back || check.offline.contains(asset.id) || token.isCancelled()) continue;
+            try {
+                MediaAsset reading = load(asset.path);
+                reading.id = asset.id;
+                check.readAgain.push_back(std::move(reading));
+            } catch (const UserFacingError&) {
+                // Unreadable after all: its mark stays until a later check reads it.
+            }
+        }
+        return check;
     };
     // Replacing the task cancels the previous check; its result is never applied.
-    fileCheck_.emplace(dispatch::Task<std::unordered_set<Uuid>>::run(
-        work, [this](dispatch::Outcome<std::unordered_set<Uuid>> outcome) {
-            fileCheck_.reset();
-            if (!outcome.hasValue() || outcome.value() == offlineIDs_) return;
-            offlineIDs_ = std::move(outcome.value());
+    fileCheck_.emplace(dispatch::Task<FileCheck>::run(work, [this](dispatch::Outcome<FileCheck> outcome) {
+        fileCheck_.reset();
+        if (!outcome.hasValue()) return;
+        FileCheck& check = outcome.value();
+        if (check.offline != offlineIDs_) {
+            offlineIDs_ = std::move(check.offline);
             if (filter_ == MediaLibraryFilter::offline) rebuildList();
             else refreshRowStates();
-        }));
+        }
+        if (!check.readAgain.empty()) adoptMediaFilesReadableAgain(*store_, check.readAgain);
+    }));
 }
 
 }  // namespace kavri

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Media/MediaFileStatus.hpp"
 #include "Media/MediaLibraryListing.hpp"
 #include "Media/ThumbnailService.hpp"
 #include "Photo/PhotoCullingSession.hpp"
@@ -70,6 +71,8 @@ public:
     const QImage& image() const { return image_; }
     // Asks for the picture when none was asked for this path yet; called when the cell is painted.
     void loadThumbnail();
+    // Forgets the picture asked for, so that the next paint asks again (the file came back).
+    void reloadThumbnail();
     bool isLoading() const { return task_.has_value(); }
 
 protected:
@@ -146,13 +149,15 @@ public:
     bool sortByName() const { return sortByName_; }
     void setImportOrder(const std::string& rawValue);
 
-    // The file-status check: which library files cannot be read; runs off the main thread and
-    // again whenever the key (revision, identifiers and paths in order) changes.
+    // The file-status check: which library files cannot serve their assets (MediaFileStatus);
+    // runs off the main thread and again whenever the key (revision, identifiers and paths in
+    // order) changes. Marked files found readable again, and files that changed since the last
+    // check, are read anew and handed to the store, which takes their new size and duration and
+    // prepares the preview again.
     const std::unordered_set<Uuid>& offlineIDs() const { return offlineIDs_; }
     std::vector<std::string> fileCheckKey() const;
     void raiseFileCheckRevision();
     bool isCheckingFiles() const { return fileCheck_.has_value(); }
-    static std::unordered_set<Uuid> offlineAssetIDs(const std::vector<MediaAsset>& assets);
     // The assets the rows mark and the offline filter lists: those the check found unreadable and
     // those whose files the timeline preview could not use for a clip (damaged, too short).
     std::unordered_set<Uuid> markedOffline() const;
@@ -209,7 +214,12 @@ private:
     std::unordered_set<Uuid> offlineIDs_;
     int fileCheckRevision_ = 0;
     std::vector<std::string> runningCheckKey_;
-    std::optional<dispatch::Task<std::unordered_set<Uuid>>> fileCheck_;
+    struct FileCheck {
+        std::unordered_set<Uuid> offline;
+        std::vector<MediaAsset> readAgain;  // marked or changed assets whose files serve, as read now
+    };
+    std::shared_ptr<MediaFileStatus> fileStatus_;
+    std::optional<dispatch::Task<FileCheck>> fileCheck_;
     Uuid lastSession_;
     Workspace lastWorkspace_;
     std::optional<PhotoCullingSession> photoCullingSession_;

@@ -15,8 +15,12 @@
 #include <fstream>
 
 #include "Platform/AV/Player.hpp"
+#include "Platform/AV/PlayerItem.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
+#include "Platform/Imaging/ImagingTestSupport.hpp"
 #include "Platform/Interface/StudioPalette.hpp"
 #include "Store/TimelinePreviewScheduler.hpp"
+#include "VideoEngine/VideoRenderInstruction.hpp"
 #include "PointerInput.hpp"
 #include "Views/Media/MediaDragSourceView.hpp"
 #include "Views/Media/MediaPanel.hpp"
@@ -175,31 +179,43 @@ TEST(MediaPanel, WalksCreatesRenamesAndReleasesFolders) {
     EXPECT_EQ(folderNames(*l.panel), (std::vector<QString>{"촬영"})) << "undo brings the folder back";
 }
 
+// In a photo workspace no timeline preview reads the files, so the check itself tells a file
+// that cannot serve its asset: missing, damaged or of another kind, all marked alike.
 TEST(MediaPanel, MarksFilesThatCannotBeReadAsOffline) {
     MediaViewHarness h;
-    const auto present = h.folder.write("here.png", "x");
+    testing::TempFolder media;
+    const MediaAsset movie = testing::writeMovieAsset(media, "movie.mp4", 32, 16, 30, false);
+    MediaAsset damaged = testing::writeMovieAsset(media, "damaged.mp4", 32, 16, 30, false);
+    std::ofstream(damaged.path, std::ios::trunc) << "x";
+    MediaAsset picture = assetNamed("here.png", MediaKind::image, media.file("here.png"));
+    imaging::writeImage(imaging::testing::rampImage(6, 4), imaging::ImageContext{}, picture.path, {});
+    const MediaAsset notAPicture = assetNamed("text.png", MediaKind::image, h.folder.write("text.png", "x").string());
+    const MediaAsset gone = assetNamed("gone.mov", MediaKind::video, media.file("gone.mov"));
     StudioProject p;
     p.workspace = Workspace::image;
-    p.assets = {assetNamed("here.png", MediaKind::image, present.string()),
-                assetNamed("gone.mov", MediaKind::video, (h.folder / "gone.mov").string())};
+    p.assets = {picture, gone, movie, damaged, notAPicture};
     h.open(p);
     MediaPanel panel(h.store);
     panel.raiseFileCheckRevision();
     ASSERT_TRUE(h.settleUntil([&] { return !panel.isCheckingFiles(); }));
-    ASSERT_EQ(panel.rows().size(), 2u);
-    EXPECT_FALSE(panel.rows()[0]->isOffline());
-    EXPECT_TRUE(panel.rows()[1]->isOffline());
+    ASSERT_EQ(panel.rows().size(), 5u);
+    std::vector<std::string> marked;
+    for (const MediaRowView* row : panel.rows())
+        if (row->isOffline()) marked.push_back(row->asset().name);
+    EXPECT_EQ(marked, (std::vector<std::string>{"gone.mov", "damaged.mp4", "text.png"}));
     EXPECT_EQ(panel.rows()[1]->detailLabel()->text(), QStringLiteral("12.5초"));
     EXPECT_EQ(panel.rows()[0]->detailLabel()->text(), QStringLiteral("6000 × 4000"));
 
     panel.setFilter(MediaLibraryFilter::offline);
     ASSERT_TRUE(h.settleUntil([&] { return !panel.isCheckingFiles(); }));
-    EXPECT_EQ(rowNames(panel), std::vector<std::string>{"gone.mov"});
+    EXPECT_EQ(rowNames(panel), (std::vector<std::string>{"gone.mov", "damaged.mp4", "text.png"}));
 
-    h.folder.write("gone.mov", "back");
+    testing::writeMovieAsset(media, "gone.mov", 32, 16, 30, false);
+    std::filesystem::remove(damaged.path);
+    testing::writeMovieAsset(media, "damaged.mp4", 32, 16, 30, false);
     panel.raiseFileCheckRevision();
     ASSERT_TRUE(h.settleUntil([&] { return !panel.isCheckingFiles(); }));
-    EXPECT_TRUE(rowNames(panel).empty()) << "the file came back";
+    EXPECT_EQ(rowNames(panel), std::vector<std::string>{"text.png"}) << "the movies came back";
 }
 
 // A file that is there but cannot serve its clip (damaged, too short) is no better than a missing
@@ -237,9 +253,102 @@ TEST(MediaPanel, MarksAFileThePreviewCouldNotReadAsOffline) {
     faded.clips.mutableAt(0).opacity = 0.5;
     h.store->project = faded;
     h.store->refreshPreview();
-    h.queue->advance(1);
-    ASSERT_TRUE(h.settleUntil([&] { return !*h.store->isRendering && h.store->offlinePreviewClips->empty(); }));
+    // The preview reads the file again, and the check that follows it finds the file good too.
+    for (int round = 0; round < 3; ++round) {
+        h.queue->advance(1);
+        ASSERT_TRUE(h.settleUntil([&] { return !*h.store->isRendering && !panel.isCheckingFiles(); }));
+    }
+    EXPECT_TRUE(h.store->offlinePreviewClips->empty());
     EXPECT_TRUE(rowNames(panel).empty()) << "a good file in its place";
+}
+
+// A file moved away and put back, or replaced by another, is read again the next time the window
+// becomes active: the preview is prepared again and draws its clip, the mark clears, the cell
+// asks for its picture again and the row gives the file's own duration, also where the file is
+// now too short for the clip, which stays out.
+TEST(MediaPanel, AFilePutBackIsReadAgainWhenTheWindowBecomesActive) {
+    auto player = std::make_shared<av::Player>();
+    MediaViewHarness h(std::make_shared<TimelinePreviewScheduler>(player, nullptr));
+    testing::TempFolder media;
+    const MediaAsset stays = testing::writeMovieAsset(media, "stays.mp4", 32, 16, 30, false);
+    const MediaAsset moved = testing::writeMovieAsset(media, "moved.mp4", 32, 16, 90, false);
+    const std::string away = media.file("moved away.mp4");
+    std::filesystem::rename(moved.path, away);
+    StudioProject p;
+    p.workspace = Workspace::video;
+    p.canvasWidth = 32;
+    p.canvasHeight = 16;
+    p.assets = {stays, moved};
+    p.clips = {testing::timelineClip(stays.id, 0, 0, 1), testing::timelineClip(moved.id, 1, 0, 1)};
+    h.open(p);
+    MediaPanel panel(h.store);
+    panel.resize(260, 400);
+    panel.show();
+    const auto drawnLayers = [&] {
+        std::size_t most = 0;
+        const auto item = player->currentItem();
+        const std::optional<av::VideoComposition> video = item ? item->videoComposition() : std::nullopt;
+        if (!video) return most;
+        for (const auto& instruction : video->instructions)
+            if (const auto* timeline = dynamic_cast<const videoengine::VideoRenderInstruction*>(instruction.get()))
+                most = std::max(most, timeline->layers().size());
+        return most;
+    };
+    // The window comes to the front; the checks, the previews and the cell's picture finish, in
+    // whatever order they hand each other on.
+    const auto activate = [&] {
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        const auto busy = [&] {
+            return panel.isCheckingFiles() || *h.store->isRendering || panel.rows()[1]->thumbnail()->isLoading();
+        };
+        for (int round = 0; round < 20 && (round < 2 || busy()); ++round) {
+            h.queue->advance(1);  // past the preview's least interval between preparations
+            h.queue->runUntilIdle();
+            panel.grab();  // the cells on screen ask for their pictures
+            if (busy()) h.queue->waitForWork();
+            h.queue->runUntilIdle();
+        }
+        ASSERT_FALSE(busy());
+        panel.grab();
+        ASSERT_TRUE(h.settleUntil([&] { return !panel.rows()[1]->thumbnail()->isLoading(); }));
+    };
+    h.store->refreshPreview();
+    activate();
+    ASSERT_EQ(panel.rows().size(), 2u);
+    EXPECT_TRUE(panel.rows()[1]->isOffline());
+    EXPECT_EQ(drawnLayers(), 1u);
+    EXPECT_TRUE(panel.rows()[1]->thumbnail()->image().isNull());
+    h.store->error = std::nullopt;  // the user closes the alert
+
+    struct Step { const char* why; std::function<void()> act; bool drawn; QString detail; };
+    const Step steps[] = {
+        {"put back", [&] { std::filesystem::rename(away, moved.path); }, true, QStringLiteral("3.0초")},
+        {"replaced by a shorter file than its clip",
+         [&] {
+             std::filesystem::remove(moved.path);
+             testing::writeMovieAsset(media, "moved.mp4", 32, 16, 15, false);
+         },
+         false, QStringLiteral("0.5초")},
+        {"the whole file again",
+         [&] {
+             std::filesystem::remove(moved.path);
+             testing::writeMovieAsset(media, "moved.mp4", 32, 16, 90, false);
+         },
+         true, QStringLiteral("3.0초")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        step.act();
+        activate();
+        const MediaRowView& row = *panel.rows()[1];
+        EXPECT_EQ(row.isOffline(), !step.drawn);
+        EXPECT_EQ(drawnLayers(), step.drawn ? 2u : 1u) << "the monitor draws the clip";
+        EXPECT_EQ(h.store->offlinePreviewClips->empty(), step.drawn);
+        EXPECT_FALSE(row.thumbnail()->image().isNull()) << "the cell asked for the picture again";
+        EXPECT_EQ(row.detailLabel()->text(), step.detail);
+        EXPECT_EQ(h.store->error->has_value(), !step.drawn) << "a file that cannot serve its clip is said once";
+        h.store->error = std::nullopt;
+    }
 }
 
 // The list at its default width leaves a name about 55 pixels beside the offline mark: a name

@@ -1,0 +1,66 @@
+#include "Media/MediaFileStatus.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/AV/MediaProbe.hpp"
+#include "Platform/Foundation/Errors.hpp"
+#include "Platform/Imaging/ImageFile.hpp"
+
+namespace kavri {
+namespace {
+
+// Whether the headers are those of `kind`; a reader's refusal answers no.
+bool holdsKind(const std::string& path, MediaKind kind) {
+    try {
+        if (kind == MediaKind::image || kind == MediaKind::raw) {
+            imaging::readImageMetadata(path);
+            return true;
+        }
+        const av::MediaInfo info = av::probeMedia(path);
+        return kind == MediaKind::video ? !info.videoTracks.empty() : !info.audioTracks.empty();
+    } catch (const UserFacingError&) {
+        return false;
+    }
+}
+
+std::int64_t nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+}  // namespace
+
+MediaFileStatus::Check MediaFileStatus::check(const std::vector<MediaAsset>& assets) {
+    Check check;
+    for (const MediaAsset& asset : assets) {
+        bool changed = false;
+        if (!serves(asset, changed)) check.offline.insert(asset.id);
+        else if (changed) check.changed.insert(asset.id);
+    }
+    return check;
+}
+
+bool MediaFileStatus::serves(const MediaAsset& asset, bool& changed) {
+    // Opened as this user: permission binds the effective user, which a bare access test does not ask.
+    const int fd = ::open(asset.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool examined = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (!examined || !S_ISREG(info.st_mode)) return false;
+    const Version version{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
+                          nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+    const auto key = std::make_pair(asset.path, asset.kind);
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = verdicts_.find(key); found != verdicts_.end()) {
+            if (found->second.version == version) return found->second.serves;
+            changed = true;
+        }
+    }
+    const bool holds = holdsKind(asset.path, asset.kind);
+    std::lock_guard lock(mutex_);
+    verdicts_[key] = Verdict{version, holds};
+    return holds;
+}
+
+}  // namespace kavri
