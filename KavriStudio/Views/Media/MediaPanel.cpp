@@ -34,6 +34,8 @@ namespace kavri {
 namespace {
 
 constexpr int kThumbnailPixels = 160;
+// Points between the list's rows and the panel's edges.
+constexpr int kListPadding = 8;
 // The least a row and its spacing take: a 42-point cell in 9 points of padding, and 2 between rows.
 constexpr int kRowPitch = 42 + 2 * 9 + 2;
 constexpr const char* kImportOrderTitles[] = {"이름 오름차순", "선택 순서", "이름 내림차순"};
@@ -327,12 +329,23 @@ MediaPanel::MediaPanel(std::shared_ptr<StudioStore> store, QWidget* parent)
     listHost_ = new QWidget(scroll_);
     listHost_->setAutoFillBackground(false);
     list_ = new QVBoxLayout(listHost_);
-    list_->setContentsMargins(8, 0, 8, 0);
+    list_->setContentsMargins(kListPadding, 0, kListPadding, 0);
     list_->setSpacing(2);
     list_->addStretch(1);
     scroll_->setWidget(listHost_);
     scroll_->viewport()->setAutoFillBackground(false);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int) { extendRows(); });
+    // The scroll bar is as wide as the list's right padding and stands in its place: the rows keep
+    // their width when a long list brings the bar, so their names break where they broke without it.
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    bar->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: %1px; margin: 0; background: transparent; }"
+        "QScrollBar::handle:vertical { min-height: 24px; margin: 1px; border-radius: 3px; background: rgba(255, 255, 255, 70); }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }").arg(kListPadding));
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int minimum, int maximum) {
+        list_->setContentsMargins(kListPadding, 0, maximum > minimum ? 0 : kListPadding, 0);
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this](int) { extendRows(); });
     column->addWidget(scroll_, 1);
 
     count_ = studioLabel({}, 12.5, QFont::Normal, StudioPalette::secondaryText(), this);

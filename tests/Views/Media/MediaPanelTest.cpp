@@ -43,6 +43,17 @@ std::vector<QString> folderNames(const MediaPanel& panel) {
     return names;
 }
 
+// A 32 × 16 timeline of a 1 s clip of each movie at 0 s, the first on V1, the second on V2.
+StudioProject twoClipTimeline(const MediaAsset& first, const MediaAsset& second) {
+    StudioProject p;
+    p.workspace = Workspace::video;
+    p.canvasWidth = 32;
+    p.canvasHeight = 16;
+    p.assets = {first, second};
+    p.clips = {testing::timelineClip(first.id, 0, 0, 1), testing::timelineClip(second.id, 1, 0, 1)};
+    return p;
+}
+
 // A library of five files: three at the top level, two in "촬영" (one of them in its subfolder).
 struct Library : MediaViewHarness {
     MediaBin shoot;
@@ -228,13 +239,7 @@ TEST(MediaPanel, MarksAFileThePreviewCouldNotReadAsOffline) {
     const MediaAsset good = testing::writeMovieAsset(media, "good.mp4", 32, 16, 30, false);
     MediaAsset damaged = testing::writeMovieAsset(media, "damaged.mp4", 32, 16, 30, false);
     std::ofstream(damaged.path, std::ios::trunc) << "x";
-    StudioProject p;
-    p.workspace = Workspace::video;
-    p.canvasWidth = 32;
-    p.canvasHeight = 16;
-    p.assets = {good, damaged};
-    p.clips = {testing::timelineClip(good.id, 0, 0, 1), testing::timelineClip(damaged.id, 1, 0, 1)};
-    h.open(p);
+    h.open(twoClipTimeline(good, damaged));
     MediaPanel panel(h.store);
     panel.raiseFileCheckRevision();
     h.store->refreshPreview();
@@ -274,13 +279,7 @@ TEST(MediaPanel, AFilePutBackIsReadAgainWhenTheWindowBecomesActive) {
     const MediaAsset moved = testing::writeMovieAsset(media, "moved.mp4", 32, 16, 90, false);
     const std::string away = media.file("moved away.mp4");
     std::filesystem::rename(moved.path, away);
-    StudioProject p;
-    p.workspace = Workspace::video;
-    p.canvasWidth = 32;
-    p.canvasHeight = 16;
-    p.assets = {stays, moved};
-    p.clips = {testing::timelineClip(stays.id, 0, 0, 1), testing::timelineClip(moved.id, 1, 0, 1)};
-    h.open(p);
+    h.open(twoClipTimeline(stays, moved));
     MediaPanel panel(h.store);
     panel.resize(260, 400);
     panel.show();
@@ -366,11 +365,11 @@ TEST(MediaPanel, OfflineRowsAtTheDefaultWidthShowTheNameOnItsTwoLines) {
         {QStringLiteral("tomove.mp4"), {QStringLiteral("tomove.mp4")}, Mark::onTheDetailLine,
          "one word too wide beside the mark: the mark moves and the word stays whole"},
         {QStringLiteral("clipB.mp4"), {QStringLiteral("clipB.mp4")}, Mark::onTheDetailLine, "the same for another word"},
-        {QStringLiteral("여행 영상.mp4"), {QStringLiteral("여행 영상.mp4")}, Mark::onTheDetailLine,
+        {QStringLiteral("가족 여행영상.mp4"), {QStringLiteral("가족 여행영상.mp4")}, Mark::onTheDetailLine,
          "two words cut beside the mark: whole on one line of the whole width"},
         {QStringLiteral("제주도 가족 여행 브이로그 최종 편집본.mp4"), {}, Mark::onTheDetailLine,
          "long Korean name: broken after a word, then cut"},
-        {QStringLiteral("DJI0001longflightoverthecoast.mov"), {}, Mark::onTheDetailLine,
+        {QStringLiteral("DJI0001longflightoverthecoastline2.mov"), {}, Mark::onTheDetailLine,
          "long name without spaces: no width shows it whole, so a full first line, then cut"},
         {QStringLiteral("<b>굵게 강조한 아주 긴 이름의 원본 파일</b>.mov"), {}, Mark::onTheDetailLine,
          "a long name that looks like markup: its tooltip shows it as typed"},
@@ -434,6 +433,58 @@ TEST(MediaPanel, OfflineRowsAtTheDefaultWidthShowTheNameOnItsTwoLines) {
                   c.shown.isEmpty() ? c.name + u'\n' + dragTip : dragTip)
             << "the whole name, as typed, above the drag layer's own tip when the row cuts it";
         QToolTip::hideText();
+    }
+}
+
+// A list long enough for a scroll bar gives its rows the width a short one gives them, so that a
+// name shown whole in a short list ("walkers1080.mp4", just narrower than the row's texts) is not
+// broken inside its word once the bar shows, offline or not.
+TEST(MediaPanel, RowsKeepTheirNamesWholeWhenTheListGetsAScrollBar) {
+    const QStringList names{QStringLiteral("walkers1080.mp4"), QStringLiteral("tomove.mp4"), QStringLiteral("여행 영상.mp4")};
+    struct Shown {
+        bool bar = false;
+        std::vector<int> rowWidths;
+        std::vector<QStringList> lines;
+    };
+    const auto show = [&](int count, bool offline) {
+        MediaViewHarness h;
+        testing::TempFolder media;
+        const MediaAsset movie = testing::writeMovieAsset(media, "movie.mp4", 32, 16, 30, false);
+        StudioProject p;
+        p.workspace = Workspace::video;
+        for (int i = 0; i < count; ++i) {
+            MediaAsset asset = movie;
+            asset.id = Uuid::random();
+            asset.name = names[i % names.size()].toStdString();
+            if (offline) asset.path = (h.folder / "moved away" / "file").string();
+            p.assets.push_back(asset);
+        }
+        h.open(p);
+        MediaSidebarView sidebar(h.store, new QWidget);
+        sidebar.resize(900, 600);
+        sidebar.show();
+        MediaPanel& panel = *sidebar.panel();
+        panel.raiseFileCheckRevision();
+        EXPECT_TRUE(h.settleUntil([&] { return !panel.isCheckingFiles(); }));
+        QApplication::processEvents();
+        Shown shown;
+        shown.bar = panel.scrollArea()->verticalScrollBar()->isVisible();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(panel.rows()[i]->isOffline(), offline);
+            shown.rowWidths.push_back(panel.rows()[i]->width());
+            shown.lines.push_back(panel.rows()[i]->nameLabel()->shownLines());
+        }
+        return shown;
+    };
+    for (bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline rows" : "rows");
+        const Shown short_ = show(3, offline);
+        const Shown long_ = show(30, offline);
+        ASSERT_FALSE(short_.bar);
+        ASSERT_TRUE(long_.bar);
+        EXPECT_EQ(long_.rowWidths, short_.rowWidths);
+        EXPECT_EQ(long_.lines, short_.lines);
+        EXPECT_EQ(long_.lines[0], QStringList{names[0]}) << "whole on one line";
     }
 }
 
