@@ -29,6 +29,7 @@
 #include "Platform/Interface/StudioButtons.hpp"
 #include "App/StudioView.hpp"
 #include "App/StudioWindowView.hpp"
+#include "App/VideoProgramMonitorView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
 #include "Media/MediaAssetProbe.hpp"
 #include "Media/MediaFileTypes.hpp"
@@ -46,6 +47,7 @@
 #include "Store/StudioStoreSubjectMask.hpp"
 #include "Views/Effects/TitleTypeOverlay.hpp"
 #include "Views/Media/MediaPanel.hpp"
+#include "Views/Timeline/TimelineLanesView.hpp"
 
 namespace kavri::test {
 namespace {
@@ -844,6 +846,84 @@ TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {
     EXPECT_EQ(*store.shuttleRate, 1.0);
     QTest::keyClick(&w, Qt::Key_K);
     EXPECT_EQ(*store.shuttleRate, 0.0);
+}
+
+// Stepping frame by frame is what the video mask panel is used with: beside it, and after a click
+// on the ruler, a lane or the picture, the transport keys move the playhead and play.
+TEST(StudioWindowSystem, TheTransportKeysWorkBesideTheVideoMaskPanel) {
+    Shell s;
+    // Clips of a movie that is there, so that no alert about the file takes the keyboard.
+    testing::TempFolder media;
+    const MediaAsset movie = testing::writeMovieAsset(media, "index.mp4", 320, 180, 90, false);
+    StudioProject project = makeThreeClipProject();
+    project.assets = {movie};
+    project.clips = {testing::timelineClip(movie.id, 0, 0, 3), testing::timelineClip(movie.id, 0, 3, 3),
+                     testing::timelineClip(movie.id, 0, 6, 3)};
+    StudioWindowView& w = s.startEditingWithKeyboard(project);
+    StudioStore& store = w.store();
+    store.selectedClip = store.project->clips[1].id;
+    s.queue->runUntilIdle();
+    QApplication::processEvents();
+    // The views declare no meta-object of their own, so findChild cannot tell them from any widget.
+    VideoProgramMonitorView* monitor = nullptr;
+    TimelineLanesView* lanes = nullptr;
+    for (QWidget* child : w.findChildren<QWidget*>()) {
+        if (!monitor) monitor = dynamic_cast<VideoProgramMonitorView*>(child);
+        if (!lanes) lanes = dynamic_cast<TimelineLanesView*>(child);
+    }
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_NE(lanes, nullptr);
+    ASSERT_TRUE(monitor->maskEditingButton()->isVisible());
+    QTest::mouseClick(monitor->maskEditingButton(), Qt::LeftButton);
+    s.queue->runUntilIdle();
+    QApplication::processEvents();
+    ASSERT_TRUE(*store.maskEditingEnabled) << "the mask panel is open with its tool on";
+
+    // Keys go where the application sends them: to the widget that has the keyboard.
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget*>(&w), k, m);
+        s.queue->runUntilIdle();
+        QApplication::processEvents();
+    };
+    auto frames = [&] { return std::lround(*store.playheadTime * 30); };
+    // A click lands on the widget that is on top at that point of the window.
+    auto clickAt = [&](QWidget* under, QPoint at) {
+        const QPoint inWindow = w.mapFromGlobal(under->mapToGlobal(at));
+        QWidget* top = w.childAt(inWindow);
+        ASSERT_NE(top, nullptr);
+        QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(&w, inWindow));
+    };
+    struct Place {
+        const char* why;
+        std::function<void()> click;
+    };
+    const Place places[] = {
+        {"the panel just opened", [] {}},
+        {"a click on the ruler", [&] { clickAt(lanes->viewport(), lanes->viewportPoint(QPointF(200, 20)).toPoint()); }},
+        {"a click on an empty lane", [&] { clickAt(lanes->viewport(), lanes->viewportPoint(QPointF(400, 66)).toPoint()); }},
+        {"a click on the picture", [&] { clickAt(monitor->canvas(), monitor->canvas()->rect().center()); }},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.why);
+        place.click();
+        s.queue->runUntilIdle();
+        QApplication::processEvents();
+        ASSERT_TRUE(*store.maskEditingEnabled);
+        const long at = frames();
+        key(Qt::Key_Right);
+        EXPECT_EQ(frames(), at + 1) << "→ steps a frame";
+        key(Qt::Key_Left);
+        key(Qt::Key_Left);
+        EXPECT_EQ(frames(), std::max(at - 1, 0L)) << "← steps back";
+        key(Qt::Key_Right, Qt::ShiftModifier);
+        EXPECT_EQ(frames(), std::max(at - 1, 0L) + 5) << "Shift+→ steps five frames";
+        key(Qt::Key_Space);
+        EXPECT_NE(*store.shuttleRate, 0.0) << "Space plays";
+        key(Qt::Key_Space);
+        EXPECT_EQ(*store.shuttleRate, 0.0) << "and pauses";
+        EXPECT_TRUE(*store.maskEditingEnabled) << "the mask tool stays on";
+    }
 }
 
 // The export command opens the export settings from every state the editor reaches it in: chosen
