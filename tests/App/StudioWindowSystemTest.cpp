@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDateTime>
@@ -669,6 +671,125 @@ TEST(StudioWindowServices, TheImportPanelOpensEveryTypedNameOrSaysWhichItCannot)
         EXPECT_EQ(chosen, expected);
         EXPECT_EQ(stayedOpen, c.opened.empty()) << "a refusal keeps the panel open";
         EXPECT_EQ(message, c.named.join(QLatin1Char('\n')));
+    }
+}
+
+// Rows picked in the import panel's list open as picked, whatever their names hold: a quote in a
+// name is no separator there. Typed beside quoted names, a plain name opens too, or is named as
+// missing.
+TEST(StudioWindowServices, TheImportPanelOpensPickedRowsWithQuotesInTheirNamesAndEveryTypedName) {
+    testing::TemporaryFolder files;
+    const std::filesystem::path plain = files.write("a.mp4", "x");
+    const std::filesystem::path quoted = files.write("say \"hi\".mp4", "x");
+    const std::filesystem::path other = files.write("b.mp4", "x");
+    QWidget window;
+    window.resize(1000, 760);
+    window.show();
+    StudioWindowServices services([&] { return &window; },
+                                  std::make_shared<QString>(QString::fromStdString(files.path().string())));
+    OpenPanelOptions media;
+    media.allowsMultipleSelection = true;
+    media.message = "사진 · RAW · 영상 · 오디오를 선택하세요";
+    media.typeGroups = mediaImportFileTypeGroups();
+
+    enum class Pick { click, doubleClick, controlClick, type };
+    enum class Finish { openButton, returnKey, none };
+    struct Case {
+        const char* why;
+        Pick pick;
+        QStringList rows;  // the rows clicked in turn, or the text typed
+        Finish finish;
+        std::vector<std::filesystem::path> opened;  // empty: the panel refuses
+        QString named;                              // the refusal's names
+    };
+    const Case cases[] = {
+        {"a quoted name clicked alone, then the open button", Pick::click, {QStringLiteral("say \"hi\".mp4")},
+         Finish::openButton, {quoted}, {}},
+        {"a quoted name double-clicked", Pick::doubleClick, {QStringLiteral("say \"hi\".mp4")}, Finish::none, {quoted}, {}},
+        {"a quoted name Ctrl+clicked beside another", Pick::controlClick,
+         {QStringLiteral("a.mp4"), QStringLiteral("say \"hi\".mp4")}, Finish::openButton, {plain, quoted}, {}},
+        {"a plain name typed beside a quoted one", Pick::type, {QStringLiteral("a.mp4 \"b.mp4\"")}, Finish::returnKey,
+         {plain, other}, {}},
+        {"a quoted name with quotes typed beside another", Pick::type,
+         {QStringLiteral("\"say \"hi\".mp4\" \"b.mp4\"")}, Finish::returnKey, {quoted, other}, {}},
+        {"a missing plain name typed beside a quoted one", Pick::type, {QStringLiteral("x.mp4 \"b.mp4\"")},
+         Finish::returnKey, {}, QStringLiteral("x.mp4: 파일이 없습니다.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        QString message;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, &window, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QApplication::processEvents();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            // The list as shown: the detail view or the plain list, whichever the panel shows.
+            QAbstractItemView* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (!list || !list->isVisible()) list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            if (!list || !name || !buttons || !buttons->button(QDialogButtonBox::Open)) {
+                ADD_FAILURE() << "the panel's list, name field or open button is missing";
+                return dialog->reject();
+            }
+            while (list->model()->rowCount(list->rootIndex()) < 3)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            // A refusal is a message over the panel, whichever step brings it: read it and close it.
+            auto* refusals = new QTimer(dialog);
+            QObject::connect(refusals, &QTimer::timeout, dialog, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    message = box->text() + QLatin1Char('|') + box->informativeText();
+                    box->accept();
+                }
+            });
+            refusals->start(0);
+            auto rowOf = [&](const QString& file) {
+                for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
+                    const QModelIndex row = list->model()->index(r, 0, list->rootIndex());
+                    if (row.data().toString() == file) return row;
+                }
+                return QModelIndex();
+            };
+            if (c.pick == Pick::type) {
+                name->setFocus();
+                name->clear();
+                for (const QChar key : c.rows.front()) {
+                    QTest::keyClicks(name, QString(key));
+                    QApplication::processEvents();
+                }
+            } else {
+                for (qsizetype i = 0; i < c.rows.size(); ++i) {
+                    const QModelIndex row = rowOf(c.rows[i]);
+                    if (!row.isValid()) {
+                        ADD_FAILURE() << "no row for " << c.rows[i].toStdString();
+                        return dialog->reject();
+                    }
+                    const QPoint at = list->visualRect(row).center();
+                    const Qt::KeyboardModifiers keys = c.pick == Pick::controlClick && i > 0 ? Qt::ControlModifier : Qt::NoModifier;
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, at);
+                    // The second press of a double click comes to a widget as a double click.
+                    if (c.pick == Pick::doubleClick) QTest::mouseDClick(list->viewport(), Qt::LeftButton, keys, at);
+                    QApplication::processEvents();
+                }
+            }
+            if (c.finish == Finish::openButton) QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+            else if (c.finish == Finish::returnKey) QTest::keyClick(name, Qt::Key_Return);
+            QApplication::processEvents();
+            stayedOpen = dialog->isVisible();
+            refusals->stop();
+            if (stayedOpen) dialog->reject();
+        });
+        std::vector<std::filesystem::path> chosen = services.runOpenPanel(media);
+        std::vector<std::filesystem::path> expected = c.opened;
+        if (c.pick == Pick::controlClick) {
+            // Picked rows come in the list's order.
+            std::ranges::sort(chosen);
+            std::ranges::sort(expected);
+        }
+        EXPECT_EQ(chosen, expected);
+        EXPECT_EQ(stayedOpen, c.opened.empty()) << "only a refusal keeps the panel open";
+        EXPECT_EQ(message.toStdString(),
+                  c.named.isEmpty() ? std::string() : (QStringLiteral("이름을 적은 파일을 열 수 없습니다.|") + c.named).toStdString());
     }
 }
 
