@@ -74,13 +74,20 @@ Rect TimelineGeometry::clipFrame(const TimelineClip& clip) const {
     const double row = index ? static_cast<double>(*index) : static_cast<double>(clip.track);
     const double start = clip.start > 0 ? clip.start : 0;  // negative or NaN starts count as 0
     return {pixelsPerSecond * start, kFirstRowY + kRowPitch * row + kBoxInset,
-            std::max(pixelsPerSecond * clip.duration, 1.0), kBoxHeight};
+            std::max(pixelsPerSecond * clip.duration, kMinimumClipWidth), kBoxHeight};
+}
+
+bool TimelineGeometry::isWidened(const TimelineClip& clip) const {
+    return !(pixelsPerSecond * clip.duration >= kMinimumClipWidth);
 }
 
 const TimelineClip* TimelineGeometry::clip(double x, double y, const CowList<TimelineClip>& clips) const {
-    for (std::size_t i = clips.size(); i-- > 0;) {
-        const Rect box = clipFrame(clips[i]);
-        if (box.x <= x && x < box.x + box.width && box.y <= y && y < box.y + box.height) return &clips[i];
+    for (bool widened : {true, false}) {
+        for (std::size_t i = clips.size(); i-- > 0;) {
+            if (widened && !isWidened(clips[i])) continue;
+            const Rect box = clipFrame(clips[i]);
+            if (box.x <= x && x < box.x + box.width && box.y <= y && y < box.y + box.height) return &clips[i];
+        }
     }
     return nullptr;
 }

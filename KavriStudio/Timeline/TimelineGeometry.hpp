@@ -37,8 +37,15 @@ struct TimelineGeometry {
     std::optional<TimelineLane> lane(double y) const;
     std::optional<std::size_t> laneIndex(TimelineMediaRole role, int track) const;
     Rect laneFrame(TimelineMediaRole role, int track, double width) const;
+    // The narrowest clip box, in points: a clip shorter than that at the zoom (a frame split from
+    // a clip's start, a frame or two when zoomed out) is boxed this wide from its start, over the
+    // start of what follows it.
+    static constexpr double kMinimumClipWidth = 6;
     Rect clipFrame(const TimelineClip& clip) const;
-    // The last clip of the list whose box contains the point (right and bottom borders outside).
+    // Whether the clip's box is wider than its time, at the minimum width.
+    bool isWidened(const TimelineClip& clip) const;
+    // The clip whose box contains the point (right and bottom borders outside): a widened box
+    // first, as it lies on top, otherwise the last of the list.
     const TimelineClip* clip(double x, double y, const CowList<TimelineClip>& clips) const;
     // The edge a press at x grabs: within 8 points, or a third of a narrow box.
     std::optional<TimelineClipEdge> edge(const TimelineClip& clip, double x) const;

@@ -18,6 +18,20 @@ bool EditorShortcutContext::allows(EditorShortcutAction action) const {
     case A::exportMovie:
     case A::compare:
     case A::deleteClip: return !isBusy && !photoToolActive;
+    // The transport only moves the playhead: it goes on beside a canvas tool (in a timeline
+    // workspace that is the video mask tool, which edits the mask at the playhead's frame).
+    case A::playPause:
+    case A::shuttleBack:
+    case A::stop:
+    case A::shuttleForward:
+    case A::frameBack:
+    case A::frameForward:
+    case A::fiveFramesBack:
+    case A::fiveFramesForward:
+    case A::previousCut:
+    case A::nextCut:
+    case A::sequenceStart:
+    case A::sequenceEnd: return usesTimeline && !isBusy;
     default: return usesTimeline && !isBusy && !photoToolActive;
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDateTime>
@@ -29,6 +31,7 @@
 #include "Platform/Interface/StudioButtons.hpp"
 #include "App/StudioView.hpp"
 #include "App/StudioWindowView.hpp"
+#include "App/VideoProgramMonitorView.hpp"
 #include "App/WorkspaceDocumentTabsView.hpp"
 #include "Media/MediaAssetProbe.hpp"
 #include "Media/MediaFileTypes.hpp"
@@ -46,6 +49,7 @@
 #include "Store/StudioStoreSubjectMask.hpp"
 #include "Views/Effects/TitleTypeOverlay.hpp"
 #include "Views/Media/MediaPanel.hpp"
+#include "Views/Timeline/TimelineLanesView.hpp"
 
 namespace kavri::test {
 namespace {
@@ -585,6 +589,87 @@ TEST(StudioWindowServices, OpenPanelsStartAtHomeThenWhereTheLastChoiceWasWithThe
     EXPECT_EQ(standsOn, window.windowHandle()) << "without a sheet, on the editor window";
 }
 
+// The media import panel over a folder, run as the editor runs it. `act` does what the user does
+// in the shown panel once its list holds `rows` rows; a refusal message over the panel is read and
+// closed whichever step brings it, and a panel left open after `act` is cancelled.
+struct ImportPanel {
+    struct Parts {
+        QFileDialog& dialog;
+        QAbstractItemView& shownList;  // the detail view or the plain list, whichever shows
+        QListView& list;
+        QLineEdit& name;
+        QPushButton& open;
+    };
+    struct Outcome {
+        std::vector<std::filesystem::path> chosen;
+        QString refusal;  // the message's text, then its informative text after a line break
+        bool stayedOpen = false;
+    };
+
+    explicit ImportPanel(const std::filesystem::path& folder)
+        : services([this] { return &window; }, std::make_shared<QString>(QString::fromStdString(folder.string()))) {
+        window.resize(1000, 760);
+        window.show();
+        media.allowsMultipleSelection = true;
+        media.message = "사진 · RAW · 영상 · 오디오를 선택하세요";
+        media.typeGroups = mediaImportFileTypeGroups();
+    }
+
+    Outcome run(int rows, const std::function<void(Parts&)>& act) {
+        Outcome outcome;
+        QTimer::singleShot(0, &window, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QApplication::processEvents();
+            auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            if (!list || !tree || !name || !buttons || !buttons->button(QDialogButtonBox::Open)) {
+                ADD_FAILURE() << "the panel's list, name field or open button is missing";
+                return dialog->reject();
+            }
+            auto* refusals = new QTimer(dialog);
+            QObject::connect(refusals, &QTimer::timeout, dialog, [&outcome] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    outcome.refusal = box->text() + QLatin1Char('\n') + box->informativeText();
+                    box->accept();
+                }
+            });
+            refusals->start(0);
+            while (list->model()->rowCount(list->rootIndex()) < rows)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            Parts parts{*dialog, tree->isVisible() ? static_cast<QAbstractItemView&>(*tree) : *list, *list, *name,
+                        *buttons->button(QDialogButtonBox::Open)};
+            act(parts);
+            QApplication::processEvents();
+            refusals->stop();
+            outcome.stayedOpen = dialog->isVisible();
+            if (outcome.stayedOpen) dialog->reject();
+        });
+        outcome.chosen = services.runOpenPanel(media);
+        return outcome;
+    }
+
+    // Key by key, the event loop turning between keys as it does while a user types.
+    static void type(QLineEdit& name, const QString& text) {
+        name.setFocus();
+        name.clear();
+        for (const QChar key : text) {
+            QTest::keyClicks(&name, QString(key));
+            QApplication::processEvents();
+        }
+    }
+    // The refusal of the named files, as the panel words it.
+    static QString refusalNaming(const QStringList& named) {
+        return named.isEmpty() ? QString() : QStringLiteral("이름을 적은 파일을 열 수 없습니다.\n") + named.join(QLatin1Char('\n'));
+    }
+
+    QWidget window;
+    StudioWindowServices services;
+    OpenPanelOptions media;
+};
+
 // Names typed into the import panel's name field are what it opens, however many and whichever
 // row the list had highlighted, by Return and by the open button alike; a name that cannot be
 // opened is named with its reason and the panel stays open for the user to mend the names.
@@ -593,15 +678,7 @@ TEST(StudioWindowServices, TheImportPanelOpensEveryTypedNameOrSaysWhichItCannot)
     std::vector<std::filesystem::path> clips;
     for (const char* name : {"a.mp4", "b.mp4", "c 1.mp4", "d.mov", "e.mp4"}) clips.push_back(files.write(name, "x"));
     std::filesystem::create_directories(files / "folder");
-    QWidget window;
-    window.resize(1000, 760);
-    window.show();
-    StudioWindowServices services([&] { return &window; },
-                                  std::make_shared<QString>(QString::fromStdString(files.path().string())));
-    OpenPanelOptions media;
-    media.allowsMultipleSelection = true;
-    media.message = "사진 · RAW · 영상 · 오디오를 선택하세요";
-    media.typeGroups = mediaImportFileTypeGroups();
+    ImportPanel panel(files.path());
 
     struct Case {
         const char* why;
@@ -621,52 +698,91 @@ TEST(StudioWindowServices, TheImportPanelOpensEveryTypedNameOrSaysWhichItCannot)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        QString message;
-        bool stayedOpen = false;
-        QTimer::singleShot(0, &window, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            QApplication::processEvents();
-            auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-            if (!list || !name || !buttons || !buttons->button(QDialogButtonBox::Open)) {
-                ADD_FAILURE() << "the panel's list, name field or open button is missing";
-                return dialog->reject();
-            }
+        const ImportPanel::Outcome outcome = panel.run(2, [&](ImportPanel::Parts& p) {
             // A row of the list is highlighted, as after a look through the folder.
-            while (list->model()->rowCount(list->rootIndex()) < 2)
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            list->setCurrentIndex(list->model()->index(1, 0, list->rootIndex()));
-            name->setFocus();
-            name->clear();
-            // Key by key, the event loop turning between keys as it does while a user types.
-            for (const QChar key : c.typed) {
-                QTest::keyClicks(name, QString(key));
-                QApplication::processEvents();
-            }
-            // The refusal is a message over the panel: read it and close it.
-            QTimer::singleShot(0, dialog, [&] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    message = box->informativeText();
-                    box->accept();
-                }
-            });
-            if (c.openButton) {
-                QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
-            } else {
-                QTest::keyClick(name, Qt::Key_Return);
-            }
-            QApplication::processEvents();
-            stayedOpen = dialog->isVisible();
-            if (stayedOpen) dialog->reject();
+            p.list.setCurrentIndex(p.list.model()->index(1, 0, p.list.rootIndex()));
+            ImportPanel::type(p.name, c.typed);
+            if (c.openButton) QTest::mouseClick(&p.open, Qt::LeftButton);
+            else QTest::keyClick(&p.name, Qt::Key_Return);
         });
-        const std::vector<std::filesystem::path> chosen = services.runOpenPanel(media);
         std::vector<std::filesystem::path> expected;
         for (std::size_t i : c.opened) expected.push_back(clips[i]);
-        EXPECT_EQ(chosen, expected);
-        EXPECT_EQ(stayedOpen, c.opened.empty()) << "a refusal keeps the panel open";
-        EXPECT_EQ(message, c.named.join(QLatin1Char('\n')));
+        EXPECT_EQ(outcome.chosen, expected);
+        EXPECT_EQ(outcome.stayedOpen, c.opened.empty()) << "a refusal keeps the panel open";
+        EXPECT_EQ(outcome.refusal.toStdString(), ImportPanel::refusalNaming(c.named).toStdString());
+    }
+}
+
+// Rows picked in the import panel's list open as picked, whatever their names hold: a quote in a
+// name is no separator there. Typed beside quoted names, a plain name opens too, or is named as
+// missing.
+TEST(StudioWindowServices, TheImportPanelOpensPickedRowsWithQuotesInTheirNamesAndEveryTypedName) {
+    testing::TemporaryFolder files;
+    const std::filesystem::path plain = files.write("a.mp4", "x");
+    const std::filesystem::path quoted = files.write("say \"hi\".mp4", "x");
+    const std::filesystem::path other = files.write("b.mp4", "x");
+    ImportPanel panel(files.path());
+
+    enum class Pick { click, doubleClick, controlClick, type };
+    enum class Finish { openButton, returnKey, none };
+    struct Case {
+        const char* why;
+        Pick pick;
+        QStringList rows;  // the rows clicked in turn, or the text typed
+        Finish finish;
+        std::vector<std::filesystem::path> opened;  // empty: the panel refuses
+        QStringList named;                          // the refused names
+    };
+    const Case cases[] = {
+        {"a quoted name clicked alone, then the open button", Pick::click, {QStringLiteral("say \"hi\".mp4")},
+         Finish::openButton, {quoted}, {}},
+        {"a quoted name double-clicked", Pick::doubleClick, {QStringLiteral("say \"hi\".mp4")}, Finish::none, {quoted}, {}},
+        {"a quoted name Ctrl+clicked beside another", Pick::controlClick,
+         {QStringLiteral("a.mp4"), QStringLiteral("say \"hi\".mp4")}, Finish::openButton, {plain, quoted}, {}},
+        {"a plain name typed beside a quoted one", Pick::type, {QStringLiteral("a.mp4 \"b.mp4\"")}, Finish::returnKey,
+         {plain, other}, {}},
+        {"a quoted name with quotes typed beside another", Pick::type,
+         {QStringLiteral("\"say \"hi\".mp4\" \"b.mp4\"")}, Finish::returnKey, {quoted, other}, {}},
+        {"a missing plain name typed beside a quoted one", Pick::type, {QStringLiteral("x.mp4 \"b.mp4\"")},
+         Finish::returnKey, {}, {QStringLiteral("x.mp4: 파일이 없습니다.")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ImportPanel::Outcome outcome = panel.run(3, [&](ImportPanel::Parts& p) {
+            QAbstractItemView& list = p.shownList;
+            auto rowOf = [&](const QString& file) {
+                for (int r = 0; r < list.model()->rowCount(list.rootIndex()); ++r) {
+                    const QModelIndex row = list.model()->index(r, 0, list.rootIndex());
+                    if (row.data().toString() == file) return row;
+                }
+                return QModelIndex();
+            };
+            if (c.pick == Pick::type) ImportPanel::type(p.name, c.rows.front());
+            for (qsizetype i = 0; c.pick != Pick::type && i < c.rows.size(); ++i) {
+                const QModelIndex row = rowOf(c.rows[i]);
+                if (!row.isValid()) {
+                    ADD_FAILURE() << "no row for " << c.rows[i].toStdString();
+                    return;
+                }
+                const QPoint at = list.visualRect(row).center();
+                const Qt::KeyboardModifiers keys = c.pick == Pick::controlClick && i > 0 ? Qt::ControlModifier : Qt::NoModifier;
+                QTest::mouseClick(list.viewport(), Qt::LeftButton, keys, at);
+                // The second press of a double click comes to a widget as a double click.
+                if (c.pick == Pick::doubleClick) QTest::mouseDClick(list.viewport(), Qt::LeftButton, keys, at);
+                QApplication::processEvents();
+            }
+            if (c.finish == Finish::openButton) QTest::mouseClick(&p.open, Qt::LeftButton);
+            else if (c.finish == Finish::returnKey) QTest::keyClick(&p.name, Qt::Key_Return);
+        });
+        std::vector<std::filesystem::path> expected = c.opened;
+        if (c.pick == Pick::controlClick) {
+            // Picked rows come in the list's order.
+            std::ranges::sort(outcome.chosen);
+            std::ranges::sort(expected);
+        }
+        EXPECT_EQ(outcome.chosen, expected);
+        EXPECT_EQ(outcome.stayedOpen, c.opened.empty()) << "only a refusal keeps the panel open";
+        EXPECT_EQ(outcome.refusal.toStdString(), ImportPanel::refusalNaming(c.named).toStdString());
     }
 }
 
@@ -844,6 +960,84 @@ TEST(StudioWindowSystem, KeysOfTheEditorWindowReachTheKeyboardController) {
     EXPECT_EQ(*store.shuttleRate, 1.0);
     QTest::keyClick(&w, Qt::Key_K);
     EXPECT_EQ(*store.shuttleRate, 0.0);
+}
+
+// Stepping frame by frame is what the video mask panel is used with: beside it, and after a click
+// on the ruler, a lane or the picture, the transport keys move the playhead and play.
+TEST(StudioWindowSystem, TheTransportKeysWorkBesideTheVideoMaskPanel) {
+    Shell s;
+    // Clips of a movie that is there, so that no alert about the file takes the keyboard.
+    testing::TempFolder media;
+    const MediaAsset movie = testing::writeMovieAsset(media, "index.mp4", 320, 180, 90, false);
+    StudioProject project = makeThreeClipProject();
+    project.assets = {movie};
+    project.clips = {testing::timelineClip(movie.id, 0, 0, 3), testing::timelineClip(movie.id, 0, 3, 3),
+                     testing::timelineClip(movie.id, 0, 6, 3)};
+    StudioWindowView& w = s.startEditingWithKeyboard(project);
+    StudioStore& store = w.store();
+    store.selectedClip = store.project->clips[1].id;
+    s.queue->runUntilIdle();
+    QApplication::processEvents();
+    // The views declare no meta-object of their own, so findChild cannot tell them from any widget.
+    VideoProgramMonitorView* monitor = nullptr;
+    TimelineLanesView* lanes = nullptr;
+    for (QWidget* child : w.findChildren<QWidget*>()) {
+        if (!monitor) monitor = dynamic_cast<VideoProgramMonitorView*>(child);
+        if (!lanes) lanes = dynamic_cast<TimelineLanesView*>(child);
+    }
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_NE(lanes, nullptr);
+    ASSERT_TRUE(monitor->maskEditingButton()->isVisible());
+    QTest::mouseClick(monitor->maskEditingButton(), Qt::LeftButton);
+    s.queue->runUntilIdle();
+    QApplication::processEvents();
+    ASSERT_TRUE(*store.maskEditingEnabled) << "the mask panel is open with its tool on";
+
+    // Keys go where the application sends them: to the widget that has the keyboard.
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget*>(&w), k, m);
+        s.queue->runUntilIdle();
+        QApplication::processEvents();
+    };
+    auto frames = [&] { return std::lround(*store.playheadTime * 30); };
+    // A click lands on the widget that is on top at that point of the window.
+    auto clickAt = [&](QWidget* under, QPoint at) {
+        const QPoint inWindow = w.mapFromGlobal(under->mapToGlobal(at));
+        QWidget* top = w.childAt(inWindow);
+        ASSERT_NE(top, nullptr);
+        QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(&w, inWindow));
+    };
+    struct Place {
+        const char* why;
+        std::function<void()> click;
+    };
+    const Place places[] = {
+        {"the panel just opened", [] {}},
+        {"a click on the ruler", [&] { clickAt(lanes->viewport(), lanes->viewportPoint(QPointF(200, 20)).toPoint()); }},
+        {"a click on an empty lane", [&] { clickAt(lanes->viewport(), lanes->viewportPoint(QPointF(400, 66)).toPoint()); }},
+        {"a click on the picture", [&] { clickAt(monitor->canvas(), monitor->canvas()->rect().center()); }},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.why);
+        place.click();
+        s.queue->runUntilIdle();
+        QApplication::processEvents();
+        ASSERT_TRUE(*store.maskEditingEnabled);
+        const long at = frames();
+        key(Qt::Key_Right);
+        EXPECT_EQ(frames(), at + 1) << "→ steps a frame";
+        key(Qt::Key_Left);
+        key(Qt::Key_Left);
+        EXPECT_EQ(frames(), std::max(at - 1, 0L)) << "← steps back";
+        key(Qt::Key_Right, Qt::ShiftModifier);
+        EXPECT_EQ(frames(), std::max(at - 1, 0L) + 5) << "Shift+→ steps five frames";
+        key(Qt::Key_Space);
+        EXPECT_NE(*store.shuttleRate, 0.0) << "Space plays";
+        key(Qt::Key_Space);
+        EXPECT_EQ(*store.shuttleRate, 0.0) << "and pauses";
+        EXPECT_TRUE(*store.maskEditingEnabled) << "the mask tool stays on";
+    }
 }
 
 // The export command opens the export settings from every state the editor reaches it in: chosen

@@ -67,7 +67,8 @@ TEST(TimelineGeometry, FindsLanesAndClipBoxes) {
     TimelineClip empty;
     empty.duration = 0;
     empty.start = 1;
-    EXPECT_EQ(g.clipFrame(empty), (Rect{50, 44 + 48 + 4, 1, 36}));
+    EXPECT_EQ(g.clipFrame(empty), (Rect{50, 44 + 48 + 4, TimelineGeometry::kMinimumClipWidth, 36}))
+        << "a clip of no length still shows a few points wide";
     EXPECT_EQ(g.laneFrame(TimelineMediaRole::audio, 0, 300), (Rect{0, 44 + 96, 300, 44}));
 
     TimelineClip under;
@@ -78,6 +79,22 @@ TEST(TimelineGeometry, FindsLanesAndClipBoxes) {
     const CowList<TimelineClip> clips{under, over};
     EXPECT_EQ(g.clip(10, 44 + 48 + 10, clips)->id, over.id);
     EXPECT_EQ(g.clip(200, 44 + 48 + 10, clips), nullptr) << "the right border is outside";
+
+    // One frame split from a clip's start, 1.7 points at 50 points a second: its box reaches over
+    // the start of the rest, drawn on top of it, and takes the press there.
+    TimelineClip frame = under;
+    frame.id = Uuid::random();
+    frame.start = 4;
+    frame.duration = 1.0 / 30;
+    TimelineClip rest = under;
+    rest.id = Uuid::random();
+    rest.start = 4 + 1.0 / 30;
+    const CowList<TimelineClip> pieces{frame, rest};
+    EXPECT_TRUE(g.isWidened(frame));
+    EXPECT_FALSE(g.isWidened(rest));
+    EXPECT_EQ(g.clipFrame(frame), (Rect{200, 44 + 48 + 4, 6, 36}));
+    EXPECT_EQ(g.clip(205, 44 + 48 + 10, pieces)->id, frame.id);
+    EXPECT_EQ(g.clip(206, 44 + 48 + 10, pieces)->id, rest.id);
 }
 
 TEST(TimelineGeometry, GrabsEdgesWithinEightPointsOrAThirdOfTheBox) {

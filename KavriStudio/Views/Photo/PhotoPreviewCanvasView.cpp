@@ -68,7 +68,7 @@ PhotoPreviewCanvasView::PhotoPreviewCanvasView(std::shared_ptr<StudioStore> stor
     samplingStrip_->changed = [this] { layOut(); };
     frequencyBar_ = strip(frequencyBand_, composite_, QStringLiteral("합성 보기"));
     connect(composite_, &QPushButton::clicked, this,
-            [this] { store_->frequencyPreviewMode = FrequencyPreviewMode::composite; });
+            [this] { store_->selectFrequencyPreviewMode(FrequencyPreviewMode::composite); });
     connections_.push_back(store_->frequencyPreviewMode.subscribe([this](FrequencyPreviewMode) { showStrips(); }));
     connections_.push_back(store_->compareOriginal.subscribe([this](bool) { showStrips(); }));
     connections_.push_back(store_->inspectorTab.subscribe([this](const std::string&) { showStrips(); }));

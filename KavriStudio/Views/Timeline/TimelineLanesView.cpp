@@ -43,6 +43,10 @@ namespace {
 
 using TimelineLaneLooks::Color;
 
+// The widest box whose label row has no room for its kind symbol (8 points of padding each side,
+// more than 12 points for the symbol), so that nothing inside it marks where it begins.
+constexpr double kUnmarkedBoxWidth = 28;
+
 QColor qColor(const Color& c) {
     return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue),
                             static_cast<float>(c.opacity));
@@ -935,18 +939,22 @@ void TimelineLanesView::paintLanes(QPainter& p, const QRectF& dirty) {
         p.drawRect(mark.adjusted(0.5, 0.5, -0.5, -0.5));
     }
 
-    // Clip boxes in list order, so that later clips lie on top as the hit test finds them.
+    // Clip boxes in list order, so that later clips lie on top as the hit test finds them; boxes
+    // widened past their time come last, over the start of what follows them.
     const StudioProject& project = *store_->project;
     const std::optional<Uuid> link = selectedLink(project, *store_->selectedClip);
-    for (const TimelineClip& clip : project.clips) {
-        // Most clips lie outside the stretch in view: reject them by time before the lane lookup
-        // (the same horizontal extent as the clip frame's).
-        const double left = pps * (clip.start > 0 ? clip.start : 0);
-        if (left > maxX || left + std::max(pps * clip.duration, 1.0) < minX) continue;
-        if (project.workspace == Workspace::audio && project.mediaRole(clip) != TimelineMediaRole::audio) continue;
-        QRectF box = qRect(g.clipFrame(clip));
-        if (box.right() < minX || box.left() > maxX || box.bottom() < minY || box.top() > maxY) continue;
-        paintClip(p, clip, box, minX, maxX, link);
+    for (bool widened : {false, true}) {
+        for (const TimelineClip& clip : project.clips) {
+            // Most clips lie outside the stretch in view: reject them by time before the lane
+            // lookup (the same horizontal extent as the clip frame's).
+            const double left = pps * (clip.start > 0 ? clip.start : 0);
+            if (left > maxX || left + std::max(pps * clip.duration, TimelineGeometry::kMinimumClipWidth) < minX) continue;
+            if (g.isWidened(clip) != widened) continue;
+            if (project.workspace == Workspace::audio && project.mediaRole(clip) != TimelineMediaRole::audio) continue;
+            QRectF box = qRect(g.clipFrame(clip));
+            if (box.right() < minX || box.left() > maxX || box.bottom() < minY || box.top() > maxY) continue;
+            paintClip(p, clip, box, minX, maxX, link);
+        }
     }
 
     // The drop preview, with the sound's lane of a video when it has one.
@@ -1029,6 +1037,11 @@ void TimelineLanesView::paintClip(QPainter& p, const TimelineClip& clip, const Q
         p.setPen(QPen(StudioPalette::white(0.8), 1));
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
         p.setRenderHint(QPainter::Antialiasing, false);
+    } else if (box.width() <= kUnmarkedBoxWidth) {
+        // Too narrow for its symbol, a box beside its neighbour would read as part of it: its
+        // edges are drawn in the lanes' background.
+        p.setPen(QPen(StudioPalette::surface(), 1));
+        p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
     }
 
     // The label row: kind symbol, name, then the link and keyframe marks at the right end.

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include "Views/Color/ColorSamplingStripView.hpp"
 #include "Views/Photo/CanvasImageView.hpp"
@@ -229,6 +230,27 @@ TEST(PhotoPreviewCanvasView, StripsAboveThePhotoOfferTheWayBackToThePlainPicture
     EXPECT_EQ(canvasView->compositeButton()->text(), QStringLiteral("합성 보기"));
     canvasView->compositeButton()->click();
     EXPECT_EQ(*s.store->frequencyPreviewMode, FrequencyPreviewMode::composite);
+    EXPECT_FALSE(canvasView->frequencyBar()->isVisible());
+}
+
+// "합성 보기" returns to the plain picture as choosing the composite view anywhere does: the open
+// gesture, the colour picking and the range preview end with the band.
+TEST(PhotoPreviewCanvasView, TheCompositeButtonEndsTheGestureThePickingAndTheRangePreviewWithTheBand) {
+    CanvasStore s;
+    std::unique_ptr<PhotoPreviewCanvasView> canvasView = s.showCanvas();
+    s.present(120, 120, 120);
+    s.store->selectFrequencyPreviewMode(FrequencyPreviewMode::tone);
+    ASSERT_TRUE(canvasView->frequencyBar()->isVisible());
+    s.store->beginEditing();
+    s.store->pointRangePreview = PointRangePreview{ColorAdjustmentTarget::global(), Uuid::random()};
+    s.store->beginPointColorSampling(ColorAdjustmentTarget::global());
+    ASSERT_TRUE(s.store->editing);
+    ASSERT_TRUE(s.store->isColorSamplingActive() || s.store->pointRangePreview->has_value());
+    QTest::mouseClick(canvasView->compositeButton(), Qt::LeftButton);
+    EXPECT_EQ(*s.store->frequencyPreviewMode, FrequencyPreviewMode::composite);
+    EXPECT_FALSE(s.store->editing) << "the gesture is closed";
+    EXPECT_FALSE(s.store->isColorSamplingActive());
+    EXPECT_FALSE(s.store->pointRangePreview->has_value());
     EXPECT_FALSE(canvasView->frequencyBar()->isVisible());
 }
 

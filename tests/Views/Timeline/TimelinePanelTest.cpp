@@ -13,6 +13,7 @@
 #include <cmath>
 #include <set>
 
+#include "Platform/Interface/StudioPalette.hpp"
 #include "Views/Audio/TimelineAudioMeterPanel.hpp"
 #include "Timeline/TimelineGeometry.hpp"
 #include "TimelinePanelHarness.hpp"
@@ -367,6 +368,63 @@ TEST(TimelinePanelLanes, PaintsOnlyTheVisibleStretchOfAVeryWideSequence) {
     ASSERT_GE(inside.x(), 0);
     QColor colour = image.pixelColor(inside.toPoint());
     EXPECT_GT(colour.blue(), colour.red()) << "the video clip's blue fill is drawn at the far end";
+}
+
+// A piece one frame long, cut by the razor one frame after a clip's start, shows as a box of its
+// own a few points wide beside the rest of the clip, and a click on it selects it: zoomed out, where
+// the frame is 1.7 points, and at 128 points a second, where it is 4.3.
+TEST(TimelinePanelLanes, AOneFramePieceShowsAsABoxOfItsOwnAndAClickOnItSelectsIt) {
+    for (double pointsPerSecond : {50.0, 128.0}) {
+        SCOPED_TRACE(::testing::Message() << pointsPerSecond << " points a second");
+        Sequence s;
+        PanelHarness h(s.f.project);
+        h.store->timelineZoom = pointsPerSecond / 50;
+        QApplication::processEvents();
+        const double cut = 6 + 1.0 / 30;
+        h.store->timelineTool = TimelineTool::razor;
+        h.press({cut * pointsPerSecond, kV1});
+        h.release({cut * pointsPerSecond, kV1});
+        ASSERT_EQ(h.store->project->clips.size(), 5u);
+        ASSERT_NEAR(h.clip(s.b).duration, 1.0 / 30, 1e-9) << "the piece keeps the clip's identity";
+        h.store->timelineTool = TimelineTool::selection;
+        h.store->selectedClip = std::nullopt;
+        QApplication::processEvents();
+
+        QImage image(h.lanes().viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        h.lanes().paintLanes(painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
+        painter.end();
+        // Along the middle of V1 from the piece's start to past the rest's start: the clip's blue
+        // for a few points, then the lanes' background between it and the rest's blue.
+        const QColor background = StudioPalette::surface();
+        auto isBackground = [&](const QColor& c) {
+            return std::abs(c.red() - background.red()) <= 2 && std::abs(c.green() - background.green()) <= 2 &&
+                   std::abs(c.blue() - background.blue()) <= 2;
+        };
+        auto isClip = [](const QColor& c) { return c.blue() > c.red() + 40; };
+        const int y = static_cast<int>(h.at(0, kV1).y());
+        const int start = static_cast<int>(std::floor(h.at(6 * pointsPerSecond, 0).x()));
+        int pieceColumns = 0;
+        int firstEdge = -1;
+        for (int x = start; x < start + 16 && firstEdge < 0; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (isClip(c)) ++pieceColumns;
+            else if (pieceColumns > 0 && isBackground(c)) firstEdge = x;
+        }
+        EXPECT_GE(pieceColumns, 3) << "the piece is drawn a few points wide";
+        EXPECT_GT(firstEdge, 0) << "the piece's edge parts it from the rest of the clip";
+        bool restFollows = false;
+        for (int x = firstEdge; firstEdge > 0 && x < firstEdge + 4; ++x)
+            restFollows = restFollows || isClip(image.pixelColor(x, y));
+        EXPECT_TRUE(restFollows) << "the rest of the clip follows at once";
+
+        h.press({6 * pointsPerSecond + 3, kV1});
+        h.release({6 * pointsPerSecond + 3, kV1});
+        ASSERT_TRUE(h.store->selectedClip->has_value());
+        EXPECT_EQ(**h.store->selectedClip, s.b) << "a click on the piece selects it";
+        EXPECT_NEAR(h.clip(s.b).start, 6, 1e-9) << "the click moves nothing";
+        EXPECT_NEAR(h.clip(s.b).duration, 1.0 / 30, 1e-9);
+    }
 }
 
 // The lanes draw what they hold and ask the waveform service for what they do not.
