@@ -74,12 +74,7 @@ TEST(TimelineFrameSource, MakesAnHDRClipsPeopleMatteAfreshWhenTheProjectsColourC
     const MediaAsset ramp = testing::writeHLGRampMovie(folder, "ramp.mkv", 64, 32, 0.1);
     ASSERT_FALSE(ramp.path.empty()) << "ffmpeg wrote the ramp";
     StudioProject project = testing::hlgRampProject(ramp);
-    MaskComponent people;
-    people.automaticVideo = VideoAutomaticMask{VideoAutomaticMaskSelection::people, 1};
-    LayerMask mask;
-    mask.effect = MaskEffect::visibility;
-    mask.components = {people};
-    project.clips.mutableAt(0).masks = std::vector<LayerMask>{mask};
+    project.clips.mutableAt(0).masks = std::vector<LayerMask>{testing::peopleVisibilityMask()};
 
     struct Pass {
         VideoColorMode mode;

@@ -272,16 +272,8 @@ TEST(TimelineFrameRenderer, PlacesAQuarterTurnedPhoneClipUpright) {
     EXPECT_LT(bottom.g, 50);
 }
 
+using kavri::testing::peopleVisibilityMask;
 using kavri::testing::RedIsAPersonModels;
-
-LayerMask peopleVisibilityMask() {
-    MaskComponent people;
-    people.automaticVideo = VideoAutomaticMask{VideoAutomaticMaskSelection::people, 1};
-    LayerMask mask;
-    mask.effect = MaskEffect::visibility;
-    mask.components = {people};
-    return mask;
-}
 
 TEST(TimelineFrameRenderer, ShowsOnlyThePeopleOfAMovieLayerMaskedByItsAutomaticMatte) {
     const RedIsAPersonModels models;
