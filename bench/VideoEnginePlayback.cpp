@@ -6,6 +6,7 @@
 #include "BenchSupport.hpp"
 #include "Platform/AV/Player.hpp"
 #include "Platform/Dispatch/ManualMainQueue.hpp"
+#include "Platform/Foundation/HeapReuse.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "support/MediaFixtures.hpp"
 
@@ -26,7 +27,7 @@ constexpr int kFrames = 150;  // 5 s at 30 frames per second
 constexpr double kFrameRate = 30;
 std::vector<double> timelineRuns, adjustedRuns, adjusted4KRuns, passthroughRuns, ffmpegRuns, ffmpeg4KRuns;  // frames per second of each repetition
 std::vector<double> adjusted4KPeaks, ffmpeg4KPeaks;  // peak resident kB of each 4K repetition
-std::vector<double> adjusted4KStarts, adjusted4KKept;  // resident kB before each 4K play and as its player goes
+std::vector<double> adjusted4KStarts, adjusted4KKept;  // resident kB before and after each 4K play
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -127,6 +128,7 @@ void BM_Play4KTimelineWithAClipAdjustment(benchmark::State& state) {
         bench::resetPeakMemory();
         adjusted4KRuns.push_back(play(state, timelineItem(true, true)));
         adjusted4KPeaks.push_back(double(bench::peakMemoryKilobytes()));
+        waitUntilFreedHeapMemoryReturned();  // as a user's next play comes well after it
         adjusted4KKept.push_back(double(bench::residentKilobytes()));
     }
 }
@@ -222,8 +224,8 @@ int main(int argc, char** argv) {
                     median(adjusted4KRuns), median(adjusted4KRuns) / kFrameRate);
     const double ffmpegPeak = median(ffmpeg4KPeaks);
     for (std::size_t i = 0; i < adjusted4KPeaks.size(); ++i) {
-        std::printf("[%s] 4K play %zu of %zu in this process: resident before it %.0f kB, peak %.0f kB, resident as its "
-                    "player goes %.0f kB",
+        std::printf("[%s] 4K play %zu of %zu in this process: resident before it %.0f kB, peak %.0f kB, resident after it "
+                    "%.0f kB",
                     cores, i + 1, adjusted4KPeaks.size(), adjusted4KStarts[i], adjusted4KPeaks[i], adjusted4KKept[i]);
         if (ffmpegPeak > 0) std::printf(" = %.2f x ffmpeg's peak (aim <= 1.5)", adjusted4KPeaks[i] / ffmpegPeak);
         std::printf("\n");

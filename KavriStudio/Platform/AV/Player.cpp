@@ -26,6 +26,9 @@ Player::~Player() {
         item->onChange_ = nullptr;
     }
     stopRun();
+    // The decoders' memory goes back with the rest.
+    readerPool_.closeAll();
+    returnFreedHeapMemorySoon();
 }
 
 void Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {

@@ -2,7 +2,8 @@
 
 #include <malloc.h>
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace kavri {
@@ -15,17 +16,48 @@ void reuseFreedHeapMemory() {
     mallopt(M_ARENA_MAX, kHeapArenas);
 }
 
+namespace {
+
+struct Returning {
+    std::mutex lock;
+    std::condition_variable done;
+    bool running = false;
+    bool again = false;  // asked for while running: once more after it
+};
+
+// Never destroyed: the thread returning memory may still run while the program ends.
+Returning& returning() {
+    static Returning* state = new Returning;
+    return *state;
+}
+
+}  // namespace
+
 void returnFreedHeapMemorySoon() {
-    static std::atomic<bool> running{false}, requested{false};
-    requested.store(true);
-    if (running.exchange(true)) return;  // the running one goes round again for this request
-    std::thread([] {
+    Returning& r = returning();
+    std::lock_guard hold(r.lock);
+    if (r.running) {
+        r.again = true;
+        return;
+    }
+    r.running = true;
+    std::thread([&r] {
+        std::unique_lock hold(r.lock);
         do {
-            requested.store(false);
+            r.again = false;
+            hold.unlock();
             malloc_trim(0);
-            running.store(false);
-        } while (requested.load() && !running.exchange(true));
+            hold.lock();
+        } while (r.again);
+        r.running = false;
+        r.done.notify_all();
     }).detach();
+}
+
+void waitUntilFreedHeapMemoryReturned() {
+    Returning& r = returning();
+    std::unique_lock hold(r.lock);
+    r.done.wait(hold, [&r] { return !r.running; });
 }
 
 }  // namespace kavri

@@ -17,6 +17,8 @@ void reuseFreedHeapMemory();
 // of milliseconds and holds each heap meanwhile); a request while one runs is folded into it.
 // For the end of a burst of work, such as a play, whose blocks are not needed until the next.
 void returnFreedHeapMemorySoon();
+// Waits until no such return runs any more.
+void waitUntilFreedHeapMemoryReturned();
 
 inline constexpr long kLargestHeapBlock = 64L << 20;
 inline constexpr long kKeptFreeBytes = 128L << 20;
