@@ -74,6 +74,14 @@ inline long peakMemoryKilobytes() {
     return 0;
 }
 
+// This process's resident memory now, in kB.
+inline long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
 // Starts the peak over from the memory resident now (Linux: "5" into clear_refs).
 inline void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 

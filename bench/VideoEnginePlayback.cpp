@@ -6,6 +6,7 @@
 #include "BenchSupport.hpp"
 #include "Platform/AV/Player.hpp"
 #include "Platform/Dispatch/ManualMainQueue.hpp"
+#include "Platform/Foundation/HeapReuse.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
 #include "support/MediaFixtures.hpp"
 
@@ -26,6 +27,7 @@ constexpr int kFrames = 150;  // 5 s at 30 frames per second
 constexpr double kFrameRate = 30;
 std::vector<double> timelineRuns, adjustedRuns, adjusted4KRuns, passthroughRuns, ffmpegRuns, ffmpeg4KRuns;  // frames per second of each repetition
 std::vector<double> adjusted4KPeaks, ffmpeg4KPeaks;  // peak resident kB of each 4K repetition
+std::vector<double> adjusted4KStarts, adjusted4KKept;  // resident kB before and after each 4K play
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -112,8 +114,9 @@ void BM_PlayTimelineWithAClipAdjustment(benchmark::State& state) {
 
 void make4KMovies();
 
-// The same two layers from 3840 × 2160 movies onto a 4K canvas; each repetition's peak memory is
-// taken from the resident set at its start.
+// The same two layers from 3840 × 2160 movies onto a 4K canvas, played one after another in this
+// process as a user plays a timeline again: each play's peak is measured afresh from the resident
+// set at its start, which is what the plays before it left behind.
 void BM_Play4KTimelineWithAClipAdjustment(benchmark::State& state) {
     if (bench::holdsToOneCore()) {
         state.SkipWithError("all cores only: the exact path takes minutes on one core");
@@ -121,9 +124,12 @@ void BM_Play4KTimelineWithAClipAdjustment(benchmark::State& state) {
     }
     make4KMovies();
     for (auto _ : state) {
+        adjusted4KStarts.push_back(double(bench::residentKilobytes()));
         bench::resetPeakMemory();
         adjusted4KRuns.push_back(play(state, timelineItem(true, true)));
         adjusted4KPeaks.push_back(double(bench::peakMemoryKilobytes()));
+        waitUntilFreedHeapMemoryReturned();  // as a user's next play comes well after it
+        adjusted4KKept.push_back(double(bench::residentKilobytes()));
     }
 }
 
@@ -216,20 +222,23 @@ int main(int argc, char** argv) {
     if (!adjusted4KRuns.empty())
         std::printf("[%s] the same at 4K, median: %.1f frames/s = %.2f x real time (aim >= 1.2)\n", cores,
                     median(adjusted4KRuns), median(adjusted4KRuns) / kFrameRate);
-    if (!adjusted4KPeaks.empty())
-    {
-        std::printf("[%s] 4K timeline peak memory, median: %.0f kB (each:", cores, median(adjusted4KPeaks));
-        for (double kB : adjusted4KPeaks) std::printf(" %.0f", kB);
-        std::printf(")\n");
+    const double ffmpegPeak = median(ffmpeg4KPeaks);
+    for (std::size_t i = 0; i < adjusted4KPeaks.size(); ++i) {
+        std::printf("[%s] 4K play %zu of %zu in this process: resident before it %.0f kB, peak %.0f kB, resident after it "
+                    "%.0f kB",
+                    cores, i + 1, adjusted4KPeaks.size(), adjusted4KStarts[i], adjusted4KPeaks[i], adjusted4KKept[i]);
+        if (ffmpegPeak > 0) std::printf(" = %.2f x ffmpeg's peak (aim <= 1.5)", adjusted4KPeaks[i] / ffmpegPeak);
+        std::printf("\n");
     }
-    if (!ffmpeg4KPeaks.empty())
-        std::printf("[%s] ffmpeg's 4K overlay peak memory, median: %.0f kB at %.1f frames/s\n", cores, median(ffmpeg4KPeaks),
-                    median(ffmpeg4KRuns));
-    if (!adjusted4KPeaks.empty() && !ffmpeg4KPeaks.empty())
-        std::printf("[%s] 4K peak memory, median: %.0f kB against ffmpeg's overlay %.0f kB = %.2f x (aim <= 1.5); "
-                    "ffmpeg %.1f frames/s\n",
-                    cores, median(adjusted4KPeaks), median(ffmpeg4KPeaks), median(adjusted4KPeaks) / median(ffmpeg4KPeaks),
-                    median(ffmpeg4KRuns));
+    for (std::size_t i = 0; i < ffmpeg4KPeaks.size(); ++i)
+        std::printf("[%s] ffmpeg's 4K overlay, run %zu: peak %.0f kB at %.1f frames/s\n", cores, i + 1, ffmpeg4KPeaks[i],
+                    ffmpeg4KRuns[i]);
+    if (!adjusted4KPeaks.empty() && ffmpegPeak > 0) {
+        const double highest = *std::max_element(adjusted4KPeaks.begin(), adjusted4KPeaks.end());
+        std::printf("[%s] 4K peak memory: highest play %.0f kB against ffmpeg's overlay %.0f kB = %.2f x (aim <= 1.5); "
+                    "last play %+.0f kB from the first (aim: level)\n",
+                    cores, highest, ffmpegPeak, highest / ffmpegPeak, adjusted4KPeaks.back() - adjusted4KPeaks.front());
+    }
     if (timelineFps > 0 && ffmpegFps > 0)
         std::printf("[%s] ratio timeline compositor/ffmpeg decode+overlay of the same files: %.2f\n", cores, timelineFps / ffmpegFps);
     if (timelineFps > 0 && passthroughFps > 0)

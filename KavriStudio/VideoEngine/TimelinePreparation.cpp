@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -41,6 +42,22 @@ std::optional<std::string> permissionRefusal(const std::string& path) {
     }
     if (errno == EACCES || errno == EPERM) return std::string(kNoReadPermissionMessage);
     return std::nullopt;
+}
+
+// A number as its shortest exact text.
+std::string exactText(double v) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+}
+
+// The identity under which the automatic mattes of a movie layer are kept: the file's identity,
+// the picture's preferred transform and whether the project decodes it as HDR (hlg or pq). The
+// same file turned, or seen through the other colour pipeline, is another picture and gets mattes
+// of its own; an edited or replaced file changes the file's identity and is analysed anew.
+std::string automaticLayerSourceID(const std::string& fileIdentity, const AffineTransform& t, VideoColorMode mode) {
+    std::string id = fileIdentity + "|" + exactText(t.a);
+    for (const double v : {t.b, t.c, t.d, t.tx, t.ty}) id += "," + exactText(v);
+    return id + "|HDR:" + (mode == VideoColorMode::rec709 ? "false" : "true");
 }
 
 class Preparation {
@@ -218,9 +235,9 @@ private:
         layer.isVisible = enabled(clip, TimelineMediaRole::video);
         layer.automaticComponents = automaticMaskComponents(clip);
         if (!layer.automaticComponents.empty()) {
-            // Mattes are cached by the file's identity, so an edited or replaced file is analysed anew.
             try {
-                layer.automaticSourceID = Text(videoAutomaticMaskSourceID(static_cast<const std::string&>(asset.path)));
+                layer.automaticSourceID = Text(automaticLayerSourceID(
+                    videoAutomaticMaskSourceID(static_cast<const std::string&>(asset.path)), source.preferredTransform, mode_));
             } catch (const PosixError&) {
                 throw StudioError(kMissingFileMessagePrefix + asset.name);
             }

@@ -2,10 +2,13 @@
 
 #include "Export/TimelineFrameSource.hpp"
 #include "VideoEngine/TimelinePreparation.hpp"
+#include "Masks/VideoAutomaticMaskEngine.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "support/MediaRemux.hpp"
 #include "support/DamagedMovieProject.hpp"
+#include "support/HLGRampMovie.hpp"
 #include "support/MovieAssetFixture.hpp"
+#include "support/RedIsAPersonModels.hpp"
 
 namespace kavri {
 namespace {
@@ -60,6 +63,54 @@ TEST(TimelineFrameSource, FailsAtAFrameItsClipCannotDecodeWithTheClipsName) {
     }
     EXPECT_GT(shown, 0);
     EXPECT_LT(shown, 15);
+}
+
+// The people matte of an HLG clip, exported as the project's colour is switched from Rec. 709 to
+// HLG and PQ and back: a Rec. 709 project sees the footage tone-mapped and an HDR one as it is, so
+// each pipeline's mattes are made from its own picture and never taken over from the other.
+TEST(TimelineFrameSource, MakesAnHDRClipsPeopleMatteAfreshWhenTheProjectsColourChanges) {
+    const testing::RedIsAPersonModels models;
+    testing::TempFolder folder;
+    const MediaAsset ramp = testing::writeHLGRampMovie(folder, "ramp.mkv", 64, 32, 0.1);
+    ASSERT_FALSE(ramp.path.empty()) << "ffmpeg wrote the ramp";
+    StudioProject project = testing::hlgRampProject(ramp);
+    project.clips.mutableAt(0).masks = std::vector<LayerMask>{testing::peopleVisibilityMask()};
+
+    struct Pass {
+        VideoColorMode mode;
+        const char* ending;
+    };
+    const Pass passes[] = {{VideoColorMode::rec709, "|HDR:false"},
+                           {VideoColorMode::hlg, "|HDR:true"},
+                           {VideoColorMode::pq, "|HDR:true"},
+                           {VideoColorMode::rec709, "|HDR:false"}};
+    std::vector<std::string> ids;
+    std::vector<double> averages;
+    for (const Pass& pass : passes) {
+        SCOPED_TRACE(toString(pass.mode));
+        project.colorSettings = ProjectColorSettings{pass.mode, ImagePreviewProfile::displayP3};
+        const videoengine::PreparedTimeline prepared = videoengine::prepare(project);
+        ASSERT_TRUE(prepared.videoComposition);
+        ASSERT_EQ(prepared.layers.size(), 1u);
+        ASSERT_TRUE(prepared.layers.front().automaticSourceID);
+        const std::string id = prepared.layers.front().automaticSourceID->str();
+        EXPECT_TRUE(id.ends_with(pass.ending)) << id;
+        TimelineFrameSource frames(prepared.composition, *prepared.videoComposition, 64, 32, 3, {},
+                                   /*deep=*/pass.mode != VideoColorMode::rec709);
+        int shown = 0;
+        while (frames.next()) ++shown;
+        EXPECT_EQ(shown, 3);
+        const auto matte = VideoAutomaticMaskEngine::FrameCache::shared().matte(
+            VideoAutomaticMaskEngine::frameKey(id, 0, 64, 32, VideoAutomaticMaskSelection::people, 1));
+        ASSERT_TRUE(matte) << "the first frame's matte is kept under the layer's identity";
+        ids.push_back(id);
+        averages.push_back(matte->average());
+    }
+    EXPECT_NE(ids[1], ids[0]) << "HLG is another picture than its tone-mapped Rec. 709 one";
+    EXPECT_NE(ids[2], ids[0]);
+    EXPECT_EQ(ids[3], ids[0]) << "back in Rec. 709 the first mattes serve again";
+    EXPECT_NE(averages[1], averages[0]) << "the HLG matte is made from the HLG picture";
+    EXPECT_EQ(averages[3], averages[0]);
 }
 
 }  // namespace

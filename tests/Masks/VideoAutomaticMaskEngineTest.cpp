@@ -25,6 +25,7 @@
 #include "support/PeoplePictureTable.hpp"
 #include "support/PlayersPhotograph.hpp"
 #include "support/ProgramOutput.hpp"
+#include "support/RedIsAPersonModels.hpp"
 #include "support/TemporaryFolder.hpp"
 
 using namespace kavri;
@@ -35,12 +36,7 @@ namespace {
 // A segmentation network that sees a person wherever the picture is red: its answer is the red
 // channel of its input (0…1), so every matte is known.
 std::shared_ptr<OwnAIEngine> redIsAPerson(const TemporaryFolder& folder) {
-    OnnxGraph g;
-    g.inputs = {{"input", {1, 3, 256, 256}, {}}};
-    g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
-    g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
-    g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-    writeStandInPeopleModels(folder.path(), g);
+    writeStandInPeopleModels(folder.path(), redIsAPersonGraph());
     return std::make_shared<OwnAIEngine>(folder.path());
 }
 

@@ -6,24 +6,12 @@
 #include "support/MovieAssetFixture.hpp"
 #include "support/OnnxModelBuilder.hpp"
 #include "support/RunMainQueue.hpp"
+#include "support/RedIsAPersonModels.hpp"
 
 namespace kavri::test {
 namespace {
 
-// The application's models replaced by a network that sees a person wherever the picture is red.
-struct RedIsAPersonModels {
-    testing::TemporaryFolder folder;
-    RedIsAPersonModels() {
-        testing::OnnxGraph g;
-        g.inputs = {{"input", {1, 3, 256, 256}, {}}};
-        g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
-        g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
-        g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {testing::OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-        testing::writeStandInPeopleModels(folder.path(), g);
-        OwnAIInput::shared().useModelFolder(folder.path());
-    }
-    ~RedIsAPersonModels() { OwnAIInput::shared().useModelFolder(std::nullopt); }
-};
+using kavri::testing::RedIsAPersonModels;
 
 // A 1 s movie of grey frames; with `person`, a red block stands in the middle of each.
 MediaAsset writePersonMovie(const testing::TempFolder& media, const std::string& name, bool person) {

@@ -12,6 +12,7 @@
 #include "support/MovieAssetFixture.hpp"
 #include "support/OnnxModelBuilder.hpp"
 #include "support/RunMainQueue.hpp"
+#include "support/RedIsAPersonModels.hpp"
 
 namespace kavri::test {
 namespace {
@@ -22,20 +23,7 @@ std::optional<imaging::GreyscalePngPixels> readGrey(const std::filesystem::path&
     return imaging::decodeGreyscalePng(bytes.data(), bytes.size(), 16384);
 }
 
-// The application's models replaced by a network that sees a person wherever the picture is red.
-struct RedIsAPersonModels {
-    testing::TemporaryFolder folder;
-    RedIsAPersonModels() {
-        testing::OnnxGraph g;
-        g.inputs = {{"input", {1, 3, 256, 256}, {}}};
-        g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
-        g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
-        g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {testing::OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-        testing::writeStandInPeopleModels(folder.path(), g);
-        OwnAIInput::shared().useModelFolder(folder.path());
-    }
-    ~RedIsAPersonModels() { OwnAIInput::shared().useModelFolder(std::nullopt); }
-};
+using kavri::testing::RedIsAPersonModels;
 
 TEST(LocalAIVideoRange, StartsAtThePlayheadForAtMostThreeSecondsAtTwelveFramesASecond) {
     struct Case {

@@ -26,6 +26,7 @@
 #include "VideoEngine/TimelineFrameRenderer.hpp"
 #include "VideoEngine/TimelineVideoCompositor.hpp"
 #include "support/QuarterTurns.hpp"
+#include "support/RedIsAPersonModels.hpp"
 
 namespace kavri::videoengine {
 namespace {
@@ -271,30 +272,8 @@ TEST(TimelineFrameRenderer, PlacesAQuarterTurnedPhoneClipUpright) {
     EXPECT_LT(bottom.g, 50);
 }
 
-// A segmentation network that sees a person wherever the picture is red (its answer is the red
-// channel of its input), installed as the application's models for the life of the fixture.
-struct RedIsAPersonModels {
-    kavri::testing::TemporaryFolder folder;
-    RedIsAPersonModels() {
-        kavri::testing::OnnxGraph g;
-        g.inputs = {{"input", {1, 3, 256, 256}, {}}};
-        g.outputs = {{"segmentation", {1, 1, 256, 256}, {}}};
-        g.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
-        g.nodes = {{"Conv", {"input", "w"}, {"segmentation"}, {kavri::testing::OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
-        kavri::testing::writeStandInPeopleModels(folder.path(), g);
-        OwnAIInput::shared().useModelFolder(folder.path());
-    }
-    ~RedIsAPersonModels() { OwnAIInput::shared().useModelFolder(std::nullopt); }
-};
-
-LayerMask peopleVisibilityMask() {
-    MaskComponent people;
-    people.automaticVideo = VideoAutomaticMask{VideoAutomaticMaskSelection::people, 1};
-    LayerMask mask;
-    mask.effect = MaskEffect::visibility;
-    mask.components = {people};
-    return mask;
-}
+using kavri::testing::peopleVisibilityMask;
+using kavri::testing::RedIsAPersonModels;
 
 TEST(TimelineFrameRenderer, ShowsOnlyThePeopleOfAMovieLayerMaskedByItsAutomaticMatte) {
     const RedIsAPersonModels models;

@@ -37,6 +37,14 @@ void FrameReaderPool::giveBack(std::unique_ptr<PooledFrameReader> reader) {
     if (readers_.size() > capacity_) readers_.erase(readers_.begin());
 }
 
+void FrameReaderPool::closeAll() {
+    std::vector<std::unique_ptr<PooledFrameReader>> closing;
+    {
+        std::lock_guard lock(mutex_);
+        closing.swap(readers_);
+    }
+}
+
 FrameReaderLease::~FrameReaderLease() {
     for (auto& r : readers_)
         if (r) pool_.giveBack(std::move(r));

@@ -37,6 +37,8 @@ public:
     // MediaError when the file cannot be read).
     std::unique_ptr<PooledFrameReader> take(const std::string& path, int index, PixelFormat format, bool orient);
     void giveBack(std::unique_ptr<PooledFrameReader> reader);
+    // Closes the kept readers (outside the lock).
+    void closeAll();
 
 private:
     std::size_t capacity_;

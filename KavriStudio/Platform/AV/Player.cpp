@@ -2,6 +2,7 @@
 
 #include "Platform/AV/MediaError.hpp"
 #include "Platform/AV/PlayerRun.hpp"
+#include "Platform/Foundation/HeapReuse.hpp"
 
 #include <algorithm>
 
@@ -25,6 +26,9 @@ Player::~Player() {
         item->onChange_ = nullptr;
     }
     stopRun();
+    // The decoders' memory goes back with the rest.
+    readerPool_.closeAll();
+    returnFreedHeapMemorySoon();
 }
 
 void Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
@@ -302,6 +306,11 @@ void Player::stopRun() {
     old->threads.clear();
     // Requests the run started and nobody waits for any more end now.
     if (old->compositor) old->compositor->cancelAllPendingVideoCompositionRequests();
+    // A play's frames and their working memory are free once its run is gone; the heaps give
+    // them back rather than keep them until the next play.
+    const bool played = old->playing;
+    old.reset();
+    if (played) returnFreedHeapMemorySoon();
 }
 
 }  // namespace kavri::av

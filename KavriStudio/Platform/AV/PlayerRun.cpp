@@ -3,6 +3,7 @@
 #include "Platform/AV/MediaError.hpp"
 #include "Platform/AV/MediaProbe.hpp"
 #include "Platform/AV/PlainMovieComposition.hpp"
+#include "Platform/Foundation/HeapReuse.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -421,6 +422,7 @@ void Player::runReachedEnd(const std::shared_ptr<Run>& run) {
     options_.output->stop();
     postPeriodic(run->duration);
     if (handler) postToMainQueue(handler);
+    returnFreedHeapMemorySoon();  // the play is over, as when it is paused
 }
 
 void Player::runFailed(const std::shared_ptr<Run>& run, std::exception_ptr error) {

@@ -2,6 +2,10 @@
 
 #include <malloc.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace kavri {
 
 void reuseFreedHeapMemory() {
@@ -9,6 +13,51 @@ void reuseFreedHeapMemory() {
     mallopt(M_MMAP_THRESHOLD, int(kLargestHeapBlock));
     mallopt(M_TRIM_THRESHOLD, int(kKeptFreeBytes));
     mallopt(M_TOP_PAD, int(kHeapGrowthPadding));
+    mallopt(M_ARENA_MAX, kHeapArenas);
+}
+
+namespace {
+
+struct Returning {
+    std::mutex lock;
+    std::condition_variable done;
+    bool running = false;
+    bool again = false;  // asked for while running: once more after it
+};
+
+// Never destroyed: the thread returning memory may still run while the program ends.
+Returning& returning() {
+    static Returning* state = new Returning;
+    return *state;
+}
+
+}  // namespace
+
+void returnFreedHeapMemorySoon() {
+    Returning& r = returning();
+    std::lock_guard hold(r.lock);
+    if (r.running) {
+        r.again = true;
+        return;
+    }
+    r.running = true;
+    std::thread([&r] {
+        std::unique_lock hold(r.lock);
+        do {
+            r.again = false;
+            hold.unlock();
+            malloc_trim(0);
+            hold.lock();
+        } while (r.again);
+        r.running = false;
+        r.done.notify_all();
+    }).detach();
+}
+
+void waitUntilFreedHeapMemoryReturned() {
+    Returning& r = returning();
+    std::unique_lock hold(r.lock);
+    r.done.wait(hold, [&r] { return !r.running; });
 }
 
 }  // namespace kavri
