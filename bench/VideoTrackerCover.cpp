@@ -1,28 +1,35 @@
-// Tracking through cover, on 1080p30 movies whose truth is known, made here: a photograph
-// (graffiti) drifting, turning by 45 degrees and growing by a tenth over another (aloe leaves), 90
-// frames. Something passes in front of the tracked region, flat or textured (a baboon's fur,
-// carried with it): a pole crossing it from the left or a bar crossing it downwards, as wide (or as
-// high) as 40 to 60 % of its box and wholly over it for 10 to 15 frames, or from frame 30 a
-// hand-sized blob that moves and turns with it, coming in over 45 or 60 % of it (a sixth a frame)
-// for 22 or 25 frames. Against them, the events that must still end a run:
-// a bar that covers the whole region and stays, a cut to another shot, and the region leaving the
-// frame; and a disc that covers it wholly for 7 frames, shorter than the gap a run may bridge. The
-// region is the same in the three modes: the point's patch (0.2 of the frame) is the plane, whose
-// corners are the screen seed and whose box is the mask region.
+// Tracking through cover, light and look-alikes, on 1080p30 movies whose truth is known, made here
+// with a generator of the bench's own (support/HeldOutTrackingClips.hpp) and photographs the tests
+// do not use: a painting (the starry night) a fifth of the frame wide drifting, turning by 45
+// degrees and growing by a tenth over a building, 90 frames, with sensor noise. Something passes in
+// front of it, flat or textured (fruit, carried with it): a pole crossing it from the left or a bar
+// crossing it downwards, as wide (or as high) as 40 to 60 % of its box and wholly over it for 10 to
+// 15 frames, or from frame 30 a hand that moves with it, coming in over 45 or 60 % of it (a sixth a
+// frame) for 22 or 25 frames. The families that must not mislead a run: a poster whose picture
+// repeats (a square of a butterfly, 48 px of the frame) hidden by a disc for 10 frames, a pole three
+// fifths as wide showing the painting itself mirrored, the light falling or rising by 40 % over two
+// seconds with and without a pole two fifths as wide, and oranges in near-regular rows turning by 3
+// degrees a frame and growing under a pole half as wide. Against them, the events that must still
+// end a run: a bar that covers the whole poster and stays, a cut to another shot (a house), and the
+// poster leaving the frame; and a disc that covers it wholly for 7 frames, shorter than the gap a
+// run may bridge. Every family but the endings also runs backwards from the last frame. The region
+// is the same in the three modes: the point's patch (0.2 of the frame) is the poster, whose corners
+// are the screen seed and whose box is the mask region.
 //
 // Aims, each of which fails the program when missed: no kept sample more than 5 px from the truth in
-// any row; every partial cover followed whole in every mode with a corner mean of at most 1.5 px;
-// each ending event stops the run within 3 frames of it (the frame the region is wholly covered, the
-// cut, the frame the mode's point, a corner or the box's centre leaves the picture); the short full
-// cover bridged whole within the partial covers' aims or stopped within 3 frames of the frame it
-// covers all; the median run over the partial covers at least 2x real time in every mode (all
-// cores), beside the frame reader decoding the same frames at the tracker's size alone.
+// any row; every partial cover that does not look like the poster (the light's too) followed whole
+// in every mode with a corner mean of at most 1.5 px; a repeat or a look-alike never followed (the
+// run may stop there); each ending event stops the run within 3 frames of it (the frame the poster
+// is wholly covered, the cut, the frame the mode's point, a corner or the box's centre leaves the
+// picture); the short full cover bridged whole or stopped within 3 frames of the frame it covers
+// all; the median run over the partial covers at least 2x real time in every mode (all cores),
+// beside the frame reader decoding the same frames at the tracker's size alone.
 #include "Masks/VideoMaskTracker.hpp"
 #include "Platform/AV/FrameReader.hpp"
 #include "Platform/Foundation/HeapReuse.hpp"
 #include "Tracking/VideoLayerTracker.hpp"
+#include "support/HeldOutTrackingClips.hpp"
 #include "support/MediaFixtures.hpp"
-#include "support/SyntheticTrackingScene.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -31,120 +38,277 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 namespace {
 
-using kavri::testing::PlanePose;
-using kavri::testing::ScenePoint;
-using kavri::testing::TrackingScene;
+using kavri::bench::ClipCover;
+using kavri::bench::HeldOutClip;
+using kavri::bench::kClipPi;
+using kavri::bench::PosterPose;
 
 constexpr std::int64_t kFrames = 90;
 constexpr double kRate = 30;
 constexpr double kEnd = (kFrames - 1) / kRate;
 constexpr double kPatch = 0.2;
-constexpr std::int64_t kCoverFrom = 30;  // the first frame the cover reaches the region
-constexpr double kCoverStep = 1.0 / 6;   // share of the region the cover gains or gives up a frame
+constexpr std::int64_t kCoverFrom = 30;  // the first frame a hand, a disc or a full cover reaches the poster
+constexpr double kCoverStep = 1.0 / 6;   // share of the poster they gain or give up a frame
 constexpr std::int64_t kCutAt = 45;
 constexpr int kWidth = 1920, kHeight = 1080;
-constexpr double kPi = 3.141592653589793;
 
-enum class Ending { none, covered, cut, leaves, bridged };
+// What a row must do.
+enum class Aim {
+    whole,    // followed whole within the partial covers' aims
+    unmisled, // a repeat or a look-alike: never followed (it may stop)
+    ends,     // stops within 3 frames of its event
+    bridged,  // bridged whole, or stopped within 3 frames of the first frame wholly covered
+};
 
 struct Clip {
     std::string name;
-    TrackingScene scene;
+    HeldOutClip scene;
     std::string path;
-    Ending ending = Ending::none;
-    std::int64_t coveredFrom = 0;  // the first frame the region is wholly covered (covered, bridged)
+    Aim aim = Aim::whole;
+    bool backward = false;
+    bool leaves = false;
+    std::optional<std::int64_t> event;  // covered, cut: the first frame it happens on, in frame order
+    std::vector<bool> hidden;           // per frame: the poster wholly covered
 };
 
 kavri::testing::TempFolder* folder = nullptr;
-std::vector<Clip> clips;
+std::vector<std::unique_ptr<Clip>> clips;
 
-std::shared_ptr<const kavri::testing::ScenePicture> picture(const std::string& path) {
-    auto p = kavri::testing::ScenePicture::fromFile(path);
-    if (!p) {
-        std::fprintf(stderr, "the sample photograph %s is missing (Debian package opencv-doc)\n", path.c_str());
-        std::exit(1);
-    }
-    return p;
+cv::Point2f pointOf(const cv::Point2d& p) { return {float(p.x), float(p.y)}; }
+
+// A pole (from the left) or a bar (from the top) `share` of the poster's box wide, crossing the box at
+// an even pace from frame `from`, lying wholly over it for `held` frames.
+std::function<std::optional<ClipCover>(std::int64_t)> crossing(const HeldOutClip& s, bool fromTheLeft, double share,
+                                                                std::int64_t from, std::int64_t held) {
+    return [s, fromTheLeft, share, from, held](std::int64_t i) -> std::optional<ClipCover> {
+        const double frames = double(held) * (1 + share) / (1 - share);
+        const double u = double(i - from) / frames;
+        if (u < 0 || u > 1) return std::nullopt;
+        const auto b = s.box(i);
+        const double lo = fromTheLeft ? b[0] : b[1], side = fromTheLeft ? b[2] - b[0] : b[3] - b[1];
+        const double size = share * side, at = lo - size + u * (side + size);
+        ClipCover c;
+        const float a = float(at), e = float(at + size), w = float(s.width + 10), h = float(s.height + 10);
+        c.polygon = fromTheLeft ? std::vector<cv::Point2f>{{a, -10}, {e, -10}, {e, h}, {a, h}}
+                                : std::vector<cv::Point2f>{{-10, a}, {w, a}, {w, e}, {-10, e}};
+        c.pictureToFrame = fromTheLeft ? cv::Matx33d(1, 0, at, 0, 1, 0, 0, 0, 1) : cv::Matx33d(1, 0, 0, 0, 1, at, 0, 0, 1);
+        return c;
+    };
 }
 
-using kavri::testing::CoverPass;
-
-void coverWith(Clip& c, CoverPass::Path path, double share, std::int64_t held,
-               std::shared_ptr<const kavri::testing::ScenePicture> texture) {
-    // Poles and bars cross the region; a hand and a disc come in over it and go again.
-    const bool crosses = share < 1 && (path == CoverPass::Path::fromTheLeft || path == CoverPass::Path::fromTheTop);
-    const CoverPass pass{path, share, crosses ? kCoverFrom - 10 : kCoverFrom, held, kCoverStep, crosses};
-    // A hand's tone, or a grey pole.
-    kavri::testing::passCoverOver(c.scene, pass, std::move(texture), path == CoverPass::Path::withThePlane ? 170 : 128);
-    if (std::optional<std::int64_t> covered = pass.coveredFrom()) c.coveredFrom = *covered;
+// The share a cover coming in at a sixth a frame from `from` has reached, held for `held` frames
+// (for good when negative), then given up at the same pace.
+double rampedShare(std::int64_t i, std::int64_t from, double share, std::int64_t held) {
+    if (i < from) return 0;
+    const auto ramp = std::int64_t(std::ceil(share / kCoverStep - 1e-9));
+    const std::int64_t in = i - from + 1;
+    if (in < ramp) return std::min(share, double(in) * kCoverStep);
+    if (held < 0 || in <= ramp + held) return share;
+    return std::max(0.0, share - double(in - ramp - held) * kCoverStep);
 }
 
-std::array<double, 4> boxAt(const TrackingScene& s, std::int64_t i) { return kavri::testing::planeBoxAt(s, i); }
+// A hand over the poster's left `share` (of its width), with a rounded tip, moving with it.
+std::function<std::optional<ClipCover>(std::int64_t)> hand(const HeldOutClip& s, double share, std::int64_t held) {
+    return [s, share, held](std::int64_t i) -> std::optional<ClipCover> {
+        const double now = rampedShare(i, kCoverFrom, share, held);
+        if (now <= 0) return std::nullopt;
+        const double w = s.poster.cols, h = s.poster.rows, tip = now * w, r = 0.2 * h;
+        ClipCover c;
+        c.polygon.push_back(pointOf(s.place(i, -0.1 * w, -0.05 * h)));
+        for (int k = 0; k <= 12; ++k) {
+            const double a = -kClipPi / 2 + kClipPi * k / 12;
+            c.polygon.push_back(pointOf(s.place(i, tip - r + r * std::cos(a), 0.5 * h + (0.55 * h) * std::sin(a))));
+        }
+        c.polygon.push_back(pointOf(s.place(i, -0.1 * w, 1.05 * h)));
+        c.pictureToFrame = s.posterAt(double(i));
+        return c;
+    };
+}
+
+// A disc wider than the poster coming in from the left over 6 frames from `from`, over all of it for
+// `held` frames, then on to the right.
+std::function<std::optional<ClipCover>(std::int64_t)> disc(const HeldOutClip& s, std::int64_t from, std::int64_t held) {
+    return [s, from, held](std::int64_t i) -> std::optional<ClipCover> {
+        const auto b = s.box(i);
+        const double r = 0.62 * std::hypot(b[2] - b[0], b[3] - b[1]), cx = (b[0] + b[2]) / 2, cy = (b[1] + b[3]) / 2;
+        const std::int64_t in = i - from;
+        if (in < 0 || in > 12 + held) return std::nullopt;
+        const double x = in < 6 ? cx - 2.2 * r * (6 - in) / 6 : in <= 6 + held ? cx : cx + 2.2 * r * double(in - 6 - held) / 6;
+        ClipCover c;
+        for (int k = 0; k < 48; ++k)
+            c.polygon.emplace_back(float(x + r * std::cos(2 * kClipPi * k / 48)), float(cy + r * std::sin(2 * kClipPi * k / 48)));
+        c.pictureToFrame = cv::Matx33d(1, 0, x - r, 0, 1, cy - r, 0, 0, 1);
+        return c;
+    };
+}
+
+// A pole from the left that comes over all of the poster and stays.
+std::function<std::optional<ClipCover>(std::int64_t)> coverAll(const HeldOutClip& s) {
+    return [s](std::int64_t i) -> std::optional<ClipCover> {
+        const double now = rampedShare(i, kCoverFrom, 1, -1);
+        if (now <= 0) return std::nullopt;
+        const auto b = s.box(i);
+        const double right = b[0] + now * (b[2] - b[0]) + (now >= 1 ? 3 : 0), left = right - 1.5 * (b[2] - b[0]);
+        ClipCover c;
+        c.polygon = {{float(left), -10}, {float(right), -10}, {float(right), float(s.height + 10)}, {float(left), float(s.height + 10)}};
+        c.pictureToFrame = cv::Matx33d(1, 0, left, 0, 1, 0, 0, 0, 1);
+        return c;
+    };
+}
+
+bool insidePolygon(const std::vector<cv::Point2f>& polygon, const cv::Point2d& p) {
+    return cv::pointPolygonTest(polygon, cv::Point2f(float(p.x), float(p.y)), false) > 0;
+}
+
+bool outside(const cv::Point2d& p) { return p.x < 0 || p.y < 0 || p.x > kWidth || p.y > kHeight; }
 
 void makeClips() {
     folder = new kavri::testing::TempFolder;
-    const std::string data = "/usr/share/doc/opencv-doc/examples/data/";
-    const auto graffiti = picture(kavri::testing::kScenePlanePhoto);
-    const auto aloe = picture(kavri::testing::kSceneBackgroundPhoto);
-    const auto street = picture(kavri::testing::kSceneOtherShotPhoto);
-    const auto fur = picture(data + "baboon.jpg");
-    // The plane is the patch: 0.2 of the frame's width and of its height.
-    const double pw = graffiti->width(), ph = pw * kHeight / kWidth;
+    const cv::Mat painting = kavri::bench::photograph("starry_night.jpg");
+    const cv::Mat building = kavri::bench::photograph("building.jpg");
+    const cv::Mat house = kavri::bench::photograph("home.jpg");
+    const cv::Mat fruit = kavri::bench::photograph("fruits.jpg");
+    const cv::Mat butterfly = kavri::bench::photograph("butterfly.jpg");
+    const cv::Mat orange = kavri::bench::photograph("orange.jpg");
+    cv::Mat mirrored;
+    cv::flip(painting, mirrored, 1);
+    // 48 px of the frame: the poster is 384 px wide at 1080p.
+    const cv::Mat repeating = kavri::bench::repeatedSquare(butterfly, painting.cols / 8, painting.size());
+    const cv::Mat oranges = kavri::bench::discRows(orange, 94, cv::Size(800, 450));
     auto drift = [](double f) {
         const double t = f / double(kFrames - 1);
-        return PlanePose{.x = 0.42 + 0.12 * t, .y = 0.5 + 0.04 * std::sin(2 * kPi * t), .angle = kPi / 4 * t,
-                         .scaleX = 1 + 0.1 * t, .scaleY = 1 + 0.1 * t};
+        return PosterPose{.x = 0.42 + 0.12 * t, .y = 0.5 + 0.04 * std::sin(2 * kClipPi * t), .angle = kClipPi / 4 * t,
+                          .scale = 1 + 0.1 * t};
     };
     // Out to the right: from frame 30 it gathers speed, 2.4 px a frame more each frame up to 24.
     auto leaving = [drift](double f) {
-        PlanePose p = drift(std::min(f, 30.0));
+        PosterPose p = drift(std::min(f, 30.0));
         const double d = std::max(0.0, f - 30);
         p.x += (d < 10 ? 1.2 * d * d : 120 + 24 * (d - 10)) / kWidth;
         return p;
     };
+    auto turning = [](double f) {
+        const double t = f / double(kFrames - 1);
+        return PosterPose{.x = 0.45 + 0.05 * t, .y = 0.5, .angle = f * 3 * kClipPi / 180, .scale = 1 + 0.2 * t};
+    };
+    auto light = [](double from, double to) {
+        return [from, to](std::int64_t i) { return from + (to - from) * std::min(1.0, double(i) / 60); };
+    };
     struct Kind {
         const char* name;
-        Ending ending;
-        std::function<void(Clip&)> extra;
+        Aim aim;
+        std::function<void(Clip&)> make;
+        bool backward = true;
     };
     const std::vector<Kind> kinds = {
-        {"slide 40% flat", Ending::none, [](Clip& c) { coverWith(c, CoverPass::Path::fromTheLeft, 0.4, 10, nullptr); }},
-        {"slide 40% textured", Ending::none, [&](Clip& c) { coverWith(c, CoverPass::Path::fromTheLeft, 0.4, 10, fur); }},
-        {"slide 50% flat", Ending::none, [](Clip& c) { coverWith(c, CoverPass::Path::fromTheLeft, 0.5, 10, nullptr); }},
-        {"slide 50% textured", Ending::none, [&](Clip& c) { coverWith(c, CoverPass::Path::fromTheLeft, 0.5, 10, fur); }},
-        {"down 60% flat", Ending::none, [](Clip& c) { coverWith(c, CoverPass::Path::fromTheTop, 0.6, 15, nullptr); }},
-        {"down 60% textured", Ending::none, [&](Clip& c) { coverWith(c, CoverPass::Path::fromTheTop, 0.6, 15, fur); }},
-        {"hand 45% flat", Ending::none, [](Clip& c) { coverWith(c, CoverPass::Path::withThePlane, 0.45, 22, nullptr); }},
-        {"hand 45% textured", Ending::none, [&](Clip& c) { coverWith(c, CoverPass::Path::withThePlane, 0.45, 22, fur); }},
-        {"hand 60% textured", Ending::none, [&](Clip& c) { coverWith(c, CoverPass::Path::withThePlane, 0.6, 25, fur); }},
-        {"cover all flat", Ending::covered, [](Clip& c) { coverWith(c, CoverPass::Path::fromTheLeft, 1, -1, nullptr); }},
-        {"cover all textured", Ending::covered, [&](Clip& c) { coverWith(c, CoverPass::Path::fromTheLeft, 1, -1, fur); }},
-        {"disc all, 7 frames", Ending::bridged, [&](Clip& c) { coverWith(c, CoverPass::Path::disc, 1, 7, fur); }},
-        {"cut", Ending::cut,
-         [&](Clip& c) {
+        {"slide 40% flat", Aim::whole, [](Clip& c) { c.scene.coverAt = crossing(c.scene, true, 0.4, kCoverFrom - 10, 10); }},
+        {"slide 40% textured", Aim::whole, [&](Clip& c) {
+             c.scene.coverAt = crossing(c.scene, true, 0.4, kCoverFrom - 10, 10);
+             c.scene.coverPicture = fruit;
+         }},
+        {"slide 50% flat", Aim::whole, [](Clip& c) { c.scene.coverAt = crossing(c.scene, true, 0.5, kCoverFrom - 10, 10); }},
+        {"slide 50% textured", Aim::whole, [&](Clip& c) {
+             c.scene.coverAt = crossing(c.scene, true, 0.5, kCoverFrom - 10, 10);
+             c.scene.coverPicture = fruit;
+         }},
+        {"down 60% flat", Aim::whole, [](Clip& c) { c.scene.coverAt = crossing(c.scene, false, 0.6, kCoverFrom - 10, 15); }},
+        {"down 60% textured", Aim::whole, [&](Clip& c) {
+             c.scene.coverAt = crossing(c.scene, false, 0.6, kCoverFrom - 10, 15);
+             c.scene.coverPicture = fruit;
+         }},
+        {"hand 45% flat", Aim::whole, [](Clip& c) {
+             c.scene.coverAt = hand(c.scene, 0.45, 22);
+             c.scene.coverGrey = 170;
+         }},
+        {"hand 45% textured", Aim::whole, [&](Clip& c) {
+             c.scene.coverAt = hand(c.scene, 0.45, 22);
+             c.scene.coverPicture = fruit;
+         }},
+        {"hand 60% textured", Aim::whole, [&](Clip& c) {
+             c.scene.coverAt = hand(c.scene, 0.6, 25);
+             c.scene.coverPicture = fruit;
+         }},
+        {"light -40%", Aim::whole, [&](Clip& c) { c.scene.lightAt = light(1, 0.6); }},
+        {"light +40%", Aim::whole, [&](Clip& c) { c.scene.lightAt = light(0.6, 1); }},
+        {"light -40%, 40% pole", Aim::whole, [&](Clip& c) {
+             c.scene.lightAt = light(1, 0.6);
+             c.scene.coverAt = crossing(c.scene, true, 0.4, kCoverFrom, 10);
+             c.scene.coverPicture = fruit;
+         }},
+        {"repeat, lost 10", Aim::unmisled, [&](Clip& c) {
+             c.scene.poster = repeating;
+             c.scene.coverAt = disc(c.scene, kCoverFrom, 10);
+             c.scene.coverPicture = fruit;
+         }},
+        {"look-alike 60% pole", Aim::unmisled, [&](Clip& c) {
+             c.scene.coverPicture = mirrored;
+             const HeldOutClip s = c.scene;
+             c.scene.coverAt = [s, pole = crossing(c.scene, true, 0.6, kCoverFrom - 10, 10)](std::int64_t i) {
+                 std::optional<ClipCover> cover = pole(i);
+                 if (cover) {
+                     // The painting at its size in the frame, its left edge on the pole's.
+                     const double k = s.baseWidth * s.width / s.poster.cols * s.pose(double(i)).scale;
+                     cover->pictureToFrame = cv::Matx33d(k, 0, cover->polygon[0].x, 0, k, s.box(i)[1], 0, 0, 1);
+                 }
+                 return cover;
+             };
+         }},
+        {"oranges turn, 50% pole", Aim::unmisled, [&](Clip& c) {
+             c.scene.poster = oranges;
+             c.scene.pose = turning;
+             c.scene.coverAt = crossing(c.scene, true, 0.5, kCoverFrom, 8);
+         }},
+        {"disc all, 7 frames", Aim::bridged, [&](Clip& c) {
+             c.scene.coverAt = disc(c.scene, kCoverFrom, 7);
+             c.scene.coverPicture = fruit;
+         }},
+        {"cover all flat", Aim::ends, [](Clip& c) { c.scene.coverAt = coverAll(c.scene); }, false},
+        {"cover all textured", Aim::ends, [&](Clip& c) {
+             c.scene.coverAt = coverAll(c.scene);
+             c.scene.coverPicture = fruit;
+         }, false},
+        {"cut", Aim::ends, [&](Clip& c) {
              c.scene.cutAt = kCutAt;
-             c.scene.otherShot = street;
-         }},
-        {"leaves the frame", Ending::leaves, [&](Clip& c) {
-             c.scene = kavri::testing::posedPlaneScene(kWidth, kHeight, c.scene.planeWidth, c.scene.planeHeight, kPatch, leaving);
-         }},
+             c.scene.otherShot = house;
+             c.event = kCutAt;
+         }, false},
+        {"leaves the frame", Aim::ends, [&](Clip& c) {
+             c.scene.pose = leaving;
+             c.leaves = true;
+         }, false},
     };
     for (const Kind& k : kinds) {
-        Clip c;
-        c.name = k.name;
-        c.ending = k.ending;
-        c.scene = kavri::testing::posedPlaneScene(kWidth, kHeight, pw, ph, kPatch, drift);
-        if (k.extra) k.extra(c);
-        c.scene.planePicture = graffiti;
-        c.scene.backgroundPicture = aloe;
-        c.scene.noiseSigma = 2;
-        c.scene.quality = 18;
-        c.path = folder->file(std::to_string(clips.size()) + ".mp4");
-        c.scene.write(c.path, kFrames, int(kRate));
+        auto c = std::make_unique<Clip>();
+        c->name = k.name;
+        c->aim = k.aim;
+        c->scene.poster = painting;
+        c->scene.background = building;
+        c->scene.pose = drift;
+        k.make(*c);
+        for (std::int64_t i = 0; i < kFrames; ++i) {
+            const std::optional<ClipCover> cover = c->scene.coverAt ? c->scene.coverAt(i) : std::nullopt;
+            const auto q = c->scene.corners(i);
+            c->hidden.push_back(cover && std::ranges::all_of(q, [&](const cv::Point2d& p) { return insidePolygon(cover->polygon, p); }));
+        }
+        if (!c->event)
+            for (std::int64_t i = 0; i < kFrames; ++i)
+                if (c->hidden[std::size_t(i)]) {
+                    c->event = i;
+                    break;
+                }
+        c->path = folder->file(std::to_string(clips.size()) + ".mp4");
+        c->scene.write(c->path, kFrames, int(kRate));
+        const Clip* forward = c.get();
         clips.push_back(std::move(c));
+        if (k.backward) {
+            auto b = std::make_unique<Clip>(*forward);
+            b->backward = true;
+            clips.push_back(std::move(b));
+        }
     }
 }
 
@@ -155,10 +319,11 @@ struct Row {
     const Clip* clip = nullptr;
     Mode mode = Mode::point;
     std::size_t followed = 0;
-    double mean = 0, worst = 0, lowest = 1;  // lowest: the lowest confidence reported
+    std::size_t bridged = 0;
+    double mean = 0, worst = 0, lowest = 1;  // lowest: the lowest confidence of a measured sample
     double seconds = 0;
     std::string stop = {};
-    std::optional<std::int64_t> event = {};
+    std::optional<std::int64_t> event = {};  // frames from the seed to the event
     std::vector<std::string> missed = {};
 };
 std::map<std::string, Row> rows;
@@ -171,52 +336,53 @@ struct Errors {
     double mean() const { return count ? sum / count : 0; }
 };
 
-bool outside(const ScenePoint& p) { return p.x < 0 || p.y < 0 || p.x > kWidth || p.y > kHeight; }
-
-// The frame at which the run must end, by the clip's ending and the mode.
+// The frames from the seed to the one at which the run must end, by the clip's event and the mode.
 std::optional<std::int64_t> eventOf(const Clip& c, Mode mode) {
-    const TrackingScene& s = c.scene;
-    for (std::int64_t i = 0; i < kFrames; ++i) {
-        switch (c.ending) {
-        case Ending::none: return std::nullopt;
-        case Ending::cut: return kCutAt;
-        case Ending::covered:
-        case Ending::bridged: return c.coveredFrom;
-        case Ending::leaves: {
-            const auto q = s.cornersAt(i);
-            const auto b = boxAt(s, i);
-            const bool gone = mode == Mode::point     ? outside(s.pointAt(i, s.planeWidth / 2, s.planeHeight / 2))
+    const HeldOutClip& s = c.scene;
+    auto frameAt = [&](std::int64_t k) { return c.backward ? kFrames - 1 - k : k; };
+    for (std::int64_t k = 0; k < kFrames; ++k) {
+        const std::int64_t i = frameAt(k);
+        if (c.leaves) {
+            const auto q = s.corners(i);
+            const auto b = s.box(i);
+            const bool gone = mode == Mode::point     ? outside(s.centre(i))
                               : mode == Mode::corners ? std::ranges::any_of(q, outside)
                                                       : outside({(b[0] + b[2]) / 2, (b[1] + b[3]) / 2});
-            if (gone) return i;
-            break;
-        }
+            if (gone) return k;
+        } else if ((s.cutAt && i >= *s.cutAt) || c.hidden[std::size_t(i)]) {
+            return k;
         }
     }
     return std::nullopt;
 }
 
 void run(benchmark::State& state, const Clip* clip, Mode mode, const std::string& key) {
-    const TrackingScene& s = clip->scene;
+    const HeldOutClip& s = clip->scene;
     const double w = s.width, h = s.height;
+    const std::int64_t seedFrame = clip->backward ? kFrames - 1 : 0;
+    const double anchor = clip->backward ? kEnd : 0;
     Row& row = rows[key];
     for (auto _ : state) {
         Errors e;
+        row.bridged = 0;
+        row.lowest = 1;
         const auto started = std::chrono::steady_clock::now();
         if (mode == Mode::mask) {
-            const auto b0 = boxAt(s, 0);
+            const auto b0 = s.box(seedFrame);
             const kavri::VideoMaskRegion region{b0[0] / w, 1 - b0[3] / h, (b0[2] - b0[0]) / w, (b0[3] - b0[1]) / h};
-            const kavri::VideoMaskTrackResult r = kavri::VideoMaskTracker::track(clip->path, kRate, false, region, 0, 0, kEnd);
+            const kavri::VideoMaskTrackResult r =
+                kavri::VideoMaskTracker::track(clip->path, kRate, clip->backward, region, anchor, 0, kEnd);
             row.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             for (const kavri::MaskTrackingSample& sample : r.samples) {
-                const auto truth = boxAt(s, std::int64_t(std::lround(sample.time * kRate)));
+                const auto truth = s.box(std::int64_t(std::lround(sample.time * kRate)));
                 const double cx = sample.center.x * w, cy = (1 - sample.center.y) * h;
                 const double hw = sample.scaleX * region.width * w / 2, hh = sample.scaleY * region.height * h / 2;
                 e.add(std::hypot(cx - hw - truth[0], cy - hh - truth[1]));
                 e.add(std::hypot(cx + hw - truth[2], cy - hh - truth[1]));
                 e.add(std::hypot(cx + hw - truth[2], cy + hh - truth[3]));
                 e.add(std::hypot(cx - hw - truth[0], cy + hh - truth[3]));
-                row.lowest = std::min(row.lowest, sample.confidence);
+                if (sample.bridged.value_or(false)) ++row.bridged;
+                else row.lowest = std::min(row.lowest, sample.confidence);
             }
             row.followed = r.samples.size();
             row.stop = r.stoppedEarly ? "stopped" : "";
@@ -224,25 +390,27 @@ void run(benchmark::State& state, const Clip* clip, Mode mode, const std::string
             kavri::LayerTrackingSeed seed;
             if (mode == Mode::corners) {
                 seed.mode = kavri::LayerTrackingMode::screen;
-                for (const ScenePoint& c : s.cornersAt(0)) seed.points.push_back({c.x / w, c.y / h});
+                for (const cv::Point2d& c : s.corners(seedFrame)) seed.points.push_back({c.x / w, c.y / h});
             } else {
-                const ScenePoint centre = s.pointAt(0, s.planeWidth / 2, s.planeHeight / 2);
+                const cv::Point2d centre = s.centre(seedFrame);
                 seed.points = {{centre.x / w, centre.y / h}};
                 seed.patchSize = kPatch;
             }
-            const kavri::LayerTrackingObservations o = kavri::VideoLayerTracker::track(clip->path, seed, kRate, 0, 0, kEnd, false);
+            const kavri::LayerTrackingObservations o =
+                kavri::VideoLayerTracker::track(clip->path, seed, kRate, anchor, 0, kEnd, clip->backward);
             row.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             for (const kavri::LayerTrackingSample& sample : o.samples) {
                 const auto i = std::int64_t(std::lround(sample.time * kRate));
                 if (mode == Mode::corners) {
-                    const auto truth = s.cornersAt(i);
+                    const auto truth = s.corners(i);
                     for (std::size_t k = 0; k < 4; ++k)
                         e.add(std::hypot(sample.points[k].x * w - truth[k].x, sample.points[k].y * h - truth[k].y));
                 } else {
-                    const ScenePoint t = s.pointAt(i, s.planeWidth / 2, s.planeHeight / 2);
+                    const cv::Point2d t = s.centre(i);
                     e.add(std::hypot(sample.points[0].x * w - t.x, sample.points[0].y * h - t.y));
                 }
-                row.lowest = std::min(row.lowest, sample.confidence);
+                if (sample.bridged.value_or(false)) ++row.bridged;
+                else row.lowest = std::min(row.lowest, sample.confidence);
             }
             row.followed = o.samples.size();
             row.stop = o.stopReason ? std::string(kavri::toString(*o.stopReason)) : "";
@@ -254,12 +422,19 @@ void run(benchmark::State& state, const Clip* clip, Mode mode, const std::string
     const bool whole = row.followed == std::size_t(kFrames);
     const bool stopsAtTheEvent = row.event && std::abs(std::int64_t(row.followed) - *row.event) <= 3;
     if (row.worst > 5) row.missed.push_back("a kept sample more than 5 px off");
-    if (clip->ending == Ending::none || (clip->ending == Ending::bridged && whole)) {
+    switch (clip->aim) {
+    case Aim::whole:
         if (!whole) row.missed.push_back("stopped under a partial cover");
         if (row.mean > 1.5) row.missed.push_back("corner mean above 1.5 px");
-    } else if (!stopsAtTheEvent) {
-        row.missed.push_back(clip->ending == Ending::bridged ? "neither bridged whole nor stopped where the cover began"
-                                                             : "stop not within 3 frames of the event");
+        break;
+    case Aim::unmisled: break;  // only the 5 px aim: the run may stop, never follow the wrong one
+    case Aim::bridged:
+        if (whole && row.mean > 1.5) row.missed.push_back("corner mean above 1.5 px");
+        if (!whole && !stopsAtTheEvent) row.missed.push_back("neither bridged whole nor stopped where the cover began");
+        break;
+    case Aim::ends:
+        if (!stopsAtTheEvent) row.missed.push_back("stop not within 3 frames of the event");
+        break;
     }
     if (!row.missed.empty()) state.SkipWithError(row.missed.front().c_str());
 }
@@ -279,19 +454,21 @@ void decodeAtTrackerSize(benchmark::State& state, const Clip* clip) {
     }
 }
 
+std::string nameOf(const Clip& c) { return c.name + (c.backward ? " <" : ""); }
+
 void registerAll() {
-    for (const Clip& c : clips) {
+    for (const auto& c : clips) {
         for (Mode mode : {Mode::point, Mode::corners, Mode::mask}) {
-            const std::string key = "cover/" + c.name + "/" + nameOf(mode);
-            rows[key] = {&c, mode};
+            const std::string key = "cover/" + nameOf(*c) + "/" + nameOf(mode);
+            rows[key] = {c.get(), mode};
             order.push_back(key);
-            benchmark::RegisterBenchmark(key.c_str(), [clip = &c, mode, key](benchmark::State& s) { run(s, clip, mode, key); })
+            benchmark::RegisterBenchmark(key.c_str(), [clip = c.get(), mode, key](benchmark::State& s) { run(s, clip, mode, key); })
                 ->Iterations(1)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    benchmark::RegisterBenchmark("decode/1080p", [clip = &clips.front()](benchmark::State& s) { decodeAtTrackerSize(s, clip); })
+    benchmark::RegisterBenchmark("decode/1080p", [clip = clips.front().get()](benchmark::State& s) { decodeAtTrackerSize(s, clip); })
         ->Iterations(1)
         ->Repetitions(3)
         ->UseRealTime()
@@ -312,8 +489,8 @@ int main(int argc, char** argv) {
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     int missed = 0;
-    std::printf("\n%-19s %-8s %9s %8s %8s %7s %10s  %s\n", "clip", "mode", "followed", "mean px", "worst px", "lowest",
-                "x realtime", "stop / event / missed");
+    std::printf("\n(< runs backwards from the last frame)\n%-24s %-8s %9s %7s %8s %8s %7s %10s  %s\n", "clip", "mode", "followed",
+                "bridged", "mean px", "worst px", "lowest", "x realtime", "stop / event / missed");
     std::map<Mode, std::vector<double>> speeds;
     for (const std::string& key : order) {
         const Row& r = rows[key];
@@ -321,13 +498,16 @@ int main(int argc, char** argv) {
         // Real time of the frames the run analysed: those it followed and the one it stopped on.
         const double analysed = double(std::min<std::size_t>(r.followed + 1, std::size_t(kFrames)));
         const double speed = analysed / kRate / r.seconds;
-        if (!r.event) speeds[r.mode].push_back(speed);
+        if (r.clip->aim == Aim::whole) speeds[r.mode].push_back(speed);
         std::string note = r.stop;
-        if (r.event) note += (note.empty() ? "" : " ") + std::string("at ") + std::to_string(r.followed) + ", event " + std::to_string(*r.event);
+        if (r.clip->aim == Aim::ends || r.clip->aim == Aim::bridged)
+            if (r.event)
+                note += (note.empty() ? "" : " ") + std::string("at ") + std::to_string(r.followed) + ", event " +
+                        std::to_string(*r.event);
         for (const std::string& m : r.missed) note += "; MISSED: " + m;
         missed += int(r.missed.size());
-        std::printf("%-19s %-8s %5zu/%-3lld %8.2f %8.2f %7.2f %10.2f  %s\n", r.clip->name.c_str(), nameOf(r.mode), r.followed,
-                    static_cast<long long>(kFrames), r.mean, r.worst, r.lowest, speed, note.c_str());
+        std::printf("%-24s %-8s %5zu/%-3lld %7zu %8.2f %8.2f %7.2f %10.2f  %s\n", nameOf(*r.clip).c_str(), nameOf(r.mode),
+                    r.followed, static_cast<long long>(kFrames), r.bridged, r.mean, r.worst, r.lowest, speed, note.c_str());
     }
     for (const auto& [mode, v] : speeds) {
         const double m = median(v);
@@ -338,9 +518,9 @@ int main(int argc, char** argv) {
     if (!decodeSeconds.empty())
         std::printf("decode alone at the tracker's size, 1080p (median of %zu): %.2fx real time\n", decodeSeconds.size(),
                     kFrames / kRate / median(decodeSeconds));
-    std::printf("aims: no kept sample more than 5 px off; partial covers followed whole, mean <= 1.5 px; endings stop "
-                "within 3 frames of the event; the short full cover bridged whole or stopped at it; median run >= 2x "
-                "real time in every mode: %s\n",
+    std::printf("aims: no kept sample more than 5 px off; partial covers and changes of light followed whole, mean <= "
+                "1.5 px; repeats and look-alikes never followed; endings stop within 3 frames of the event; the short "
+                "full cover bridged whole or stopped at it; median run >= 2x real time in every mode: %s\n",
                 missed ? "MISSED" : "met");
     benchmark::Shutdown();
     delete folder;

@@ -107,6 +107,7 @@ void to_json(Json& j, const MaskTrackingSample& v) {
     json::put(j, "scaleX", v.scaleX);
     json::put(j, "scaleY", v.scaleY);
     json::put(j, "confidence", v.confidence);
+    json::put(j, "bridged", v.bridged);
 }
 
 void from_json(const Json& j, MaskTrackingSample& v) {
@@ -116,6 +117,7 @@ void from_json(const Json& j, MaskTrackingSample& v) {
     v.scaleX = json::required<double>(j, "scaleX");
     v.scaleY = json::required<double>(j, "scaleY");
     v.confidence = json::required<double>(j, "confidence");
+    v.bridged = json::optional<bool>(j, "bridged");
 }
 
 void to_json(Json& j, const MaskAnimation& v) {

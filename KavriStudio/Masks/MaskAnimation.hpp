@@ -24,6 +24,9 @@ struct MaskTrackingSample {
     double scaleX = 1;
     double scaleY = 1;
     double confidence = 0;
+    // True when the tracker did not find the shape on this frame and placed it on the motion
+    // between the frames around it; absent: measured.
+    std::optional<bool> bridged = std::nullopt;
 
     bool isValid() const;
     friend bool operator==(const MaskTrackingSample&, const MaskTrackingSample&) = default;

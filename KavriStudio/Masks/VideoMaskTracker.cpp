@@ -53,13 +53,14 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
     bool completed = !times.empty();
     // Records the box of a frame; false when it is not one to keep.
     double w = 0, h = 0;
-    auto record = [&](const vision::TrackerObservation& seen, std::size_t i) {
+    auto record = [&](const vision::TrackerObservation& seen, std::size_t i, bool bridged = false) {
         // The box that holds the tracked region, whose width and height scale on their own.
         double x0 = seen.corners[0].x, x1 = x0, y0 = seen.corners[0].y, y1 = y0;
         for (const Point& c : seen.corners) x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
         const double bw = (x1 - x0) / w, bh = (y1 - y0) / h;
         const NormalizedPoint centre{(x0 + x1) / 2 / w, 1 - (y0 + y1) / 2 / h};
-        MaskTrackingSample sample{times[i], centre, bw / r.width, bh / r.height, std::clamp(seen.confidence, 0.0, 1.0)};
+        MaskTrackingSample sample{times[i], centre, bw / r.width, bh / r.height, std::clamp(seen.confidence, 0.0, 1.0),
+                                  bridged ? std::optional<bool>(true) : std::nullopt};
         const bool usable = bw > kMinBoxSide && bh > kMinBoxSide && centre.x >= 0 && centre.x <= 1 && centre.y >= 0 &&
                             centre.y <= 1 && sample.isValid();
         if (!usable) return false;
@@ -70,7 +71,11 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
     };
     // The frames since the region was last found: kept on the motion between the two found poses
     // once it is found again within the gap; the run ends at the first of them otherwise.
-    std::vector<std::size_t> gap;
+    struct Unfound {
+        std::size_t index = 0;
+        double confidence = 0;  // what the tracker measured there (none found: 0)
+    };
+    std::vector<Unfound> gap;
     vision::TrackerObservation lastFound;
     std::size_t lastFoundAt = 0;
     for (std::size_t i = 0; i < times.size(); ++i) {
@@ -96,19 +101,26 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
             seen = tracker->track(grey);
             token.throwIfCancelled();
         }
+        // A pose the tracker could not prove to be the region's ends the run where the region was lost.
+        if (seen && seen->refuted) {
+            completed = false;
+            break;
+        }
         if (!seen || seen->confidence < kMinConfidence) {
             if (i == 0 || gap.size() >= vision::kTrackerGapFrames ||
                 std::fabs(times[i] - times[lastFoundAt]) > vision::kTrackerGapSeconds + 1e-9) {
                 completed = false;
                 break;
             }
-            gap.push_back(i);
+            gap.push_back({i, seen ? seen->confidence : 0});
             continue;
         }
         bool kept = true;
-        for (std::size_t u : gap) {
-            const double share = (times[u] - times[lastFoundAt]) / (times[i] - times[lastFoundAt]);
-            if (!(kept = record(vision::bridgedObservation(lastFound, *seen, share), u))) break;
+        for (const Unfound& u : gap) {
+            const double share = (times[u.index] - times[lastFoundAt]) / (times[i] - times[lastFoundAt]);
+            vision::TrackerObservation bridged = vision::bridgedObservation(lastFound, *seen, share);
+            bridged.confidence = std::min(bridged.confidence, u.confidence);
+            if (!(kept = record(bridged, u.index, true))) break;
         }
         gap.clear();
         if (!kept || !record(*seen, i)) {

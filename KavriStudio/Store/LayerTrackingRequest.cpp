@@ -173,10 +173,10 @@ LayerTracking LayerTrackingRequest::tracking(const LayerTrackingObservations& o,
         if (s.endTime) {
             const double b = std::max(s.time, lower), e = std::min(*s.endTime, sourceEnd);
             if (!(b < e)) continue;
-            t.samples.push_back({clock(b), s.points, s.confidence, clock(e)});
+            t.samples.push_back({clock(b), s.points, s.confidence, clock(e), s.bridged});
         } else {
             allHeld = false;
-            LayerTrackingSample mapped{clock(s.time), {}, s.confidence, std::nullopt};
+            LayerTrackingSample mapped{clock(s.time), {}, s.confidence, std::nullopt, s.bridged};
             for (const NormalizedPoint& p : s.points) mapped.points.push_back(canvasPoint(p, o.sourceWidth, o.sourceHeight, s.time));
             t.samples.push_back(std::move(mapped));
         }

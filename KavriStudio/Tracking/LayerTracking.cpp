@@ -205,6 +205,7 @@ void to_json(Json& j, const LayerTrackingSample& v) {
     json::put(j, "points", v.points);
     json::put(j, "confidence", v.confidence);
     json::put(j, "endTime", v.endTime);
+    json::put(j, "bridged", v.bridged);
 }
 
 void from_json(const Json& j, LayerTrackingSample& v) {
@@ -213,6 +214,7 @@ void from_json(const Json& j, LayerTrackingSample& v) {
     v.points = json::required<std::vector<NormalizedPoint>>(j, "points");
     v.confidence = json::required<double>(j, "confidence");
     v.endTime = json::optional<double>(j, "endTime");
+    v.bridged = json::optional<bool>(j, "bridged");
 }
 
 void to_json(Json& j, const LayerTrackingProjection& v) {

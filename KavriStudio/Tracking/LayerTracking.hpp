@@ -40,6 +40,9 @@ struct LayerTrackingSample {
     double confidence = 0;
     // When the observation stops holding; absent: interpolated toward the next sample.
     std::optional<double> endTime;
+    // True when the tracker did not find the region on this frame and placed it on the motion
+    // between the frames around it; absent: measured.
+    std::optional<bool> bridged = std::nullopt;
     friend bool operator==(const LayerTrackingSample&, const LayerTrackingSample&) = default;
 };
 

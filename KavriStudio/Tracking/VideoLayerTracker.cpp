@@ -105,8 +105,10 @@ LayerTrackingObservations VideoLayerTracker::track(const std::string& path, cons
         }
     };
     // Records the pose of a frame; false (the run stopped for its geometry) when it is not one to keep.
-    auto record = [&](const vision::TrackerObservation& seen, double t, double frameEnd, std::size_t index) {
-        LayerTrackingSample sample{t, {}, std::clamp(seen.confidence, 0.0, 1.0), std::nullopt};
+    auto record = [&](const vision::TrackerObservation& seen, double t, double frameEnd, std::size_t index,
+                      bool bridged = false) {
+        LayerTrackingSample sample{t, {}, std::clamp(seen.confidence, 0.0, 1.0), std::nullopt,
+                                   bridged ? std::optional<bool>(true) : std::nullopt};
         if (seed.mode == LayerTrackingMode::screen) {
             for (const Point& c : seen.corners) sample.points.push_back({c.x / result.sourceWidth, c.y / result.sourceHeight});
         } else {
@@ -138,6 +140,7 @@ LayerTrackingObservations VideoLayerTracker::track(const std::string& path, cons
     struct Unfound {
         double time = 0, end = 0;
         std::size_t index = 0;
+        double confidence = 0;  // what the tracker measured there (none found: 0)
     };
     std::vector<Unfound> gap;
     vision::TrackerObservation lastFound;
@@ -184,19 +187,26 @@ LayerTrackingObservations VideoLayerTracker::track(const std::string& path, cons
             if (stopOnFailure([&] { seen = tracker->track(grey); })) break;
             token.throwIfCancelled();
         }
+        // A pose the tracker could not prove to be the region's ends the run where the region was lost.
+        if (seen && seen->refuted) {
+            stopAtTheGap();
+            break;
+        }
         if (!seen || seen->confidence < kLayerTrackingMinConfidence) {
             if (result.samples.empty() || gap.size() >= vision::kTrackerGapFrames ||
                 std::fabs(t - lastFoundTime) > vision::kTrackerGapSeconds + 1e-9) {
                 stopAtTheGap();
                 break;
             }
-            gap.push_back({t, frameEnd, index});
+            gap.push_back({t, frameEnd, index, seen ? seen->confidence : 0});
             continue;
         }
         bool kept = true;
         for (const Unfound& u : gap) {
             const double share = (u.time - lastFoundTime) / (t - lastFoundTime);
-            if (!(kept = record(vision::bridgedObservation(lastFound, *seen, share), u.time, u.end, u.index))) break;
+            vision::TrackerObservation bridged = vision::bridgedObservation(lastFound, *seen, share);
+            bridged.confidence = std::min(bridged.confidence, u.confidence);
+            if (!(kept = record(bridged, u.time, u.end, u.index, true))) break;
         }
         gap.clear();
         if (!kept || !record(*seen, t, frameEnd, index)) break;

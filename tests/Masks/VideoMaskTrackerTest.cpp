@@ -143,6 +143,9 @@ struct PosterRun {
     std::int64_t frames;
     std::function<void(testing::TrackingScene&)> cover;
     std::optional<std::int64_t> lost;  // the frame the poster is lost on, when it is
+    std::function<testing::TrackingScene(std::int64_t)> poster = [](std::int64_t frames) {
+        return testing::driftingPosterScene(1920, 1080, frames);
+    };
 };
 
 struct PosterBoxes {
@@ -152,7 +155,7 @@ struct PosterBoxes {
 
 PosterBoxes trackPoster(const PosterRun& run) {
     testing::TempFolder folder;
-    testing::TrackingScene scene = testing::driftingPosterScene(1920, 1080, run.frames);
+    testing::TrackingScene scene = run.poster(run.frames);
     run.cover(scene);
     const std::string path = folder.file("poster.mp4");
     scene.write(path, run.frames);
@@ -218,6 +221,58 @@ TEST(VideoMaskTracker, FollowsAPosterUnderAPartialCoverAndStopsAtAFullCoverOrACu
         }
         EXPECT_LT(r.worst, 5.0);
     }
+}
+
+using Path = testing::CoverPass::Path;
+
+// What the layer tracker must not be misled by misleads no box either: a poster whose picture repeats
+// every 48 px found again after a disc hid it for ten frames (the box stops where it was lost or is
+// on its own repeat), and a fall of light by 40 %, which leaves the box's corners within 2 px.
+TEST(VideoMaskTracker, FollowsNoRepeatAndHoldsTheBoxWhileTheLightFalls) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    PosterRun repeating{"a repeating poster under a disc for ten frames", 40, passing({Path::disc, 1, 8, 10}, true), {}};
+    repeating.poster = testing::repeatingPosterScene;
+    const PosterRun light{"the light falls by 40 %", 60, testing::changingLight(1, 0.6, 60), {}};
+    struct Case {
+        PosterRun run;
+        double within;
+        bool whole;
+    };
+    for (const Case& c : {Case{repeating, 5, false}, Case{light, 2, true}}) {
+        SCOPED_TRACE(c.run.why);
+        const PosterBoxes r = trackPoster(c.run);
+        EXPECT_LT(r.worst, c.within) << r.result.samples.size() << " kept";
+        if (c.whole) {
+            EXPECT_EQ(r.result.samples.size(), std::size_t(c.run.frames));
+        }
+    }
+}
+
+// A disc hides all of the poster for four frames: the boxes placed across them on the motion around
+// them are marked, no surer than what was measured there, and the mark is saved and read back.
+TEST(VideoMaskTracker, MarksTheBoxesItPlacesAcrossAShortFullCover) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    const testing::CoverPass disc{Path::disc, 1, 6, 4};
+    const PosterBoxes r = trackPoster({"a textured disc over all of it for four frames", 32, passing(disc, true), {}});
+    ASSERT_EQ(r.result.samples.size(), 32u);
+    EXPECT_LT(r.worst, 5.0);
+    const std::int64_t hidden = *disc.coveredFrom();
+    for (std::size_t i = 0; i < r.result.samples.size(); ++i) {
+        const MaskTrackingSample& s = r.result.samples[i];
+        const bool covered = std::int64_t(i) >= hidden && std::int64_t(i) < hidden + disc.held;
+        if (covered) {
+            EXPECT_EQ(s.bridged, std::optional<bool>(true)) << "frame " << i;
+        }
+        if (s.bridged) {
+            EXPECT_LT(s.confidence, 0.45) << "frame " << i;
+        }
+    }
+    const Json saved = json::encode(r.result.samples);
+    EXPECT_EQ(json::decode<std::vector<MaskTrackingSample>>(saved), r.result.samples);
+    EXPECT_FALSE(saved[0].contains("bridged"));
+    Json unmarked = saved[std::size_t(hidden)];
+    unmarked.erase("bridged");
+    EXPECT_FALSE(json::decode<MaskTrackingSample>(unmarked).bridged);
 }
 
 

@@ -392,16 +392,19 @@ public:
     }
     const TrackingScene& scene() const { return scene_; }
 
-    PosterResult track(LayerTrackingMode mode) const {
+    // From the first frame on, or backwards from the last one.
+    PosterResult track(LayerTrackingMode mode, bool backward = false) const {
         const double w = scene_.width, h = scene_.height;
-        const testing::ScenePoint centre = scene_.pointAt(0, scene_.planeWidth / 2, scene_.planeHeight / 2);
+        const std::int64_t seedFrame = backward ? frames_ - 1 : 0;
+        const testing::ScenePoint centre = scene_.pointAt(seedFrame, scene_.planeWidth / 2, scene_.planeHeight / 2);
         std::vector<NormalizedPoint> corners;
-        for (const testing::ScenePoint& c : scene_.cornersAt(0)) corners.push_back({c.x / w, c.y / h});
+        for (const testing::ScenePoint& c : scene_.cornersAt(seedFrame)) corners.push_back({c.x / w, c.y / h});
         const LayerTrackingSeed seed = mode == LayerTrackingMode::position
                                            ? LayerTrackingSeed{mode, {{centre.x / w, centre.y / h}}, 0.2}
                                            : LayerTrackingSeed{mode, corners, 0.2};
         PosterResult r;
-        r.observations = VideoLayerTracker::track(folder_.file("poster.mp4"), seed, 30, 0, 0, (frames_ - 1) / 30.0, false);
+        const double end = (frames_ - 1) / 30.0;
+        r.observations = VideoLayerTracker::track(folder_.file("poster.mp4"), seed, 30, backward ? end : 0, 0, end, backward);
         int n = 0;
         for (const LayerTrackingSample& s : r.observations.samples) {
             const auto i = std::int64_t(std::lround(s.time * 30));
@@ -519,12 +522,13 @@ TEST(VideoLayerTrackerCoverTest, StopsWithinThreeFramesOfAFullCoverOrACutWithNoP
 }
 
 // A disc hides all of the poster for four frames: the run carries on across them and keeps them on
-// the motion between the poses before and after.
-TEST(VideoLayerTrackerCoverTest, BridgesAShortFullCoverOnTheMotionBetweenThePosesAroundIt) {
+// the motion between the poses before and after, marked as placed there and no surer than what the
+// tracker measured on them; the mark goes into the document and comes back from it.
+TEST(VideoLayerTrackerCoverTest, BridgesAShortFullCoverOnTheMotionBetweenThePosesAroundItAndMarksIt) {
     if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
     constexpr std::int64_t kFrames = 32;
-    const PosterTracking poster({"a textured disc over all of it for four frames", kFrames,
-                                 passing({Path::disc, 1, 6, 4}, true)});
+    const testing::CoverPass disc{Path::disc, 1, 6, 4};
+    const PosterTracking poster({"a textured disc over all of it for four frames", kFrames, passing(disc, true)});
     for (LayerTrackingMode mode : {LayerTrackingMode::position, LayerTrackingMode::screen}) {
         SCOPED_TRACE(toString(mode));
         const PosterResult r = poster.track(mode);
@@ -533,6 +537,111 @@ TEST(VideoLayerTrackerCoverTest, BridgesAShortFullCoverOnTheMotionBetweenThePose
         EXPECT_LT(r.worst, 5.0);
         for (std::size_t i = 0; i + 1 < r.observations.samples.size(); ++i)
             EXPECT_NEAR(r.observations.samples[i].time, double(i) / 30, 1e-6);
+        std::size_t bridged = 0;
+        for (std::size_t i = 0; i < r.observations.samples.size(); ++i) {
+            const LayerTrackingSample& s = r.observations.samples[i];
+            if (!s.bridged) continue;
+            ++bridged;
+            EXPECT_EQ(s.bridged, std::optional<bool>(true));
+            EXPECT_LT(s.confidence, 0.5) << "frame " << i << " was not found: its confidence is what was measured there";
+        }
+        const std::int64_t hidden = *disc.coveredFrom();
+        for (std::int64_t i = hidden; i < hidden + disc.held; ++i)
+            EXPECT_TRUE(r.observations.samples[std::size_t(i)].bridged) << "frame " << i << " wholly covered";
+        EXPECT_GE(bridged, std::size_t(disc.held));
+        EXPECT_LT(bridged, std::size_t(kFrames) / 2);
+        // Saved with the document and read back; a sample written without the mark reads as measured.
+        const Json saved = json::encode(r.observations.samples);
+        EXPECT_EQ(json::decode<std::vector<LayerTrackingSample>>(saved), r.observations.samples);
+        EXPECT_FALSE(saved[0].contains("bridged"));
+        EXPECT_EQ(saved[std::size_t(hidden)]["bridged"], true);
+        Json unmarked = saved[std::size_t(hidden)];
+        unmarked.erase("bridged");
+        EXPECT_FALSE(json::decode<LayerTrackingSample>(unmarked).bridged);
+    }
+}
+
+// A 6-frame loss while the camera wobbles once a second: the poses on either side of it do not
+// agree with the motion carried across it, so the run stops where the poster was lost rather than
+// keep frames placed on a straight line the poster did not take.
+TEST(VideoLayerTrackerCoverTest, StopsAtALossThatTheMotionAroundItDoesNotBridge) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 40;
+    auto wobbling = [](std::int64_t frames) {
+        TrackingScene scene = testing::driftingPosterScene(1920, 1080, frames);
+        scene.planeAt = testing::posedPlaneScene(1920, 1080, scene.planeWidth, scene.planeHeight, 0.2, [](double f) {
+                            const double t = f / 30;
+                            return testing::PlanePose{.x = 0.45 + 0.06 * std::sin(2 * 3.141592653589793 * t),
+                                                      .y = 0.5 + 0.04 * std::cos(2 * 3.141592653589793 * t)};
+                        }).planeAt;
+        return scene;
+    };
+    const PosterTracking poster({"a disc over all of it for six frames while the camera wobbles", kFrames,
+                                 passing({Path::disc, 1, 8, 6}, true), wobbling});
+    for (LayerTrackingMode mode : {LayerTrackingMode::position, LayerTrackingMode::screen}) {
+        SCOPED_TRACE(toString(mode));
+        const PosterResult r = poster.track(mode);
+        EXPECT_LT(r.worst, 5.0);
+        for (const LayerTrackingSample& s : r.observations.samples) EXPECT_FALSE(s.bridged) << "at " << s.time;
+        EXPECT_TRUE(r.observations.stoppedEarly);
+    }
+}
+
+// A poster whose picture repeats every 48 px of the frame, hidden by a disc for ten frames: where it
+// comes back every repeat fits as well as its own, so the run either stops where it was lost or finds
+// it on its own repeat; it never follows a neighbouring one, forwards or backwards.
+TEST(VideoLayerTrackerCoverTest, NeverFollowsARepeatOfAPatternFoundAgainAfterALoss) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 40;
+    const PosterTracking poster({"a repeating poster under a disc for ten frames", kFrames,
+                                 passing({Path::disc, 1, 8, 10}, true), testing::repeatingPosterScene});
+    for (LayerTrackingMode mode : {LayerTrackingMode::position, LayerTrackingMode::screen})
+        for (bool backward : {false, true}) {
+            SCOPED_TRACE(std::string(toString(mode)) + (backward ? ", from the last frame backwards" : ""));
+            const PosterResult r = poster.track(mode, backward);
+            EXPECT_LT(r.worst, 5.0) << r.observations.samples.size() << " kept";
+        }
+}
+
+// A pole three fifths as wide as the poster crossing it that shows the poster's own picture, as it
+// is or mirrored, at its scale: its cells match the poster's here and there, and features on it agree
+// with one another; no kept pose moves with it.
+TEST(VideoLayerTrackerCoverTest, IsNotPulledByACoverThatLooksLikeThePoster) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 40;
+    for (bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "a pole showing the poster mirrored" : "a pole showing a copy of the poster");
+        const PosterTracking poster({"a look-alike pole", kFrames, [mirrored](TrackingScene& s) {
+                                         testing::passLookAlikeCoverOver(s, {Path::fromTheLeft, 0.6, 4, 8, 1.0 / 6, true}, mirrored);
+                                     }});
+        for (LayerTrackingMode mode : {LayerTrackingMode::screen, LayerTrackingMode::position}) {
+            SCOPED_TRACE(toString(mode));
+            const PosterResult r = poster.track(mode);
+            EXPECT_LT(r.worst, 5.0) << r.observations.samples.size() << " kept";
+        }
+    }
+}
+
+// The light on everything falls (or rises) by 40 % over two seconds: the corners stay within 2 px of
+// the poster's, uncovered or while a pole two fifths as wide crosses it.
+TEST(VideoLayerTrackerCoverTest, KeepsTheCornersWhereTheyAreWhileTheLightChanges) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 60;
+    for (const PosterRun& run : {PosterRun{"the light falls by 40 %", kFrames, testing::changingLight(1, 0.6, kFrames)},
+                                 PosterRun{"the light rises by 40 %", kFrames, testing::changingLight(0.6, 1, kFrames)},
+                                 PosterRun{"the light falls by 40 % under a pole two fifths as wide", kFrames,
+                                           [](TrackingScene& s) {
+                                               testing::changingLight(1, 0.6, kFrames)(s);
+                                               testing::passCoverOver(s, {Path::fromTheLeft, 0.4, 20, 8, 1.0 / 6, true}, furPicture());
+                                           }}}) {
+        SCOPED_TRACE(run.why);
+        const PosterTracking poster(run);
+        for (LayerTrackingMode mode : {LayerTrackingMode::screen, LayerTrackingMode::position}) {
+            SCOPED_TRACE(toString(mode));
+            const PosterResult r = poster.track(mode);
+            EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+            EXPECT_LT(r.worst, 2.0);
+        }
     }
 }
 

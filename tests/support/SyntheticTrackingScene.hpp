@@ -195,6 +195,8 @@ struct TrackingScene {
     // From this frame on the shot changes to `otherShot` alone (filling the frame), without the plane.
     std::optional<std::int64_t> cutAt;
     std::shared_ptr<const ScenePicture> otherShot;
+    // The light on everything per frame, a factor on the grey levels (none: 1).
+    std::function<double(std::int64_t frame)> lightAt;
     double noiseSigma = 0;  // grey levels of Gaussian noise, new in every frame
     double shutter = 0;     // share of a frame the shutter is open, centred on the frame's time
     int quality = 14;       // the encoder's constant rate factor
@@ -251,6 +253,7 @@ struct TrackingScene {
             for (const ScenePoint& p : shape->polygon)
                 sx0 = std::min(sx0, p.x), sy0 = std::min(sy0, p.y), sx1 = std::max(sx1, p.x), sy1 = std::max(sy1, p.y);
         }
+        const double light = lightAt ? lightAt(index) : 1;
         const ScenePicture* behind = cut ? otherShot.get() : backgroundPicture.get();
         const double cover = behind ? std::max(double(width) / behind->width(), double(height) / behind->height()) : 1;
         const double offsetX = behind ? (behind->width() * cover - width) / 2 : 0;
@@ -285,6 +288,7 @@ struct TrackingScene {
                     value = coverPicture ? coverPicture->sample((cx - shape->origin.x) * coverPictureScale,
                                                                 (cy - shape->origin.y) * coverPictureScale, coverPictureScale)
                                          : coverGrey;
+                value *= light;
                 if (noiseSigma > 0) value += noiseSigma * gaussian(x, y, index);
                 const auto v = std::uint8_t(std::clamp(std::lround(value), 0L, 255L));
                 row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = v;
@@ -423,6 +427,28 @@ inline std::shared_ptr<const ScenePicture> valueNoisePicture(int width, int heig
             values[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
                 float(30 + 0.75 * TrackingScene::texture((x + 1000.5) * 6 / cell, (y + 700.5) * 6 / cell));
     return ScenePicture::fromValues(width, height, std::move(values));
+}
+
+// A picture whose pattern repeats: the tile × tile square at the centre of `source`, laid side by
+// side over width × height.
+inline std::shared_ptr<const ScenePicture> tiledPicture(const ScenePicture& source, int tile, int width, int height) {
+    const ScenePicture::Level& l = source.levels.front();
+    const int x0 = (l.width - tile) / 2, y0 = (l.height - tile) / 2;
+    std::vector<float> values(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            values[std::size_t(y) * std::size_t(width) + std::size_t(x)] = float(l.at(x0 + x % tile, y0 + y % tile));
+    return ScenePicture::fromValues(width, height, std::move(values));
+}
+
+// The picture mirrored left to right.
+inline std::shared_ptr<const ScenePicture> mirroredPicture(const ScenePicture& source) {
+    const ScenePicture::Level& l = source.levels.front();
+    std::vector<float> values(l.values.size());
+    for (int y = 0; y < l.height; ++y)
+        for (int x = 0; x < l.width; ++x)
+            values[std::size_t(y) * std::size_t(l.width) + std::size_t(x)] = float(l.at(l.width - 1 - x, y));
+    return ScenePicture::fromValues(l.width, l.height, std::move(values));
 }
 
 // A bar passing in front of a plane: from frame `from` it slides in from the left over `share` of
@@ -619,6 +645,32 @@ inline TrackingScene driftingPosterScene(int width, int height, std::int64_t fra
     scene.noiseSigma = 2;
     scene.quality = 18;
     return scene;
+}
+
+// The drifting poster with its picture cut down to the square at its centre an eighth of it wide,
+// repeated: at 1080p the pattern repeats every 48 px.
+inline TrackingScene repeatingPosterScene(std::int64_t frames) {
+    TrackingScene scene = driftingPosterScene(1920, 1080, frames);
+    if (scene.planePicture)
+        scene.planePicture = tiledPicture(*scene.planePicture, int(scene.planeWidth / 8), int(scene.planeWidth),
+                                          int(std::ceil(scene.planeHeight)));
+    return scene;
+}
+
+// The light on everything going evenly from `from` to `to` over `frames` frames.
+inline std::function<void(TrackingScene&)> changingLight(double from, double to, std::int64_t frames) {
+    return [=](TrackingScene& s) {
+        s.lightAt = [=](std::int64_t i) { return from + (to - from) * double(i) / double(std::max<std::int64_t>(frames - 1, 1)); };
+    };
+}
+
+// Draws the pass into the scene showing the plane's own picture (mirrored, or as it is) at the
+// plane's scale, as a look-alike in front of it.
+inline void passLookAlikeCoverOver(TrackingScene& scene, const CoverPass& pass, bool mirrored) {
+    if (!scene.planePicture) return;
+    passCoverOver(scene, pass, mirrored ? mirroredPicture(*scene.planePicture) : scene.planePicture);
+    const auto c = scene.cornersAt(0);
+    scene.coverPictureScale = scene.planeWidth / std::hypot(c[1].x - c[0].x, c[1].y - c[0].y);
 }
 
 }  // namespace kavri::testing

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "Platform/Foundation/Errors.hpp"
@@ -50,6 +52,12 @@ constexpr double kCellMatch = 0.6;        // normalised cross-correlation of a c
 constexpr double kCellTexture = 3.0;      // grey levels of deviation that make a cell comparable
 constexpr double kCellFound = 0.8;        // correlation at which a cell's texture counts as found near its place
 constexpr int kCellSearch = 8;            // pixels (at the compared level) a cell's texture is looked for each way
+constexpr double kCarriedReach = 3.0;     // pixels a pose found after a loss may lie from the motion carried across
+constexpr double kCarriedGrowth = 0.25;   // it, and further a frame lost (the carried step's own error adds up)
+constexpr double kRepeatLikeness = 0.6;   // autocorrelation at which a shift of the region's pattern repeats it
+constexpr std::size_t kMostRepeats = 6;   // repeats of the pattern a pose is tested against
+constexpr double kProofMargin = 0.05;     // how much better the references must fit at a pose than one repeat away
+constexpr int kLightCell = 16;            // side of the cells the light is compared on, in pixels
 
 using Homography = cv::Matx33d;
 
@@ -372,6 +380,13 @@ struct CellTally {
     int covered = 0;   // unmatched cells whose texture the frame shows nowhere near: hidden by something
 };
 
+// The cells along the region's edges and at its corners, and those in its middle, tallied apart: a
+// pose that has shrunk, turned or skewed away from the region shows its middle nearly right and its
+// edges wrong, so each part counts as much as the other, however many cells it holds.
+struct CellTallies {
+    CellTally edge, middle;
+};
+
 // Normalised cross-correlation of the kCell × kCell blocks at (ax, ay) of a and (bx, by) of b, with
 // the variances of both; 0 when either is flat.
 struct BlockMatch {
@@ -410,11 +425,23 @@ bool foundNear(const cv::Mat& picture, int x, int y, const cv::Mat& current, int
 
 // Compares the cells of `rect` (at the current level) that lie wholly inside the region with the
 // warped references: a cell counts when some reference shows texture there, matches when that
-// reference's picture correlates with the current one, and counts as covered when it matches none
+// reference's picture correlates with the current one (and, when `movesWithRegion` is given, its
+// picture came with the region from the last frame), and counts as covered when it matches none
 // and no reference's texture of it is found near its place.
-CellTally compareCells(const cv::Mat& current, const cv::Rect& rect, const std::vector<cv::Point2f>& region,
-                       const std::vector<WarpedReference>& refs) {
-    CellTally tally;
+CellTallies compareCells(const cv::Mat& current, const cv::Rect& rect, const std::vector<cv::Point2f>& region,
+                         const std::vector<WarpedReference>& refs, const std::function<bool(int, int)>& movesWithRegion) {
+    CellTallies tallies;
+    // A cell is on the edge when its centre lies within a cell and a half of the region's outline.
+    auto nearTheOutline = [&](cv::Point2f c) {
+        for (std::size_t i = 0; i < region.size(); ++i) {
+            const cv::Point2f a = region[i], b = region[(i + 1) % region.size()];
+            const cv::Point2f ab = b - a;
+            const float t = std::clamp((c - a).dot(ab) / std::max(ab.dot(ab), 1e-6f), 0.0f, 1.0f);
+            const cv::Point2f d = c - (a + ab * t);
+            if (d.dot(d) <= 2.25f * kCell * kCell) return true;
+        }
+        return false;
+    };
     std::vector<const WarpedReference*> texturedRefs;  // the references that show texture in a cell
     for (int y = 0; y + kCell <= rect.height; y += kCell) {
         for (int x = 0; x + kCell <= rect.width; x += kCell) {
@@ -435,6 +462,10 @@ CellTally compareCells(const cv::Mat& current, const cv::Rect& rect, const std::
                 if (m.correlation >= kCellMatch) matched = true;
             }
             if (textured.empty()) continue;
+            // A match that does not move with the region lies on something passing over it that looks
+            // like it: the cell is covered.
+            if (matched && movesWithRegion && !movesWithRegion(x, y)) matched = false;
+            CellTally& tally = nearTheOutline({gx + kCell / 2.0f, gy + kCell / 2.0f}) ? tallies.edge : tallies.middle;
             ++tally.textured;
             tally.matched += matched;
             if (!matched && std::ranges::none_of(textured, [&](const WarpedReference* ref) {
@@ -443,7 +474,76 @@ CellTally compareCells(const cv::Mat& current, const cv::Rect& rect, const std::
                 ++tally.covered;
         }
     }
-    return tally;
+    return tallies;
+}
+
+// Brings the warped reference's grey levels to the frame's light: a gain and an offset, each the
+// median over the cells inside the region (`region`, in the pictures' coordinates) where the two
+// show the same pattern, so that a cover or a highlight over part of it leaves them be. Optical flow
+// assumes the grey levels hold; under a change of light it would stretch the region instead.
+void matchLight(cv::Mat& picture, const cv::Mat& current, const std::vector<cv::Point2f>& region) {
+    std::vector<double> gains, means, currentMeans;
+    for (int y = 0; y + kLightCell <= picture.rows; y += kLightCell)
+        for (int x = 0; x + kLightCell <= picture.cols; x += kLightCell) {
+            const float x1 = float(x + kLightCell - 1), y1 = float(y + kLightCell - 1);
+            if (!insideConvex(region, {float(x), float(y)}) || !insideConvex(region, {x1, float(y)}) ||
+                !insideConvex(region, {float(x), y1}) || !insideConvex(region, {x1, y1}))
+                continue;
+            double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+            for (int j = 0; j < kLightCell; ++j) {
+                const std::uint8_t* p = picture.ptr<std::uint8_t>(y + j) + x;
+                const std::uint8_t* q = current.ptr<std::uint8_t>(y + j) + x;
+                for (int i = 0; i < kLightCell; ++i) sa += p[i], sb += q[i], saa += p[i] * p[i], sbb += q[i] * q[i], sab += p[i] * q[i];
+            }
+            const double n = kLightCell * kLightCell, ma = sa / n, mb = sb / n;
+            const double va = saa / n - ma * ma, vb = sbb / n - mb * mb, cov = sab / n - ma * mb;
+            if (va < 16 || vb < 4 || cov / std::sqrt(va * vb) < 0.7) continue;
+            gains.push_back(std::sqrt(vb / va));
+            means.push_back(ma);
+            currentMeans.push_back(mb);
+        }
+    if (gains.size() < 4) return;
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double gain = std::clamp(median(gains), 0.25, 4.0);
+    std::vector<double> offsets(means.size());
+    for (std::size_t i = 0; i < means.size(); ++i) offsets[i] = currentMeans[i] - gain * means[i];
+    const double offset = median(offsets);
+    if (std::abs(gain - 1) < 0.01 && std::abs(offset) < 1) return;
+    picture.convertTo(picture, CV_8U, gain, offset);
+}
+
+// Shifts (first-frame pixels) by which the region's pattern repeats itself, strongest first: the
+// peaks of its autocorrelation away from no shift. Read at a level where the region is at most 160
+// pixels across, over shifts of up to a third of it.
+std::vector<cv::Point2f> repeatsOf(const std::vector<cv::Mat>& levels, const std::vector<cv::Point2f>& corners) {
+    const cv::Rect box = cv::boundingRect(corners) & cv::Rect(0, 0, levels.front().cols, levels.front().rows);
+    int level = 0;
+    while (level + 1 < int(levels.size()) && (std::min(box.width, box.height) >> level) > 160) ++level;
+    const float k = std::ldexp(1.0f, -level);
+    const cv::Rect r = cv::Rect(int(float(box.x) * k), int(float(box.y) * k), int(float(box.width) * k),
+                                int(float(box.height) * k)) &
+                       cv::Rect(0, 0, levels[std::size_t(level)].cols, levels[std::size_t(level)].rows);
+    const int reachX = r.width / 3, reachY = r.height / 3;
+    if (reachX < 6 || reachY < 6) return {};
+    const cv::Mat image = levels[std::size_t(level)](r);
+    cv::Mat score, peaks;
+    cv::matchTemplate(image, image(cv::Rect(reachX, reachY, r.width - 2 * reachX, r.height - 2 * reachY)), score,
+                      cv::TM_CCOEFF_NORMED);
+    cv::dilate(score, peaks, cv::Mat::ones(7, 7, CV_8U));
+    std::vector<std::pair<float, cv::Point2f>> found;
+    for (int y = 0; y < score.rows; ++y)
+        for (int x = 0; x < score.cols; ++x) {
+            const float v = score.at<float>(y, x);
+            if (v < kRepeatLikeness || v < peaks.at<float>(y, x) || std::hypot(x - reachX, y - reachY) < 4) continue;
+            found.push_back({v, cv::Point2f(float(x - reachX), float(y - reachY)) / k});
+        }
+    std::ranges::sort(found, [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<cv::Point2f> repeats;
+    for (std::size_t i = 0; i < found.size() && repeats.size() < kMostRepeats; ++i) repeats.push_back(found[i].second);
+    return repeats;
 }
 
 // At most `most` of the indices, spread evenly over them.
@@ -467,6 +567,7 @@ struct OpenCvTracker::Impl {
     cv::Size size;
     std::vector<cv::Point2f> corners;  // the region in the first frame (index coordinates)
     std::vector<Feature> features;
+    std::vector<cv::Point2f> repeats;  // shifts by which the region's pattern repeats itself
     std::size_t wanted = 0;  // features the region held at the start, the count re-detection restores
     Reference first;
     std::optional<Reference> recent;
@@ -507,8 +608,57 @@ struct OpenCvTracker::Impl {
     // a reach further from it for each frame lost. Whether the pose is kept is the confidence's word.
     bool isSound(const Fit& f, const Homography& prediction) const {
         if (f.inliers.size() < minimalCount() || !plausible(f.motion)) return false;
-        if (double(f.inliers.size()) >= 0.3 * double(f.tested)) return true;
+        if (isSoundByShare(f)) return true;
         return f.inliers.size() >= kLeastAgreeing && distance(f.motion, prediction) <= kPredictionReach * (1 + lost);
+    }
+    bool isSoundByShare(const Fit& f) const { return double(f.inliers.size()) >= 0.3 * double(f.tested); }
+
+    // Whether the first frame fits the frame clearly better at the pose than at the pose moved on by
+    // any repeat of the region's pattern, either way: then the pose is the one place it fits.
+    bool isProven(const std::vector<cv::Mat>& pyramid, const Homography& h) const {
+        if (repeats.empty()) return true;
+        std::vector<Homography> poses{h};
+        for (const cv::Point2f& r : repeats) {
+            poses.push_back(h * shift(r.x, r.y));
+            poses.push_back(h * shift(-r.x, -r.y));
+        }
+        const std::vector<double> scores = fitScores(pyramid, poses);
+        return std::all_of(scores.begin() + 1, scores.end(), [&](double s) { return scores.front() >= s + kProofMargin; });
+    }
+
+    // How well the first frame, warped by each pose, fits the frame on the cells that the first pose
+    // puts inside the region and where the first frame shows texture: the mean normalised
+    // cross-correlation over them, per pose.
+    std::vector<double> fitScores(const std::vector<cv::Mat>& pyramid, const std::vector<Homography>& poses) const {
+        std::vector<double> scores(poses.size(), 0.0);
+        const cv::Rect full = regionRect(poses.front());
+        if (full.width < 8 || full.height < 8) return scores;
+        const int level = std::min(full.width, full.height) >= 12 * kCell && pyramid.size() > 2 ? 1 : 0;
+        const cv::Mat& current = pyramid[std::size_t(2 * level)];
+        const float k = std::ldexp(1.0f, -level);
+        const cv::Rect rect = cv::Rect(int(std::floor(float(full.x) * k)), int(std::floor(float(full.y) * k)),
+                                       int(std::ceil(float(full.width) * k)), int(std::ceil(float(full.height) * k))) &
+                              cv::Rect(0, 0, current.cols, current.rows);
+        std::vector<cv::Point2f> region = applied(poses.front(), corners);
+        for (cv::Point2f& p : region) p *= k;
+        std::vector<WarpedReference> refs;
+        for (const Homography& h : poses) refs.push_back(warped(first, h, rect, level, centre()));
+        int cells = 0;
+        for (int y = 0; y + kCell <= rect.height; y += kCell)
+            for (int x = 0; x + kCell <= rect.width; x += kCell) {
+                const float gx = float(rect.x + x), gy = float(rect.y + y), g1 = float(kCell - 1);
+                if (!insideConvex(region, {gx, gy}) || !insideConvex(region, {gx + g1, gy}) ||
+                    !insideConvex(region, {gx, gy + g1}) || !insideConvex(region, {gx + g1, gy + g1}))
+                    continue;
+                const BlockMatch own = blockMatch(refs.front().picture, x, y, current, rect.x + x, rect.y + y);
+                if (own.varianceA < kCellTexture * kCellTexture) continue;
+                ++cells;
+                scores.front() += own.correlation;
+                for (std::size_t i = 1; i < refs.size(); ++i)
+                    scores[i] += blockMatch(refs[i].picture, x, y, current, rect.x + x, rect.y + y).correlation;
+            }
+        for (double& s : scores) s /= std::max(cells, 1);
+        return scores;
     }
 
     // The farthest the region's corners lie apart under two motions, in pixels.
@@ -567,9 +717,12 @@ struct OpenCvTracker::Impl {
     std::optional<Fit> refined(const Reference& ref, const cv::Mat& current, const Homography& estimate, int levels) {
         const cv::Rect rect = regionRect(estimate);
         if (rect.width < 8 || rect.height < 8) return std::nullopt;
-        const WarpedReference w = warped(ref, estimate, rect, 0, centre());
-        std::vector<int> seen;
+        WarpedReference w = warped(ref, estimate, rect, 0, centre());
         const cv::Point2f origin(float(rect.x), float(rect.y));
+        std::vector<cv::Point2f> region = applied(estimate, corners);
+        for (cv::Point2f& p : region) p -= origin;
+        matchLight(w.picture, current(rect), region);
+        std::vector<int> seen;
         for (std::size_t i = 0; i < features.size(); ++i) {
             if (!insideSize(apply(estimate, features[i].place) - origin, rect.size(), 3)) continue;
             if (!insideSize(apply(ref.motion, features[i].place), ref.levels.front().size(), 3)) continue;
@@ -651,7 +804,9 @@ struct OpenCvTracker::Impl {
         double shown = 0;
         double confidence = 0;
     };
-    Seen seen(const std::vector<cv::Mat>& pyramid, const Homography& h, const Fit& fit) const {
+    // `last` is the last frame's pyramid when the region was found on it (at `motion`): a cell matches
+    // only when its picture was there too, where the region's motion puts it.
+    Seen seen(const std::vector<cv::Mat>& pyramid, const Homography& h, const Fit& fit, const std::vector<cv::Mat>* last) const {
         const double visible = visibleShare(h);
         const cv::Rect full = regionRect(h);
         if (full.width < 8 || full.height < 8 || visible <= 0) return {};
@@ -667,12 +822,40 @@ struct OpenCvTracker::Impl {
             for (cv::Point2f& p : region) p *= k;
             std::vector<WarpedReference> refs{warped(first, h, rect, level, centre())};
             if (recent) refs.push_back(warped(*recent, h, rect, level, centre()));
-            const CellTally tally = compareCells(current, rect, region, refs);
-            if (tally.textured >= 4 || (level == 0 && tally.textured > 0)) {
-                const double textured = tally.textured, inSight = tally.textured - tally.covered;
-                // The textured cells the whole region would hold, those beyond the frame's edge included.
+            std::function<bool(int, int)> movesWithRegion;
+            if (last && last->size() > std::size_t(2 * level)) {
+                const cv::Mat& before = (*last)[std::size_t(2 * level)];
+                const Homography back = motion * h.inv();  // this frame → the last one, full size
+                movesWithRegion = [&current, &rect, before, back, k](int x, int y) {
+                    const cv::Point2f centre(float(rect.x + x) + kCell / 2.0f, float(rect.y + y) + kCell / 2.0f);
+                    const cv::Point2f there = apply(back, centre / k) * k;
+                    const int bx = int(std::lround(there.x - kCell / 2.0f)), by = int(std::lround(there.y - kCell / 2.0f));
+                    if (bx < 0 || by < 0 || bx + kCell > before.cols || by + kCell > before.rows) return true;
+                    return blockMatch(current, rect.x + x, rect.y + y, before, bx, by).correlation >= kCellMatch;
+                };
+            }
+            const CellTallies tallies = compareCells(current, rect, region, refs, movesWithRegion);
+            const CellTally& edge = tallies.edge;
+            const CellTally& middle = tallies.middle;
+            const int textured = edge.textured + middle.textured;
+            if (textured >= 4 || (level == 0 && textured > 0)) {
+                // The share matched of the cells in sight, for each part that has enough of them in
+                // sight to judge; too little in sight of the whole region (the textured cells it would
+                // hold, those beyond the frame's edge included) leaves it in doubt.
+                const double inSight = textured - edge.covered - middle.covered;
                 const double whole = textured / visible;
-                return {visible * tally.matched / textured, tally.matched / std::max({inSight, kLeastSeen * whole, 1.0})};
+                double share = 1;
+                bool judged = false;
+                for (const CellTally* t : {&edge, &middle}) {
+                    const int shown = t->textured - t->covered;
+                    if (shown < 4) continue;
+                    share = std::min(share, double(t->matched) / shown);
+                    judged = true;
+                }
+                const double matched = edge.matched + middle.matched;
+                if (!judged) share = inSight > 0 ? matched / inSight : 0;
+                const double confidence = share * std::min(1.0, inSight / std::max(kLeastSeen * whole, 1.0));
+                return {visible * matched / textured, confidence};
             }
         }
         const double agreed = std::min(1.0, double(fit.inliers.size()) / double(std::max<std::size_t>(fit.tested, 1)));
@@ -738,6 +921,7 @@ OpenCvTracker::OpenCvTracker(TrackerModel model, const imaging::Bitmap& firstFra
     m.wanted = found.size();
     cv::buildOpticalFlowPyramid(grey, m.previous, kWindow, kFlowLevels, true);
     m.first = {imageLevels(m.previous), Homography::eye()};
+    m.repeats = repeatsOf(m.first.levels, m.corners);
 }
 
 namespace {
@@ -798,17 +982,29 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
         }
     }
     const Fit* chosen = sound(fromFirst) ? &*fromFirst : sound(fromRecent) ? &*fromRecent : nullptr;
-    m.previous = pyramid;
+    const std::vector<cv::Mat> last = std::exchange(m.previous, pyramid);
     if (!chosen) {
         m.lose();
         return std::nullopt;
     }
     const Homography result = chosen->motion;
-    const Impl::Seen seen = m.seen(pyramid, result, *chosen);
+    const Impl::Seen seen = m.seen(pyramid, result, *chosen, m.lost == 0 ? &last : nullptr);
     if (seen.confidence < kAdoptConfidence) {
         // Not sure enough to carry on from: the frame counts as one the region was not found on.
         m.lose();
         return observationOf(m.corners, result, seen.confidence);
+    }
+    // Found again after a loss, held only by its nearness to the prediction, or away from it, the pose
+    // must be the one place the references fit; after a loss it must also follow on from the motion
+    // carried across it, or the frames in between could not be placed on the motion from one to the other.
+    const double fromPrediction = m.distance(result, prediction);
+    const bool proven = (m.lost == 0 && m.isSoundByShare(*chosen) && fromPrediction <= kPredictionReach) ||
+                        m.isProven(pyramid, result);
+    if (!proven || (m.lost > 0 && fromPrediction > kCarriedReach + kCarriedGrowth * m.lost)) {
+        m.lose();
+        TrackerObservation refuted = observationOf(m.corners, result, 0);
+        refuted.refuted = true;
+        return refuted;
     }
     std::vector<bool> agreed(m.features.size(), false);
     for (int i : chosen->inliers) agreed[std::size_t(i)] = true;

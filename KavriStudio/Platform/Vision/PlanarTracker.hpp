@@ -24,9 +24,17 @@ struct TrackerObservation {
     std::array<double, 9> motion{1, 0, 0, 0, 1, 0, 0, 0, 1};
     // How sure the motion is, judged on the part of the region that the frame shows: the share of its
     // textured cells, those judged covered left out, whose texture matches the references warped by
-    // the motion. A cover over part of the region takes nothing from it; a wrong motion, a cut or a
+    // the motion, taken for the cells along its edges and for those in its middle apart and the lower
+    // of the two counting. A cell whose match did not come with the region from the last frame lies on
+    // something passing over it and counts as covered. A cover over part of the region takes nothing
+    // from it; a wrong motion (one that has shrunk, turned or skewed the region too), a cut or a
     // region mostly covered or out of the frame bring it below 0.5.
     double confidence = 0;
+    // The region's references fit here, but the pose is not proven to be the region's: found again
+    // after a loss, or held only by its nearness to the prediction, it is not the one place they fit
+    // (a repeat of the region's own pattern fits as well), or it does not follow on from the motion
+    // carried across the loss. A run ends where the region was lost and keeps no frame toward it.
+    bool refuted = false;
 
     // Where a point of the first frame lies in this one.
     Point place(const Point& firstFramePoint) const;
@@ -39,7 +47,8 @@ inline constexpr std::size_t kTrackerGapFrames = 15;
 inline constexpr double kTrackerGapSeconds = 0.5;
 
 // The region at a frame between two on which it was found, `share` of the way from `before` to
-// `after` (0…1): on the motion between the two poses, as sure as the less sure of them.
+// `after` (0…1): on the motion between the two poses, as sure as the less sure of them (a caller
+// lowers that to what it measured on the frame itself).
 TrackerObservation bridgedObservation(const TrackerObservation& before, const TrackerObservation& after, double share);
 
 // A decoded BGRA frame as the grey 8-bit bitmap the tracker reads (BT.601 weights).
@@ -47,9 +56,10 @@ imaging::Bitmap trackingGreyOf(const av::PixelBuffer& frame);
 
 // Follows a region through a sequence of frames. Each frame is predicted from the last ones
 // (constant velocity), followed by pyramidal Lucas–Kanade flow wide enough for fast pans, then
-// refined against a recent reference frame and the first frame, each warped onto the prediction
-// (the first frame keeps a long run from drifting; the recent one holds when the look has changed:
-// blur, scale, turn). Features are taken again inside the region as old ones leave or fail.
+// refined against a recent reference frame and the first frame, each warped onto the prediction and
+// brought to the frame's light by a gain and an offset (the first frame keeps a long run from
+// drifting; the recent one holds when the look has changed: blur, scale, turn). Features are taken
+// again inside the region as old ones leave or fail.
 // Frames are RGBA8 or grey 8-bit bitmaps of one size. Not thread-safe; one tracker per run.
 class PlanarTracker {
 public:

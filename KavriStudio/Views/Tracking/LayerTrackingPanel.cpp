@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -53,6 +54,14 @@ const char* stopLabel(const std::optional<LayerTrackingStopReason>& reason) {
     case LayerTrackingStopReason::decoder: return " · 분석 중단";
     }
     return "";
+}
+
+// The number of samples, and of those among them that the tracker did not find the region on and
+// placed on the motion around them, when there are any.
+QString samplesText(const std::vector<LayerTrackingSample>& samples) {
+    const auto bridged = std::ranges::count_if(samples, [](const LayerTrackingSample& s) { return s.bridged.value_or(false); });
+    const QString text = QString::number(samples.size()) + QStringLiteral("프레임");
+    return bridged > 0 ? text + QStringLiteral(" · 보간 ") + QString::number(bridged) + QStringLiteral("프레임") : text;
 }
 
 double clampUnit(double v) { return std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0); }
@@ -533,7 +542,7 @@ void LayerTrackingPanel::dropStaleRequest() {
 QString LayerTrackingPanel::resultText() const {
     if (failure_) return toQString(*failure_);
     if (!result_) return {};
-    return QString::number(result_->samples.size()) + QStringLiteral("프레임") + QString::fromUtf8(stopLabel(result_->stopReason));
+    return samplesText(result_->samples) + QString::fromUtf8(stopLabel(result_->stopReason));
 }
 
 void LayerTrackingPanel::refresh() {
@@ -644,7 +653,7 @@ QString LayerTrackingButton::statusText() const {
     const TimelineClip* clip = store_->selectedTimelineClip();
     if (!clip || !clip->layerTracking) return {};
     if (fileChanged_ || isSelectedLayerTrackingStale(*store_)) return QStringLiteral("다시 추적");
-    return QString::number(clip->layerTracking->samples.size()) + QStringLiteral("프레임");
+    return samplesText(clip->layerTracking->samples);
 }
 
 void LayerTrackingButton::refresh() {

@@ -96,6 +96,15 @@ TEST(LayerTrackingButton, OpensOnlyForATargetWithASourceAndShowsTheStoredTrackin
     EXPECT_FALSE(h.store->project->clips[1].layerTracking->isEnabled);
     EXPECT_EQ(h.button().statusText(), QStringLiteral("2프레임")) << "switching off keeps the count";
 
+    // Samples the tracker placed across a loss rather than measured are counted apart.
+    LayerTrackingObservations bridged = o;
+    bridged.samples.insert(bridged.samples.begin() + 1, LayerTrackingSample{0.25, {{0.55, 0.5}}, 0.2, 0.5, true});
+    bridged.samples.front().endTime = 0.25;
+    LayerTrackingRequest::make(*h.store, h.sourceID, 0).apply(bridged, LayerTrackingMode::position, *h.store);
+    h.drainUntil([&] { return h.button().statusText() == QStringLiteral("3프레임 · 보간 1프레임"); });
+    EXPECT_EQ(h.button().statusText(), QStringLiteral("3프레임 · 보간 1프레임"));
+    EXPECT_EQ(h.store->project->clips[1].layerTracking->samples[1].bridged, std::optional<bool>(true)) << "kept in the document";
+
     std::ofstream(h.movie.path, std::ios::app) << "rewritten";
     h.store->selectedClip = h.sourceID;
     h.store->selectedClip = h.targetID;
