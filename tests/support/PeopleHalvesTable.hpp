@@ -16,6 +16,7 @@
 // kind judge, the second, fourth, sixth… tune. A rule is chosen on the tuning half only; the
 // judging half says how well it holds on pictures it was not shaped on.
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -110,7 +111,7 @@ inline std::vector<HalvesRow> listedHalvesRows() {
         {"a young man in white", "h:227943776_1.jpg", {{0, 25, 425, 434}}},
         {"a bearded man before leaves", "h:230501201_1.jpg", {{20, 40, 584, 824}}},
         {"a young man, small", "h:face_swapped.jpg", {{0, 20, 320, 320}}},
-        {"a woman in a hat, blurred", "h:blurred.png", {{60, 30, 400, 512}}},
+        {"a woman in a hat, blurred", "h:blurred.png", {{30, 30, 420, 512}}},
         // A couple at a bar, her arm before him; a grey-haired man behind them turned away, a
         // woman at the left edge and guests in the dark.
         {"a couple at a bar and guests",
@@ -191,6 +192,16 @@ inline std::vector<HalvesRow> listedHalvesRows() {
         {"a face closer than a portrait", "k:jesper.jpg", {{100, 0, 800, 533, glimpse}}},
         // A man leaning over a pool table in the dark at the right edge, hardly seen.
         {"a pool table, a player in the dark", "k:pool_2.jpg", {{440, 180, 800, 420, glimpse}}},
+        // A collage of 24 portraits, each the head and shoulders filling its tile but one man
+        // standing whole; a crowd blurred behind one of them.
+        {"a collage of portraits",
+         "d:bald_guys.jpg",
+         {{0, 0, 290, 300},        {300, 0, 490, 190},       {290, 190, 500, 375},     {500, 0, 830, 330},       {830, 0, 1110, 310},
+          {1110, 0, 1780, 650},    {1780, 375, 1986, 650},   {0, 300, 290, 600},       {290, 375, 500, 670},     {500, 330, 820, 725},
+          {820, 310, 1110, 655},   {0, 600, 290, 900},       {290, 670, 700, 1140},    {700, 725, 1000, 1130},   {1000, 650, 1330, 1005},
+          {1410, 670, 1890, 1255}, {0, 900, 290, 1190},      {1000, 1005, 1330, 1255}, {0, 1190, 290, 1545},     {290, 1140, 700, 1545},
+          {700, 1130, 1000, 1545}, {1000, 1255, 1350, 1545}, {1350, 1255, 1690, 1545}, {1690, 1255, 1986, 1545},
+          {180, 900, 290, 1100, glimpse}}},
 
         // --- Nobody.
         {"a doe, cut out", "x:animals/mammals/deer/doe.png", {}},
@@ -295,6 +306,67 @@ inline std::optional<OwnRGBA8> readHalvesPicture(const HalvesRow& row) {
         picture.bytes[i + 3] = 255;
     }
     return picture;
+}
+
+// The aims on the judging half: the share of the rows with people where everyone required is
+// selected and little else, the share of the rows without anyone left empty (each counted as
+// the picture stands and mirrored), and how closely the mask of a mirrored picture must be the
+// mirror image of the picture's own mask.
+inline constexpr double kLeastPeopleRowsPassing = 0.9;
+inline constexpr double kLeastEmptyRowsEmpty = 0.97;
+inline constexpr double kLeastMirroredOverlap = 0.98;
+
+// Rows of the judging half a mask is known to miss, by the entry and the row's name (", mirrored"
+// for its mirror image), e.g. "subject | six at a dinner table, mirrored": they are reported and
+// left out of the shares. Empty: every row is judged.
+inline const std::vector<std::string> kJudgingHalfKnownMisses = {};
+
+inline bool knownJudgingMiss(const std::string& entry, const std::string& row) {
+    const std::string key = entry + " | " + row;
+    for (const std::string& miss : kJudgingHalfKnownMisses)
+        if (miss == key) return true;
+    return false;
+}
+
+// Rows judged and passed, of one kind and one way round.
+struct HalfTally {
+    int judged = 0;
+    int passed = 0;
+    std::vector<std::string> missed;
+    void add(const std::string& row, bool passes) {
+        ++judged;
+        passed += passes ? 1 : 0;
+        if (!passes) missed.push_back(row);
+    }
+    double share() const { return judged ? double(passed) / judged : 1.0; }
+    std::string missedList() const {
+        std::string all;
+        for (const std::string& m : missed) all += (all.empty() ? "" : "; ") + m;
+        return all;
+    }
+};
+
+// Intersection over union of two masks of one size, `b` read mirrored; 1 when both are empty.
+template <class SelectedA, class SelectedB>
+double mirroredOverlap(int width, int height, SelectedA a, SelectedB b) {
+    std::size_t both = 0, either = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool p = a(x, y), q = b(width - 1 - x, y);
+            both += p && q ? 1 : 0;
+            either += p || q ? 1 : 0;
+        }
+    return either ? double(both) / double(either) : 1.0;
+}
+
+// One line of a judged row, as the tests and the bench print it.
+inline std::string scoreLine(const PeopleScore& s) {
+    std::string covers;
+    for (const double c : s.covers) covers += std::to_string(int(100 * c + 0.5)) + "% ";
+    char line[160];
+    std::snprintf(line, sizeof line, "%2d / %-2d | outside %5.1f %% | selected %5.1f %% | ", s.found, s.required, 100 * s.outside,
+                  100 * s.selected);
+    return line + covers;
 }
 
 }  // namespace kavri::testing
