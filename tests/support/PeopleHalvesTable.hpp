@@ -183,6 +183,8 @@ inline std::vector<HalvesRow> listedHalvesRows() {
         {"a woman crouching, cut out", "c:People/marissa-crouching.gif", {{3, 0, 112, 139}}},
         {"a referee, cut out", "c:People/referee1.gif", {{1, 1, 74, 199}}},
         {"a dancer in costume, cut out", "c:People/thai-dancer.gif", {{2, 0, 114, 220}}},
+        {"a football player in kit, cut out", "c:People/football-stand.gif", {{0, 0, 74, 200}}},
+        {"a man in a blue jacket, cut out", "c:People/paul1.gif", {{0, 0, 83, 200}}},
         // A man cut by the left edge but for his shoulder and side, and a man in red cut by the
         // right and bottom edges.
         {"two cut by the edges by a sign", "t:scenetext01.jpg", {{0, 320, 95, 600, glimpse}, {672, 358, 800, 600}}},
@@ -232,6 +234,10 @@ inline std::vector<HalvesRow> listedHalvesRows() {
         {"a guitar, cut out", "x:hobbies/music/string/guitar2.png", {}},
         {"a flower, cut out", "x:plants/flowers/anemone_red.png", {}},
         {"a roast turkey, cut out", "x:seasonal/christmas/Roast_turkey.png", {}},
+        {"a candle, cut out", "x:seasonal/candle.png", {}},
+        {"a light bulb, cut out", "x:household/Lightbulb.png", {}},
+        {"a gas cylinder, cut out", "x:household/cylinder.png", {}},
+        {"a custard apple, cut out", "x:food/fruit/cherimoya.png", {}},
         {"a chimpanzee", "g:filters/examples/enhance/high-pass-origin.png", {}},
         {"zinnias", "g:filters/examples/2zinnias.png", {}},
         {"ducks on grass", "g:using/duck_orig.png", {}},
