@@ -5,7 +5,7 @@
 // 80 ms for a photograph with a person in it (the packaged astronaut), 300 ms for photographs with
 // nobody in them, where GrabCut picks the subject (the packaged fruit and house); each reported as
 // met or missed, and the program fails when one is missed. Baselines in the same run on the same
-// cores: the pose detector's and the segmentation network's passes alone for the person, and
+// cores: the people detector's and the segmentation network's passes alone for the person, and
 // OpenCV's GrabCut alone on the picture reduced to 320 pixels (the size the fallback used to cut
 // at) for the others. Each photograph's label gives the digest of its matte and the count of
 // pixels it selects, to tell a change of the answer from one of the time. The heaps keep freed
@@ -33,7 +33,7 @@
 
 #include "support/MedianTiming.hpp"
 #include "LocalAI/OwnAIEngine.hpp"
-#include "LocalAI/OwnPersonDetection.hpp"
+#include "LocalAI/OwnPeopleDetection.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Platform/Dispatch/ManualMainQueue.hpp"
 #include "Platform/Foundation/HeapReuse.hpp"
@@ -221,15 +221,15 @@ void BM_NetworkPassesAlone(benchmark::State& state) {
         return state.SkipWithError("the person models are not installed (scripts/install-models.sh)");
     const vision::Tensor segmentation{{1, 3, kOwnSegmentationSide, kOwnSegmentationSide},
                                       std::vector<float>(std::size_t(3) * kOwnSegmentationSide * kOwnSegmentationSide, 0.5f)};
-    const vision::Tensor pose{{1, 3, kOwnPoseDetectionSide, kOwnPoseDetectionSide},
-                              std::vector<float>(std::size_t(3) * kOwnPoseDetectionSide * kOwnPoseDetectionSide, 0.0f)};
+    const vision::Tensor detection{{1, 3, kOwnPeopleDetectorSide, kOwnPeopleDetectorSide},
+                              std::vector<float>(std::size_t(3) * kOwnPeopleDetectorSide * kOwnPeopleDetectorSide, 0.0f)};
     auto segmenter = installedEngine()->model(OwnAIEngine::kSegmentationModel);
-    auto detector = installedEngine()->model(OwnAIEngine::kPoseDetectionModel);
+    auto detector = installedEngine()->model(OwnAIEngine::kPeopleDetectionModel);
     const std::vector<std::string> outputs = segmenter->outputNames();
-    detector->run({{"input", pose}}, {"regressors", "classificators"});
+    detector->run({{"input", detection}}, {"scores8", "scores16", "scores32", "boxes8", "boxes16", "boxes32"});
     segmenter->run({{kOwnSegmentationInput, segmentation}}, outputs);
     timeEachCall(state, "passes", [&] {
-        benchmark::DoNotOptimize(detector->run({{"input", pose}}, {"regressors", "classificators"}));
+        benchmark::DoNotOptimize(detector->run({{"input", detection}}, {"scores8", "scores16", "scores32", "boxes8", "boxes16", "boxes32"}));
         benchmark::DoNotOptimize(segmenter->run({{kOwnSegmentationInput, segmentation}}, outputs));
     });
 }
