@@ -420,15 +420,17 @@ inline constexpr double kLeastPeopleRowsPassing = 0.9;
 inline constexpr double kLeastEmptyRowsEmpty = 0.97;
 inline constexpr double kLeastMirroredOverlap = 0.98;
 
-// Rows of the judging half a mask is known to miss, by the entry and the row's name (", mirrored"
-// for its mirror image), e.g. "subject | six at a dinner table, mirrored": they are reported and
-// left out of the shares. Empty: every row is judged.
+// Rows of the judging half a mask is known to miss, by the check and the row's name (", mirrored"
+// for its mirror image): "subject | six at a dinner table, mirrored" (the store's subject entry),
+// "people | …" (the store's video entry "인물 자동"), "video | …" (the video matte of a frame),
+// "subject mirror | …" and "video mirror | …" (a row whose mirrored mask is not the mirror image),
+// "clip | …" (a generated clip, by its name in PeopleClips.hpp); "video | *" names every row of a
+// check. They are reported and left out of the shares. Empty: every row is judged.
 inline const std::vector<std::string> kJudgingHalfKnownMisses = {};
 
-inline bool knownJudgingMiss(const std::string& entry, const std::string& row) {
-    const std::string key = entry + " | " + row;
+inline bool knownJudgingMiss(const std::string& check, const std::string& row) {
     for (const std::string& miss : kJudgingHalfKnownMisses)
-        if (miss == key) return true;
+        if (miss == check + " | " + row || miss == check + " | *") return true;
     return false;
 }
 
