@@ -2,9 +2,10 @@
 // createSubjectMask renders the layer alone at 1536 pixels on the image engine of the automatic
 // selections, analyses it on the shared cores and applies the raster as one edit on the main
 // queue. Timed from the call to its completion, single calls, their median held against the aims:
-// 80 ms for a photograph with a person in it (the packaged astronaut), 300 ms for photographs with
-// nobody in them, where GrabCut picks the subject (the packaged fruit and house); each reported as
-// met or missed, and the program fails when one is missed. Baselines in the same run on the same
+// 80 ms for a photograph with people in it (the packaged astronaut, six at a dinner table), 200 ms
+// for photographs with nobody in them, where GrabCut picks the subject (the packaged fruit, house
+// and a rabbit on a lawn); each reported as met or missed, and the program fails when one is
+// missed. Baselines in the same run on the same
 // cores: the pose detector's and the segmentation network's passes alone for the person, and
 // OpenCV's GrabCut alone on the picture reduced to 320 pixels (the size the fallback used to cut
 // at) for the others. Each photograph's label gives the digest of its matte and the count of
@@ -49,7 +50,7 @@ namespace kavri {
 namespace {
 
 constexpr int kSide = 2560;
-constexpr double kPersonAim = 80, kNobodyAim = 300;  // milliseconds
+constexpr double kPersonAim = 80, kNobodyAim = 200;  // milliseconds
 
 struct Photograph {
     const char* name;
@@ -60,6 +61,9 @@ const Photograph kPhotographs[] = {
     {"astronaut", "/usr/lib/python3/dist-packages/skimage/data/astronaut.png", kPersonAim},
     {"fruits", "/usr/share/doc/opencv-doc/examples/data/fruits.jpg", kNobodyAim},
     {"home", "/usr/share/doc/opencv-doc/examples/data/home.jpg", kNobodyAim},
+    // From the second people table: six people seated at a dinner table, and a rabbit on a lawn.
+    {"dinner", "/usr/share/doc/libdlib19.1/examples/faces/2008_002079.jpg", kPersonAim},
+    {"rabbit", "/usr/share/kphotoalbum/demo/spiff.jpg", kNobodyAim},
 };
 
 std::filesystem::path folder() { return std::filesystem::temp_directory_path() / "kavri-bench-subject-mask"; }
