@@ -51,6 +51,7 @@ inline std::string halvesPicturePath(const std::string& entry) {
         case 'x': return "/usr/share/tuxpaint/stamps/" + rest;               // tuxpaint-stamps-default
         case 'b': return "/usr/share/backgrounds/mate/" + rest;              // mate-backgrounds
         case 'c': return "/usr/share/scratch/Media/Costumes/" + rest;        // scratch's costumes
+        case 'a': return "/usr/share/scratch/Media/Backgrounds/" + rest;     // and its backdrops
         default: return rest;
     }
 }
@@ -371,6 +372,19 @@ inline std::vector<HalvesRow> listedHalvesRows() {
         {"a ladybird", "b:nature/LadyBird.jpg", {}},
         {"a storm", "b:nature/Storm.jpg", {}},
         {"stripes", "b:desktop/Stripes.png", {}},
+        {"a kitchen", "a:Indoors/kitchen.jpg", {}},
+        {"a building beyond a lawn", "a:Outdoors/building-at-mit.jpg", {}},
+        {"railway tracks in a valley", "a:Outdoors/train-tracks1.jpg", {}},
+        {"a wooden house", "a:Outdoors/wooden-house.jpg", {}},
+        {"an empty road", "a:Outdoors/route66.jpg", {}},
+        {"hay bales in a field", "a:Outdoors/hay_field.jpg", {}},
+        {"a city across the water at night", "a:Outdoors/city-with-water.jpg", {}},
+        {"a brick wall and stairs", "a:Outdoors/brick-wall-and-stairs.jpg", {}},
+        {"a drawn room of shelves", "a:Indoors/room1.jpg", {}},
+        {"a drawn park with a bench", "a:Nature/woods-and-bench.jpg", {}},
+        {"a drawn stage under spotlights", "a:Indoors/spotlight-stage.jpg", {}},
+        {"a garden path under an arch", "a:Nature/pathway.jpg", {}},
+        {"a stream over rocks", "a:Nature/water-and-rocks.jpg", {}},
     };
 }
 
