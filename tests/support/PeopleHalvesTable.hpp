@@ -51,6 +51,7 @@ inline std::string halvesPicturePath(const std::string& entry) {
         case 'x': return "/usr/share/tuxpaint/stamps/" + rest;               // tuxpaint-stamps-default
         case 'b': return "/usr/share/backgrounds/mate/" + rest;              // mate-backgrounds
         case 'c': return "/usr/share/scratch/Media/Costumes/" + rest;        // scratch's costumes
+        case 'a': return "/usr/share/scratch/Media/Backgrounds/" + rest;     // and its backdrops
         default: return rest;
     }
 }
@@ -141,8 +142,18 @@ inline std::vector<HalvesRow> listedHalvesRows() {
           {22, 228, 45, 250, glimpse},
           {200, 226, 215, 245, glimpse},
           {270, 226, 360, 245, glimpse}}},
-        {"a man playing pool, one watching", "k:pool.jpg", {{110, 105, 532, 530}, {510, 100, 615, 445}}},
-        {"three men showing their arms", "k:qt-logo.jpg", {{5, 5, 305, 542}, {300, 10, 590, 542}, {515, 0, 800, 542}, {40, 20, 150, 230, glimpse}}},
+        // A man leaning over a pool table, his arm stretched out along it (outlined), and a man
+        // standing behind with his cue.
+        {"a man playing pool, one watching",
+         "k:pool.jpg",
+         {{110, 105, 532, 530, true, {{284, 108}, {320, 106}, {364, 140}, {372, 170}, {416, 190}, {480, 214}, {512, 236}, {512, 262},
+                                      {496, 300}, {500, 330}, {520, 420}, {530, 525}, {480, 525}, {440, 440}, {400, 400}, {376, 368},
+                                      {340, 350}, {300, 320}, {250, 300}, {210, 310}, {150, 372}, {120, 360}, {130, 335}, {190, 300},
+                                      {240, 260}, {262, 240}, {276, 200}, {280, 160}, {276, 120}}},
+          {510, 100, 615, 445}}},
+        {"three men showing their arms",
+         "k:qt-logo.jpg",
+         {{5, 5, 305, 542}, {300, 10, 590, 542}, {515, 0, 800, 542}, {40, 20, 150, 230, glimpse}}},
         {"a man at dusk by a canyon", "k:grand_canyon_2.jpg", {{250, 170, 555, 600}}},
         {"a man at a window", "k:jesper_2.jpg", {{60, 20, 720, 532}}},
         // A young man close by, a man standing further back at the right, photographs of people
@@ -171,20 +182,107 @@ inline std::vector<HalvesRow> listedHalvesRows() {
           {243, 48, 268, 92, glimpse}, {0, 100, 8, 165, glimpse}}},
         // Cut-outs: the box of each is round its opaque pixels (the package's own outline of the
         // person, breathing set and all), checked by eye.
-        {"a firefighter in a suit walking, cut out", "x:people/fireman200b.png", {{15, 4, 189, 397}}},
-        {"a firefighter in a suit striding, cut out", "x:people/fireman240a.png", {{9, 8, 234, 379}}},
-        {"a girl standing, cut out", "c:People/anjuli-1.gif", {{0, 1, 111, 200}}},
-        {"a man in a cap, cut out", "c:People/calvrett.gif", {{2, 2, 105, 180}}},
-        {"a woman sitting cross-legged, cut out", "c:People/cassy-sitting-1.gif", {{0, 0, 139, 116}}},
-        {"a woman kneeling, cut out", "c:People/chamak2.gif", {{1, 1, 67, 180}}},
-        {"a man with curly hair, cut out", "c:People/dan1.gif", {{0, 1, 84, 190}}},
-        {"a man in a long coat, cut out", "c:People/ed.gif", {{0, 0, 120, 200}}},
-        {"a man in a dark jacket, cut out", "c:People/jay.gif", {{1, 1, 139, 199}}},
-        {"a woman crouching, cut out", "c:People/marissa-crouching.gif", {{3, 0, 112, 139}}},
-        {"a referee, cut out", "c:People/referee1.gif", {{1, 1, 74, 199}}},
-        {"a dancer in costume, cut out", "c:People/thai-dancer.gif", {{2, 0, 114, 220}}},
-        {"a football player in kit, cut out", "c:People/football-stand.gif", {{0, 0, 74, 200}}},
-        {"a man in a blue jacket, cut out", "c:People/paul1.gif", {{0, 0, 83, 200}}},
+        {"a firefighter in a suit walking, cut out", "x:people/fireman200b.png", {{15, 4, 189, 397, true,
+          {{98.5, 397}, {39, 391.5}, {42.5, 380}, {52.5, 380}, {59, 373.5}, {53, 359.5}, {57, 340.5}, {50, 294.5}, {54, 239.5},
+           {40, 236.5}, {44.5, 207}, {37.5, 207}, {28, 217.5}, {30.5, 228}, {19.5, 225}, {16, 217.5}, {22, 191.5}, {30, 179.5},
+           {27, 173.5}, {38, 165.5}, {34, 110.5}, {39, 69.5}, {35, 66.5}, {36.5, 61}, {32, 63.5}, {38, 33.5}, {51.5, 13}, {69.5, 5},
+           {80.5, 5}, {96, 16.5}, {112, 43.5}, {107.5, 49}, {101.5, 48}, {102, 52.5}, {120, 73.5}, {121.5, 82}, {124, 66.5}, {137.5, 56},
+           {151.5, 59}, {160, 70.5}, {167, 154.5}, {154, 170.5}, {162, 174.5}, {162, 183.5}, {152.5, 191}, {144, 191.5}, {144, 214.5},
+           {122, 238.5}, {110, 276.5}, {175.5, 319}, {174, 322.5}, {188, 332.5}, {163, 377.5}, {151.5, 387}, {145, 379.5}, {152, 363.5},
+           {151, 349.5}, {136.5, 352}, {104.5, 332}, {105, 361.5}}}}},
+        {"a firefighter in a suit striding, cut out", "x:people/fireman240a.png", {{9, 8, 234, 379, true,
+          {{193.5, 378}, {176.5, 378}, {170, 372.5}, {173.5, 364}, {192, 357.5}, {189, 338.5}, {180, 321.5}, {153, 294.5}, {140.5, 265},
+           {122, 287.5}, {88, 351.5}, {65.5, 375}, {28.5, 363}, {10, 347.5}, {18.5, 338}, {41, 342.5}, {40, 335.5}, {58, 306.5},
+           {64, 269.5}, {79, 254.5}, {101, 195.5}, {102, 184.5}, {96.5, 184}, {69.5, 201}, {57, 186.5}, {60.5, 174}, {87.5, 167},
+           {98, 156.5}, {94.5, 147}, {79.5, 150}, {68.5, 145}, {61, 131.5}, {66, 93.5}, {78, 76.5}, {77.5, 45}, {71, 43.5}, {73, 55.5},
+           {63, 63.5}, {67, 43.5}, {79, 19.5}, {94.5, 9}, {117.5, 13}, {143, 45.5}, {138, 52.5}, {153.5, 66}, {157, 54.5}, {169.5, 45},
+           {186.5, 51}, {193, 61.5}, {206, 143.5}, {193, 162.5}, {200, 179.5}, {184, 187.5}, {201, 239.5}, {202, 250.5}, {195, 259.5},
+           {218, 295.5}, {233, 342.5}, {227, 351.5}, {226.5, 372}}}}},
+        {"a girl standing, cut out", "c:People/anjuli-1.gif", {{0, 1, 111, 200, true,
+          {{8.5, 200}, {2.5, 200}, {0, 195.5}, {1, 179.5}, {10, 164.5}, {25, 147.5}, {27, 123.5}, {22.5, 123}, {22, 119.5}, {29, 109.5},
+           {30, 100.5}, {34, 93.5}, {34, 90.5}, {29, 85.5}, {34, 73.5}, {26, 61.5}, {30, 32.5}, {36.5, 28}, {42, 27.5}, {39, 23.5},
+           {43, 6.5}, {48.5, 2}, {56.5, 1}, {65, 8.5}, {66, 25.5}, {71.5, 28}, {78, 37.5}, {81, 61.5}, {73, 75.5}, {77, 79.5},
+           {77, 91.5}, {81, 94.5}, {82, 104.5}, {91, 118.5}, {90.5, 121}, {85, 122.5}, {87, 141.5}, {101, 164.5}, {108, 170.5},
+           {111, 187.5}, {108.5, 192}, {103.5, 193}, {93, 183.5}, {85, 168.5}, {78.5, 161}, {77, 161.5}, {77, 156.5}, {73, 153.5},
+           {73, 150.5}, {70, 147.5}, {69, 139.5}, {62, 123.5}, {58.5, 125}, {53.5, 123}, {50, 127.5}, {41, 152.5}, {34, 160.5},
+           {34, 165.5}, {14, 186.5}, {14, 192.5}}}}},
+        {"a man in a cap, cut out", "c:People/calvrett.gif", {{2, 2, 105, 180, true,
+          {{19.5, 180}, {13.5, 179}, {2, 169.5}, {9, 142.5}, {17, 128.5}, {10, 105.5}, {3, 93.5}, {3, 84.5}, {14, 49.5}, {32, 25.5},
+           {29, 15.5}, {32, 7.5}, {36.5, 3}, {44.5, 2}, {58, 13.5}, {55, 14.5}, {56, 28.5}, {54, 32.5}, {44, 36.5}, {44, 58.5},
+           {46.5, 61}, {55.5, 68}, {58.5, 66}, {65.5, 67}, {82.5, 61}, {89, 48.5}, {93.5, 45}, {95, 46.5}, {91.5, 53}, {95.5, 54},
+           {99, 50.5}, {98.5, 45}, {102.5, 45}, {105, 51.5}, {96.5, 61}, {70, 77.5}, {74, 81.5}, {74, 87.5}, {59, 121.5}, {62, 123.5},
+           {60, 124.5}, {62.5, 130}, {75, 134.5}, {72.5, 138}, {64.5, 139}, {44, 131.5}, {44, 127.5}, {51, 116.5}, {50, 110.5},
+           {55, 95.5}, {46.5, 95}, {35, 98.5}, {33, 134.5}, {14, 159.5}, {16, 161.5}, {14, 165.5}, {24, 175.5}}}}},
+        {"a woman sitting cross-legged, cut out", "c:People/cassy-sitting-1.gif", {{0, 0, 139, 116, true,
+          {{91.5, 116}, {66.5, 111}, {38.5, 116}, {19, 113.5}, {22.5, 104}, {36, 104.5}, {25, 95.5}, {26, 87.5}, {32.5, 83}, {46.5, 85},
+           {51, 76.5}, {51, 67.5}, {48.5, 64}, {38.5, 75}, {0, 43.5}, {4.5, 42}, {12.5, 46}, {13.5, 42}, {23.5, 54}, {37.5, 62},
+           {42, 52.5}, {43, 41.5}, {51, 34.5}, {41, 27.5}, {38, 13.5}, {40.5, 9}, {51.5, 2}, {60.5, 0}, {68, 5.5}, {72, 19.5},
+           {68, 24.5}, {68, 29.5}, {70.5, 32}, {82.5, 31}, {97.5, 57}, {112.5, 52}, {127.5, 42}, {128.5, 46}, {139, 45.5}, {134.5, 50},
+           {119.5, 53}, {96.5, 67}, {91.5, 66}, {84, 57.5}, {81, 67.5}, {84, 83.5}, {85.5, 86}, {91.5, 85}, {96, 92.5}, {94, 99.5},
+           {87, 103.5}, {92, 106.5}}}}},
+        {"a woman kneeling, cut out", "c:People/chamak2.gif", {{1, 1, 67, 180, true,
+          {{21.5, 180}, {6.5, 180}, {4, 173.5}, {4, 168.5}, {6, 165.5}, {6, 160.5}, {4, 157.5}, {6.5, 154}, {12, 151.5}, {9, 146.5},
+           {8, 137.5}, {13, 117.5}, {13, 100.5}, {7, 87.5}, {7, 80.5}, {3, 73.5}, {3, 51.5}, {1, 40.5}, {9.5, 28}, {15.5, 26},
+           {22, 19.5}, {21, 6.5}, {26.5, 1}, {30, 5.5}, {32, 18.5}, {40.5, 27}, {43.5, 27}, {48, 31.5}, {56, 44.5}, {52, 58.5},
+           {43, 77.5}, {45, 109.5}, {47, 116.5}, {47, 129.5}, {65, 156.5}, {67, 163.5}, {67, 171.5}, {63.5, 178}, {58.5, 179},
+           {53.5, 179}, {49.5, 177}, {44.5, 179}, {25.5, 178}}}}},
+        {"a man with curly hair, cut out", "c:People/dan1.gif", {{0, 1, 84, 190, true,
+          {{53.5, 190}, {45, 187.5}, {48, 180.5}, {53, 177.5}, {54, 162.5}, {45, 139.5}, {44.5, 127}, {42, 129.5}, {36, 157.5},
+           {33, 159.5}, {34, 164.5}, {30.5, 175}, {14.5, 175}, {0, 165.5}, {2.5, 163}, {14, 161.5}, {17, 154.5}, {17, 141.5},
+           {27, 111.5}, {31.5, 106}, {45.5, 100}, {49, 95.5}, {50, 68.5}, {31, 49.5}, {27, 37.5}, {35.5, 33}, {40, 39.5}, {39, 45.5},
+           {45.5, 52}, {48, 51.5}, {54, 39.5}, {49.5, 39}, {46.5, 33}, {40, 36.5}, {42, 30.5}, {39, 29.5}, {41, 24.5}, {39, 20.5},
+           {42, 13.5}, {39, 9.5}, {45, 7.5}, {42.5, 8}, {42.5, 6}, {52.5, 5}, {56.5, 1}, {56.5, 5}, {57.5, 2}, {58.5, 5}, {66.5, 4},
+           {63, 5.5}, {75, 13.5}, {78, 29.5}, {73, 35.5}, {82, 43.5}, {84, 54.5}, {82, 104.5}, {74.5, 113}, {67, 116.5}, {63, 131.5},
+           {64, 154.5}, {70, 181.5}, {58.5, 185}}}}},
+        {"a man in a long coat, cut out", "c:People/ed.gif", {{0, 0, 120, 200, true,
+          {{64.5, 200}, {55, 194.5}, {56, 169.5}, {54.5, 162}, {53, 183.5}, {51.5, 188}, {47, 185.5}, {49, 190.5}, {48, 194.5},
+           {42.5, 200}, {37.5, 200}, {32, 193.5}, {33, 176.5}, {25, 167.5}, {23, 150.5}, {24, 108.5}, {22, 104.5}, {22, 96.5}, {5.5, 92},
+           {2, 87.5}, {0, 62.5}, {5, 49.5}, {14, 41.5}, {9, 32.5}, {15, 26.5}, {12, 24.5}, {10, 12.5}, {12.5, 7}, {25.5, 0}, {34, 6.5},
+           {37, 13.5}, {41, 16.5}, {39, 18.5}, {41, 26.5}, {36, 30.5}, {39.5, 33}, {54.5, 29}, {60.5, 32}, {61.5, 35}, {72.5, 35},
+           {74.5, 32}, {81.5, 32}, {83.5, 29}, {107.5, 22}, {108, 15.5}, {114.5, 12}, {120, 18.5}, {112, 30.5}, {110.5, 38}, {103.5, 40},
+           {71, 58.5}, {75, 79.5}, {83, 98.5}, {92, 138.5}, {95, 161.5}, {75, 172.5}, {74, 195.5}, {65.5, 198}}}}},
+        {"a man in a dark jacket, cut out", "c:People/jay.gif", {{1, 1, 139, 199, true,
+          {{34.5, 199}, {25.5, 199}, {21.5, 197}, {18.5, 198}, {9.5, 196}, {1, 191.5}, {1, 185.5}, {2.5, 184}, {19.5, 182}, {46, 144.5},
+           {57, 102.5}, {54.5, 101}, {47.5, 101}, {41, 95.5}, {34, 75.5}, {53, 43.5}, {68, 30.5}, {62, 26.5}, {59, 20.5}, {57, 13.5},
+           {60, 6.5}, {66.5, 1}, {76.5, 1}, {85, 6.5}, {86, 15.5}, {88.5, 19}, {104.5, 27}, {120, 40.5}, {139, 67.5}, {128, 91.5},
+           {122.5, 97}, {118, 94.5}, {123, 112.5}, {119, 120.5}, {121, 146.5}, {110, 179.5}, {110, 183.5}, {114, 189.5}, {115, 195.5},
+           {112.5, 198}, {102.5, 196}, {96, 190.5}, {91, 183.5}, {100, 153.5}, {95, 149.5}, {93, 145.5}, {89, 128.5}, {86.5, 126},
+           {83.5, 126}, {70, 147.5}, {48, 176.5}, {40, 192.5}}}}},
+        {"a woman crouching, cut out", "c:People/marissa-crouching.gif", {{3, 0, 112, 139, true,
+          {{86.5, 139}, {78.5, 138}, {73, 130.5}, {63, 121.5}, {59, 112.5}, {59.5, 103}, {46, 103.5}, {46, 113.5}, {37.5, 122},
+           {29, 125.5}, {31, 134.5}, {27.5, 138}, {21.5, 138}, {14.5, 135}, {3, 124.5}, {3, 108.5}, {5, 103.5}, {8.5, 100}, {13, 99.5},
+           {11, 91.5}, {12, 84.5}, {16, 76.5}, {18, 75.5}, {16, 73.5}, {16, 69.5}, {30, 34.5}, {38.5, 26}, {49, 18.5}, {49, 15.5},
+           {52, 13.5}, {51, 11.5}, {54.5, 5}, {60.5, 3}, {63.5, 6}, {65.5, 6}, {71.5, 1}, {75.5, 0}, {82.5, 1}, {84.5, 3}, {91.5, 5},
+           {100, 15.5}, {100, 31.5}, {106, 43.5}, {107, 66.5}, {112, 81.5}, {111, 93.5}, {107.5, 100}, {101.5, 102}, {98.5, 101},
+           {89.5, 93}, {83, 104.5}, {81, 112.5}, {87, 121.5}, {86, 124.5}, {91, 131.5}, {91, 136.5}}}}},
+        {"a referee, cut out", "c:People/referee1.gif", {{1, 1, 74, 199, true,
+          {{72.5, 199}, {48, 197.5}, {50, 193.5}, {50, 184.5}, {43.5, 156}, {22, 174.5}, {19, 194.5}, {16.5, 196}, {11, 193.5},
+           {6, 181.5}, {1, 175.5}, {2.5, 170}, {13.5, 167}, {20.5, 162}, {24.5, 156}, {27, 155.5}, {33, 143.5}, {40, 136.5}, {23.5, 99},
+           {24, 120.5}, {22, 122.5}, {22, 127.5}, {20.5, 129}, {15, 122.5}, {14, 116.5}, {16, 110.5}, {14, 89.5}, {17, 74.5}, {16, 60.5},
+           {18, 42.5}, {24, 32.5}, {37, 22.5}, {32, 14.5}, {32, 9.5}, {37.5, 3}, {44.5, 1}, {50.5, 3}, {54.5, 8}, {63, 9.5}, {56, 13.5},
+           {57, 21.5}, {52, 28.5}, {57, 37.5}, {57, 42.5}, {61, 50.5}, {61, 61.5}, {63, 63.5}, {63, 77.5}, {60, 85.5}, {63, 87.5},
+           {64, 108.5}, {60, 126.5}, {61, 142.5}, {58, 150.5}, {57, 172.5}, {59, 185.5}, {62.5, 189}, {72.5, 193}, {74, 194.5}}}}},
+        {"a dancer in costume, cut out", "c:People/thai-dancer.gif", {{2, 0, 114, 220, true,
+          {{85.5, 220}, {76.5, 220}, {72.5, 216}, {62.5, 218}, {61, 215.5}, {64, 214.5}, {60.5, 215}, {57.5, 210}, {47, 208.5},
+           {47, 116.5}, {43.5, 119}, {38.5, 116}, {37.5, 112}, {29, 108.5}, {21.5, 96}, {15.5, 94}, {11.5, 113}, {6, 107.5}, {6, 100.5},
+           {2, 102.5}, {8.5, 93}, {46.5, 71}, {49.5, 58}, {54.5, 62}, {65, 60.5}, {67, 50.5}, {64.5, 47}, {60, 48.5}, {59, 33.5},
+           {69, 15.5}, {70.5, 0}, {77, 24.5}, {83, 25.5}, {82, 29.5}, {86, 34.5}, {85, 49.5}, {82.5, 53}, {78.5, 52}, {77, 56.5},
+           {80.5, 61}, {87.5, 61}, {92.5, 55}, {96, 68.5}, {114, 91.5}, {112.5, 116}, {98.5, 113}, {94.5, 118}, {85, 119.5},
+           {80, 215.5}}}}},
+        {"a football player in kit, cut out", "c:People/football-stand.gif", {{0, 0, 74, 200, true,
+          {{38.5, 200}, {29.5, 199}, {23, 194.5}, {24, 174.5}, {20, 159.5}, {20, 128.5}, {14, 108.5}, {15, 97.5}, {4, 77.5}, {5, 47.5},
+           {0, 40.5}, {0, 32.5}, {4.5, 28}, {25, 25.5}, {23, 9.5}, {32.5, 0}, {38.5, 0}, {43, 3.5}, {49.5, 21}, {61, 24.5}, {63, 33.5},
+           {57, 42.5}, {57, 47.5}, {74, 90.5}, {73, 101.5}, {69.5, 106}, {66, 101.5}, {68, 98.5}, {65, 81.5}, {52.5, 66}, {54, 85.5},
+           {63, 104.5}, {67, 129.5}, {67, 139.5}, {63, 143.5}, {64, 148.5}, {58, 175.5}, {61, 186.5}, {69, 194.5}, {66.5, 198},
+           {59.5, 197}, {44, 186.5}, {46, 171.5}, {49, 170.5}, {50, 165.5}, {51, 135.5}, {39.5, 114}, {36, 143.5}, {32, 150.5},
+           {31, 173.5}, {36, 189.5}, {42, 195.5}, {42, 198.5}}}}},
+        {"a man in a blue jacket, cut out", "c:People/paul1.gif", {{0, 0, 83, 200, true,
+          {{8.5, 200}, {3, 196.5}, {0, 176.5}, {6, 166.5}, {12, 137.5}, {11, 128.5}, {16, 116.5}, {13, 107.5}, {16, 101.5}, {13, 95.5},
+           {14, 77.5}, {6.5, 78}, {2, 73.5}, {2, 62.5}, {10, 53.5}, {14, 40.5}, {35, 26.5}, {37, 7.5}, {41, 2.5}, {45.5, 0}, {52.5, 1},
+           {61, 12.5}, {58, 26.5}, {70, 37.5}, {66, 38.5}, {72, 46.5}, {70, 58.5}, {76.5, 66}, {83, 62.5}, {81, 66.5}, {82, 76.5},
+           {79.5, 80}, {74.5, 81}, {64, 78.5}, {65, 117.5}, {62.5, 121}, {60, 118.5}, {54, 137.5}, {54, 149.5}, {47, 174.5}, {50.5, 181},
+           {57, 184.5}, {57, 189.5}, {46.5, 190}, {30, 179.5}, {30, 169.5}, {33, 166.5}, {36, 145.5}, {34.5, 138}, {26, 166.5},
+           {15, 182.5}, {14, 197.5}}}}},
         // A man cut by the left edge but for his shoulder and side, and a man in red cut by the
         // right and bottom edges.
         {"two cut by the edges by a sign", "t:scenetext01.jpg", {{0, 320, 95, 600, glimpse}, {672, 358, 800, 600}}},
@@ -192,8 +290,9 @@ inline std::vector<HalvesRow> listedHalvesRows() {
         // A face so close that little more than it is in view: the mask may take it or not, but
         // nothing beside it.
         {"a face closer than a portrait", "k:jesper.jpg", {{100, 0, 800, 533, glimpse}}},
-        // A man leaning over a pool table in the dark at the right edge, hardly seen.
-        {"a pool table, a player in the dark", "k:pool_2.jpg", {{440, 180, 800, 420, glimpse}}},
+        // A man lying across the far edge of a pool table in the dark, seen from his head to his
+        // waist.
+        {"a pool table, a player in the dark", "k:pool_2.jpg", {{465, 178, 765, 340}}},
         // A collage of 24 portraits, each the head and shoulders filling its tile but one man
         // standing whole; a crowd blurred behind one of them.
         {"a collage of portraits",
@@ -252,7 +351,7 @@ inline std::vector<HalvesRow> listedHalvesRows() {
         {"a landscape of fields", "g:filters/examples/map/little_planet-origin.jpg", {}},
         {"a truck in an orchard", "g:tutorials/tone-mapping/apple-orchard-truck-from-camera.jpg", {}},
         {"floppy disks and pens", "g:filters/examples/tone-mapping-reinhard.jpg", {}},
-        {"a fish tank", "k:blackie.jpg", {}},
+        {"a pineapple, cut out", "x:food/fruit/pineapple.png", {}},
         {"a black dog in a wood", "k:donna.jpg", {}},
         {"a rabbit on the lawn", "k:spiff.jpg", {}},
         {"the sea", "k:skagen.jpg", {}},
@@ -273,6 +372,19 @@ inline std::vector<HalvesRow> listedHalvesRows() {
         {"a ladybird", "b:nature/LadyBird.jpg", {}},
         {"a storm", "b:nature/Storm.jpg", {}},
         {"stripes", "b:desktop/Stripes.png", {}},
+        {"a kitchen", "a:Indoors/kitchen.jpg", {}},
+        {"a building beyond a lawn", "a:Outdoors/building-at-mit.jpg", {}},
+        {"railway tracks in a valley", "a:Outdoors/train-tracks1.jpg", {}},
+        {"a wooden house", "a:Outdoors/wooden-house.jpg", {}},
+        {"an empty road", "a:Outdoors/route66.jpg", {}},
+        {"hay bales in a field", "a:Outdoors/hay_field.jpg", {}},
+        {"a city across the water at night", "a:Outdoors/city-with-water.jpg", {}},
+        {"a brick wall and stairs", "a:Outdoors/brick-wall-and-stairs.jpg", {}},
+        {"a drawn room of shelves", "a:Indoors/room1.jpg", {}},
+        {"a drawn park with a bench", "a:Nature/woods-and-bench.jpg", {}},
+        {"a drawn stage under spotlights", "a:Indoors/spotlight-stage.jpg", {}},
+        {"a garden path under an arch", "a:Nature/pathway.jpg", {}},
+        {"a stream over rocks", "a:Nature/water-and-rocks.jpg", {}},
     };
 }
 
@@ -322,15 +434,17 @@ inline constexpr double kLeastPeopleRowsPassing = 0.9;
 inline constexpr double kLeastEmptyRowsEmpty = 0.97;
 inline constexpr double kLeastMirroredOverlap = 0.98;
 
-// Rows of the judging half a mask is known to miss, by the entry and the row's name (", mirrored"
-// for its mirror image), e.g. "subject | six at a dinner table, mirrored": they are reported and
-// left out of the shares. Empty: every row is judged.
+// Rows of the judging half a mask is known to miss, by the check and the row's name (", mirrored"
+// for its mirror image): "subject | six at a dinner table, mirrored" (the store's subject entry),
+// "people | …" (the store's video entry "인물 자동"), "video | …" (the video matte of a frame),
+// "subject mirror | …" and "video mirror | …" (a row whose mirrored mask is not the mirror image),
+// "clip | …" (a generated clip, by its name in PeopleClips.hpp); "video | *" names every row of a
+// check. They are reported and left out of the shares. Empty: every row is judged.
 inline const std::vector<std::string> kJudgingHalfKnownMisses = {};
 
-inline bool knownJudgingMiss(const std::string& entry, const std::string& row) {
-    const std::string key = entry + " | " + row;
+inline bool knownJudgingMiss(const std::string& check, const std::string& row) {
     for (const std::string& miss : kJudgingHalfKnownMisses)
-        if (miss == key) return true;
+        if (miss == check + " | " + row || miss == check + " | *") return true;
     return false;
 }
 
