@@ -85,7 +85,6 @@ namespace {
 std::string modelTitle(const std::string& name) {
     if (name == OwnAIEngine::kSegmentationModel) return "인물 분할 모델";
     if (name == OwnAIEngine::kPeopleDetectionModel) return "사람 감지 모델";
-    if (name == OwnAIEngine::kPoseDetectionModel) return "자세 감지 모델";
     if (name == OwnAIEngine::kPoseLandmarkModel) return "사람 윤곽 모델";
     if (name == OwnAIEngine::kFaceDetectionModel) return "얼굴 감지 모델";
     if (name == OwnAIEngine::kFaceMeshModel) return "얼굴 메시 모델";

@@ -31,7 +31,6 @@ public:
     static constexpr const char* kFacePartsModel = "KavriFaceParts";
     static constexpr const char* kFaceDetectionModel = "FaceDetection";
     static constexpr const char* kFaceMeshModel = "FaceMesh";
-    static constexpr const char* kPoseDetectionModel = "PoseDetection";
     // The detector of everyday things that says who is a person for the people masks (OwnPeopleDetection.hpp).
     static constexpr const char* kPeopleDetectionModel = "PeopleDetection";
     // A person's outline in a square round them, for the people masks (OwnPersonSegmentation.hpp).
