@@ -124,8 +124,9 @@ TEST(VideoAutomaticMaskEngine, HoldsThePeopleOfSlowPansTiltsAndZoomsFrameAfterFr
         for (const std::string& f : score.perFrame) frames += f + " ";
         std::printf("people clips | %-44s | least covered %5.1f %% of frames | empty %d | worst change %5.1f %% | %s\n", clip.why,
                     100 * score.leastCoveredShare(), score.emptyWithPeople, 100 * score.worstChange, frames.c_str());
-        if (!knownJudgingMiss("clip", clip.why))
+        if (!knownJudgingMiss("clip", clip.why)) {
             EXPECT_GE(score.leastCoveredShare(), kLeastFramesCovered) << "frames covering each person: " << frames;
+        }
         EXPECT_EQ(score.emptyWithPeople, 0) << "empty frames with people in view";
         EXPECT_EQ(score.slowStepsOver, 0) << "steps changing more than 2 % of the matte, the worst " << 100 * score.worstChange << " %";
     }
