@@ -2,14 +2,14 @@
 // createSubjectMask renders the layer alone at 1536 pixels on the image engine of the automatic
 // selections, analyses it on the shared cores and applies the raster as one edit on the main
 // queue. Timed from the call to its completion, single calls, their median held against the aims:
-// 80 ms for a photograph with a person in it (the packaged astronaut), 300 ms for photographs with
-// nobody in them, where GrabCut picks the subject (the packaged fruit and house); each reported as
-// met or missed, and the program fails when one is missed. Baselines in the same run on the same
-// cores: the pose detector's and the segmentation network's passes alone for the person, and
-// OpenCV's GrabCut alone on the picture reduced to 320 pixels (the size the fallback used to cut
-// at) for the others. Each photograph's label gives the digest of its matte and the count of
-// pixels it selects, to tell a change of the answer from one of the time. The heaps keep freed
-// memory as the application's do.
+// 80 ms for a photograph with people in it (the packaged astronaut, a dinner table, a shop), 200 ms
+// for photographs with nobody in them, where GrabCut picks the subject (the packaged fruit, house
+// and a rabbit on a lawn); each reported as met or missed, and the program fails when one is
+// missed. Baselines in the same run on the same cores: the people detector's and the segmentation
+// network's passes alone for the person, and OpenCV's GrabCut alone on the picture reduced to 320
+// pixels (the size the fallback used to cut at) for the others. Each photograph's label gives the
+// digest of its matte and the count of pixels it selects, to tell a change of the answer from one
+// of the time. The heaps keep freed memory as the application's do.
 // (Measured on 15 cores shared with other builds, load 27-56, so far from quiet, in runs
 // alternated with the build before the cut was made beside the people search and the picture
 // rendered in sRGB: the fruit 400-1161 ms before, 501-670 ms after, the house 807-1317 ms before,
@@ -33,7 +33,7 @@
 
 #include "support/MedianTiming.hpp"
 #include "LocalAI/OwnAIEngine.hpp"
-#include "LocalAI/OwnPersonDetection.hpp"
+#include "LocalAI/OwnPeopleDetection.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Platform/Dispatch/ManualMainQueue.hpp"
 #include "Platform/Foundation/HeapReuse.hpp"
@@ -49,7 +49,7 @@ namespace kavri {
 namespace {
 
 constexpr int kSide = 2560;
-constexpr double kPersonAim = 80, kNobodyAim = 300;  // milliseconds
+constexpr double kPersonAim = 80, kNobodyAim = 200;  // milliseconds
 
 struct Photograph {
     const char* name;
@@ -60,6 +60,11 @@ const Photograph kPhotographs[] = {
     {"astronaut", "/usr/lib/python3/dist-packages/skimage/data/astronaut.png", kPersonAim},
     {"fruits", "/usr/share/doc/opencv-doc/examples/data/fruits.jpg", kNobodyAim},
     {"home", "/usr/share/doc/opencv-doc/examples/data/home.jpg", kNobodyAim},
+    // From the second people table: six people seated at a dinner table, seven standing close
+    // in a shop, and a rabbit on a lawn.
+    {"dinner", "/usr/share/doc/libdlib19.1/examples/faces/2008_002079.jpg", kPersonAim},
+    {"shop", "/usr/share/doc/libdlib19.1/examples/faces/2008_004176.jpg", kPersonAim},
+    {"rabbit", "/usr/share/kphotoalbum/demo/spiff.jpg", kNobodyAim},
 };
 
 std::filesystem::path folder() { return std::filesystem::temp_directory_path() / "kavri-bench-subject-mask"; }
@@ -221,15 +226,15 @@ void BM_NetworkPassesAlone(benchmark::State& state) {
         return state.SkipWithError("the person models are not installed (scripts/install-models.sh)");
     const vision::Tensor segmentation{{1, 3, kOwnSegmentationSide, kOwnSegmentationSide},
                                       std::vector<float>(std::size_t(3) * kOwnSegmentationSide * kOwnSegmentationSide, 0.5f)};
-    const vision::Tensor pose{{1, 3, kOwnPoseDetectionSide, kOwnPoseDetectionSide},
-                              std::vector<float>(std::size_t(3) * kOwnPoseDetectionSide * kOwnPoseDetectionSide, 0.0f)};
+    const vision::Tensor detection{{1, 3, kOwnPeopleDetectorSide, kOwnPeopleDetectorSide},
+                              std::vector<float>(std::size_t(3) * kOwnPeopleDetectorSide * kOwnPeopleDetectorSide, 0.0f)};
     auto segmenter = installedEngine()->model(OwnAIEngine::kSegmentationModel);
-    auto detector = installedEngine()->model(OwnAIEngine::kPoseDetectionModel);
+    auto detector = installedEngine()->model(OwnAIEngine::kPeopleDetectionModel);
     const std::vector<std::string> outputs = segmenter->outputNames();
-    detector->run({{"input", pose}}, {"regressors", "classificators"});
+    detector->run({{"input", detection}}, {"scores8", "scores16", "scores32", "boxes8", "boxes16", "boxes32"});
     segmenter->run({{kOwnSegmentationInput, segmentation}}, outputs);
     timeEachCall(state, "passes", [&] {
-        benchmark::DoNotOptimize(detector->run({{"input", pose}}, {"regressors", "classificators"}));
+        benchmark::DoNotOptimize(detector->run({{"input", detection}}, {"scores8", "scores16", "scores32", "boxes8", "boxes16", "boxes32"}));
         benchmark::DoNotOptimize(segmenter->run({{kOwnSegmentationInput, segmentation}}, outputs));
     });
 }

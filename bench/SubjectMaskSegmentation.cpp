@@ -1,13 +1,13 @@
 // The headline: one 1080p frame of a figure on a wall through the video "인물 자동" matte
 // (VideoAutomaticMaskEngine::segmentationMatte: the frame rendered to 8-bit sRGB and reduced to
-// 1536 × 864, the pose detector, the segmentation network, the judgement of its regions, the
+// 1536 × 864, the people detector, the segmentation network, the judgement of its regions, the
 // refinement, the 8-bit matte; every call misses the frame cache), its median over single calls
 // held against the aim of 60 ms and reported as met or missed (the program fails when missed),
 // beside the two network passes alone on the same frame's inputs as the baseline: OpenCV runs the
 // passes on its own threads and the rest runs on all cores in both, so the difference is what the
 // work around the networks costs.
 // Also the person matte of the frame at full size (ownPersonMask), the segmentation network's and
-// the pose detector's passes each alone, the mask IoU of the people mask on 20 portraits and of
+// the people detector's passes each alone, the mask IoU of the people mask on 20 portraits and of
 // the GrabCut fallback on 20 centred subjects. The 36-frame automatic video matte through
 // VideoAutomaticMaskEngine is set beside the bare person matte of the same frames, and once more
 // from the frame cache. The players' frame (a man at the frame's edge confirmed as a likely
@@ -31,7 +31,7 @@
 
 #include "support/MedianTiming.hpp"
 #include "LocalAI/OwnAIEngine.hpp"
-#include "LocalAI/OwnPersonDetection.hpp"
+#include "LocalAI/OwnPeopleDetection.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Masks/SubjectMaskEngine.hpp"
 #include "Masks/VideoAutomaticMaskEngine.hpp"
@@ -70,13 +70,13 @@ void BM_NetworkPassAlone(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(net->run({{kOwnSegmentationInput, input}}, outputs));
 }
 
-// The pose detector's pass alone on the letterboxed 224 × 224 input of the same frame.
-void BM_PoseDetectionPassAlone(benchmark::State& state) {
+// The people detector's pass alone on its 416 × 416 input.
+void BM_PeopleDetectionPassAlone(benchmark::State& state) {
     if (skipWithoutModel(state)) return;
-    const vision::Tensor input{{1, 3, kOwnPoseDetectionSide, kOwnPoseDetectionSide},
-                               std::vector<float>(std::size_t(3) * kOwnPoseDetectionSide * kOwnPoseDetectionSide, 0.0f)};
-    auto net = installedEngine()->model(OwnAIEngine::kPoseDetectionModel);
-    for (auto _ : state) benchmark::DoNotOptimize(net->run({{"input", input}}, {"regressors", "classificators"}));
+    const vision::Tensor input{{1, 3, kOwnPeopleDetectorSide, kOwnPeopleDetectorSide},
+                               std::vector<float>(std::size_t(3) * kOwnPeopleDetectorSide * kOwnPeopleDetectorSide, 0.0f)};
+    auto net = installedEngine()->model(OwnAIEngine::kPeopleDetectionModel);
+    for (auto _ : state) benchmark::DoNotOptimize(net->run({{"input", input}}, {"scores8", "scores16", "scores32", "boxes8", "boxes16", "boxes32"}));
 }
 
 void BM_PersonMatteOf1080pFrame(benchmark::State& state) {
@@ -254,14 +254,14 @@ void BM_NetworkPassesOf1080pFrame(benchmark::State& state) {
     if (skipWithoutModel(state)) return;
     const kavri::testing::PortraitFixture frame = kavri::testing::makePortraitOnAWall(1536, 864);
     const vision::Tensor segmentation = ownSegmentationInput(ownDropAlpha(frame.picture.bytes, 1536, 864), 1536, 864);
-    const vision::Tensor pose{{1, 3, kOwnPoseDetectionSide, kOwnPoseDetectionSide},
-                              std::vector<float>(std::size_t(3) * kOwnPoseDetectionSide * kOwnPoseDetectionSide, 0.0f)};
+    const vision::Tensor detection{{1, 3, kOwnPeopleDetectorSide, kOwnPeopleDetectorSide},
+                              std::vector<float>(std::size_t(3) * kOwnPeopleDetectorSide * kOwnPeopleDetectorSide, 0.0f)};
     auto segmenter = installedEngine()->model(OwnAIEngine::kSegmentationModel);
-    auto detector = installedEngine()->model(OwnAIEngine::kPoseDetectionModel);
+    auto detector = installedEngine()->model(OwnAIEngine::kPeopleDetectionModel);
     const std::vector<std::string> outputs = segmenter->outputNames();
-    detector->run({{"input", pose}}, {"regressors", "classificators"});
+    detector->run({{"input", detection}}, {"scores8", "scores16", "scores32", "boxes8", "boxes16", "boxes32"});
     timeEachCall(state, "passes", [&] {
-        benchmark::DoNotOptimize(detector->run({{"input", pose}}, {"regressors", "classificators"}));
+        benchmark::DoNotOptimize(detector->run({{"input", detection}}, {"scores8", "scores16", "scores32", "boxes8", "boxes16", "boxes32"}));
         benchmark::DoNotOptimize(segmenter->run({{kOwnSegmentationInput, segmentation}}, outputs));
     });
 }
@@ -275,7 +275,7 @@ BENCHMARK(BM_PersonMatteOf36Frames)->Unit(benchmark::kMillisecond)->Iterations(2
 BENCHMARK(BM_VideoPeopleMatteOf36Frames)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_VideoPeopleMatteOf36CachedFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetworkPassAlone)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PoseDetectionPassAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeopleDetectionPassAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersonMatteOf1080pFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersonMatteOfThePlayersFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PortraitIoU)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -47,6 +47,10 @@ packages=(
   opencv-doc
   # more sample photographs (an astronaut, a cameraman, no-person pictures) for the people table
   python3-skimage
+  # the photographs and cut-outs of the second people table, in two halves: a photo album's demo
+  # pictures, a detector's sample pictures, a plotting library's sample portrait, an image
+  # editor's manual, and the stamps, costumes and wallpapers of drawing and desktop programs
+  kphotoalbum darknet python-matplotlib-data gimp-help-en tuxpaint-stamps-default scratch mate-backgrounds
   # a private sound server with a silent sink, for the sound playback test
   pulseaudio pulseaudio-utils
   # spoken Korean for the transcription audio tests

@@ -67,15 +67,12 @@ bool OwnAIEngine::hasIntactModel(const std::string& name) const {
 }
 
 bool OwnAIEngine::hasPersonModels() const {
-    return hasIntactModel(kSegmentationModel) && hasIntactModel(kPoseDetectionModel) &&
-           (!namesModel(kPoseLandmarkModel) || hasIntactModel(kPoseLandmarkModel));
+    return hasIntactModel(kSegmentationModel) && hasIntactModel(kPeopleDetectionModel) && hasIntactModel(kPoseLandmarkModel);
 }
 
 std::vector<OwnAIEngine::ModelShortfall> OwnAIEngine::personModelShortfalls() const {
     std::vector<ModelShortfall> lacking;
-    for (const char* name : {kSegmentationModel, kPoseDetectionModel, kPoseLandmarkModel}) {
-        // The landmark network is used when the manifest names it, and then it must be there.
-        if (std::string_view(name) == kPoseLandmarkModel && !namesModel(name)) continue;
+    for (const char* name : {kSegmentationModel, kPeopleDetectionModel, kPoseLandmarkModel}) {
         if (const auto problem = vision::NeuralNetwork::fileProblem(resourceDirectory_, name))
             lacking.push_back({name, *problem == vision::ModelError::Kind::invalid});
     }
@@ -87,7 +84,7 @@ namespace {
 // The models by the names users know them by; each ends in "모델", so the particles are fixed.
 std::string modelTitle(const std::string& name) {
     if (name == OwnAIEngine::kSegmentationModel) return "인물 분할 모델";
-    if (name == OwnAIEngine::kPoseDetectionModel) return "사람 감지 모델";
+    if (name == OwnAIEngine::kPeopleDetectionModel) return "사람 감지 모델";
     if (name == OwnAIEngine::kPoseLandmarkModel) return "사람 윤곽 모델";
     if (name == OwnAIEngine::kFaceDetectionModel) return "얼굴 감지 모델";
     if (name == OwnAIEngine::kFaceMeshModel) return "얼굴 메시 모델";

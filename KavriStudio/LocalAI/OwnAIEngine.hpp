@@ -31,8 +31,9 @@ public:
     static constexpr const char* kFacePartsModel = "KavriFaceParts";
     static constexpr const char* kFaceDetectionModel = "FaceDetection";
     static constexpr const char* kFaceMeshModel = "FaceMesh";
-    static constexpr const char* kPoseDetectionModel = "PoseDetection";
-    // Each person's own outline, used by the people masks when the manifest names it (OwnPoseLandmarks.hpp).
+    // The detector of everyday things that says who is a person for the people masks (OwnPeopleDetection.hpp).
+    static constexpr const char* kPeopleDetectionModel = "PeopleDetection";
+    // A person's outline in a square round them, for the people masks (OwnPersonSegmentation.hpp).
     static constexpr const char* kPoseLandmarkModel = "PoseLandmark";
     static constexpr const char* kColorModel = "KavriColorV3";
 
@@ -65,8 +66,8 @@ public:
     FacePartsSource facePartsSource() const;
     // Whether the manifest names that model and its file is the one it names.
     bool hasIntactModel(const std::string& name) const;
-    // Whether the people masks have their models: the segmentation network and the pose detector,
-    // and the pose landmark network when the manifest names it.
+    // Whether the people masks have their models: the segmentation network, the people detector and
+    // the pose landmark network.
     bool hasPersonModels() const;
 
     // A model that cannot be had as it is: its manifest name (kLandmarkModel for dlib's 68-point

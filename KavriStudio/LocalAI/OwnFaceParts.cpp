@@ -360,13 +360,13 @@ OwnFacePartsModel& OwnAIEngine::facePartsModel(const dispatch::CancellationToken
         faceParts_ = std::make_shared<OwnNetworkFaceParts>(*this);
     } else if (source == FacePartsSource::faceMesh) {
         model(kSegmentationModel, cancellation);
-        model(kPoseDetectionModel, cancellation);
+        model(kPeopleDetectionModel, cancellation);
         model(kFaceDetectionModel, cancellation);
         model(kFaceMeshModel, cancellation);
         faceParts_ = std::make_shared<OwnMeshFaceParts>(*this);
     } else {
         model(kSegmentationModel, cancellation);
-        model(kPoseDetectionModel, cancellation);
+        model(kPeopleDetectionModel, cancellation);
         if (!landmarkProvider().isModelAvailable()) throw OwnAIError(OwnAIError::Case::missingModels);
         faceParts_ = std::make_shared<OwnLandmarkFaceParts>(*this, landmarkProvider());
     }

@@ -35,10 +35,9 @@ bool isUsableFrame(const imaging::Rect& e) {
            std::isfinite(e.height) && e.width > 0 && e.height > 0;
 }
 
-// The models of the people matte (the pose landmark network only where the manifest names it):
-// a failure to load them stands while their files stay the same.
+// The models of the people matte: a failure to load them stands while their files stay the same.
 const std::vector<std::string>& personModels() {
-    static const std::vector<std::string> names = {OwnAIEngine::kSegmentationModel, OwnAIEngine::kPoseDetectionModel,
+    static const std::vector<std::string> names = {OwnAIEngine::kSegmentationModel, OwnAIEngine::kPeopleDetectionModel,
                                                    OwnAIEngine::kPoseLandmarkModel};
     return names;
 }
@@ -239,7 +238,14 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
     try {
         const std::shared_ptr<OwnAIEngine> engine = models();
         if (selection == VideoAutomaticMaskSelection::people) {
-            grey = greyOf(ownPersonMask(*engine, analysed, request->token()).values);
+            const auto before = followed_.find(sourceID);
+            const bool follows = before != followed_.end() && before->second.width == w && before->second.height == h &&
+                                 sourceTime > before->second.time && sourceTime - before->second.time <= kFollowedGap;
+            OwnPersonMask mask = ownPersonMask(*engine, analysed, request->token(), {}, follows ? &before->second.people : nullptr);
+            grey = greyOf(mask.values);
+            if (followed_.size() >= kMostFollowedSources && before == followed_.end())
+                followed_.erase(std::ranges::min_element(followed_, {}, [](const auto& entry) { return entry.second.order; }));
+            followed_[sourceID] = Followed{sourceTime, w, h, std::move(mask.found), ++analysed_};
         } else {
             try {
                 grey = SubjectMaskEngine(engine).subjectMatte(analysed, request->token());
@@ -277,14 +283,13 @@ std::optional<std::string> VideoAutomaticMaskEngine::modelProblem() {
     std::shared_ptr<OwnAIEngine> engine;
     try {
         engine = OwnAIInput::shared().loadEngine();
-        for (const std::string& name : personModels())
-            if (name != OwnAIEngine::kPoseLandmarkModel || engine->namesModel(name)) engine->model(name);
+        for (const std::string& name : personModels()) engine->model(name);
         return std::nullopt;
     } catch (const OwnAIError& error) {
         // Which model, and how to install it; a file of the manifest's bytes that the engine still
         // refuses keeps the engine's own words.
         if (!engine)
-            return ownAIModelShortfallMessage({{OwnAIEngine::kSegmentationModel, false}, {OwnAIEngine::kPoseDetectionModel, false}});
+            return ownAIModelShortfallMessage({{OwnAIEngine::kSegmentationModel, false}, {OwnAIEngine::kPeopleDetectionModel, false}, {OwnAIEngine::kPoseLandmarkModel, false}});
         const std::vector<OwnAIEngine::ModelShortfall> lacking = engine->personModelShortfalls();
         return lacking.empty() ? std::string(error.what()) : ownAIModelShortfallMessage(lacking);
     }

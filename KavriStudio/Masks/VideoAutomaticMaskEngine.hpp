@@ -13,6 +13,7 @@
 
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnAIError.hpp"
+#include "LocalAI/OwnPeopleDetection.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
 #include "Platform/Dispatch/SerialQueue.hpp"
@@ -53,6 +54,8 @@ std::string videoAutomaticMaskSourceID(const std::filesystem::path& file);
 class VideoAutomaticMaskEngine {
 public:
     static constexpr int kAnalysisSide = 1536;
+    // The longest step from one analysed frame of a source to the next that still follows its people.
+    static constexpr double kFollowedGap = 0.25;
 
     // An 8-bit grey matte, rows top to bottom, its top-left pixel at (0, 0).
     struct Matte {
@@ -94,7 +97,11 @@ public:
 
     // The matte of one source frame at `sourceTime` seconds of the file named by `sourceID`.
     // The frame is analysed at most 1536 pixels on its longer side; the matte has the analysed
-    // size and the mask engine scales it onto the frame. Blocks for one inference. Throws
+    // size and the mask engine scales it onto the frame. Blocks for one inference. The people of
+    // a frame that follows the last one analysed of that source (later by at most kFollowedGap
+    // seconds, at the same size: playback, export) are followed from it (ownPersonMask), so that
+    // someone who stays in view does not drop out of one frame; a frame reached otherwise (a jump)
+    // starts afresh. Throws
     // dispatch::Cancelled, StudioError kAutomaticMaskFrameMessage (revision other than 1, a
     // negative or non-finite time, an unusable frame), SubjectMaskError cannotRender and the
     // model's OwnAIError (after the first, at once while the model files stay as they were: a
@@ -138,6 +145,16 @@ private:
         std::string stamp;  // OwnAIEngine::modelFilesStamp when it happened
     };
     std::optional<ModelFailure> modelFailure_;
+    // The people of the last frame analysed of each source (by source identity), for the frame after it.
+    struct Followed {
+        double time = 0;
+        int width = 0, height = 0;
+        std::vector<OwnPersonBox> people;
+        std::uint64_t order = 0;
+    };
+    static constexpr std::size_t kMostFollowedSources = 16;
+    std::unordered_map<std::string, Followed> followed_;
+    std::uint64_t analysed_ = 0;
 };
 
 }  // namespace kavri

@@ -85,7 +85,7 @@ std::optional<std::string> ownFacePartsUnavailableReason() {
         lacking = engine->facePartsShortfalls();
     } catch (const UserFacingError&) {
         // No model folder at all: the person models and the face mesh that the install provides.
-        lacking = {{OwnAIEngine::kSegmentationModel, false}, {OwnAIEngine::kPoseDetectionModel, false}};
+        lacking = {{OwnAIEngine::kSegmentationModel, false}, {OwnAIEngine::kPeopleDetectionModel, false}, {OwnAIEngine::kPoseLandmarkModel, false}};
     }
     return ownAIModelShortfallMessage(lacking);
 }

@@ -73,7 +73,7 @@ std::optional<std::string> subjectMaskUnavailableReason() {
         lacking = engine->personModelShortfalls();
     } catch (const UserFacingError&) {
         // No model folder at all.
-        lacking = {{OwnAIEngine::kSegmentationModel, false}, {OwnAIEngine::kPoseDetectionModel, false}};
+        lacking = {{OwnAIEngine::kSegmentationModel, false}, {OwnAIEngine::kPeopleDetectionModel, false}, {OwnAIEngine::kPoseLandmarkModel, false}};
     }
     return ownAIModelShortfallMessage(lacking);
 }

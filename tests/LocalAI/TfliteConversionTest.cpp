@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -61,6 +62,83 @@ TEST(TfliteConversion, RefusesAFileThatIsNotANetwork) {
     folder.write("broken.tflite", std::string("\x08\x00\x00\x00 not a flatbuffer", 24));
     const int status = std::system(("python3 " + quoted(source / "scripts/tflite_to_onnx.py") + " " + quoted(folder / "broken.tflite") + " " +
                                     quoted(folder / "out.onnx") + " 2>/dev/null")
+                                       .c_str());
+    EXPECT_NE(status, 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.onnx"));
+}
+
+namespace {
+
+// A TensorFlow.js graph laid out as the detector's is: NCHW planes transposed to NHWC for a
+// 1 × 1 convolution (float16 weights), a bias added per channel, transposed back and put through
+// a leaky ReLU of slope 0.1.
+constexpr const char* kGraph = R"({
+  "format": "graph-model",
+  "modelTopology": {"node": [
+    {"name": "input_1", "op": "Placeholder", "attr": {"shape": {"shape": {"dim": [{"size": "1"}, {"size": "2"}, {"size": "2"}, {"size": "3"}]}}}},
+    {"name": "perm_a", "op": "Const"}, {"name": "perm_b", "op": "Const"}, {"name": "w", "op": "Const"}, {"name": "b", "op": "Const"},
+    {"name": "t1", "op": "Transpose", "input": ["input_1", "perm_a"]},
+    {"name": "conv", "op": "Conv2D", "input": ["t1", "w"],
+     "attr": {"padding": {"s": "VkFMSUQ="}, "data_format": {"s": "TkhXQw=="}, "strides": {"list": {"i": ["1", "1", "1", "1"]}}}},
+    {"name": "add", "op": "Add", "input": ["conv", "b"]},
+    {"name": "t2", "op": "Transpose", "input": ["add", "perm_b"]},
+    {"name": "relu", "op": "LeakyRelu", "input": ["t2"], "attr": {"alpha": {"f": 0.1}}},
+    {"name": "Identity", "op": "Identity", "input": ["relu"]}
+  ]},
+  "weightsManifest": [{"paths": ["tiny.bin"], "weights": [
+    {"name": "perm_a", "shape": [4], "dtype": "int32"}, {"name": "perm_b", "shape": [4], "dtype": "int32"},
+    {"name": "w", "shape": [1, 1, 2, 2], "dtype": "float32", "quantization": {"dtype": "float16", "original_dtype": "float32"}},
+    {"name": "b", "shape": [2], "dtype": "float32"}
+  ]}]
+})";
+
+std::string weights() {
+    std::string bytes;
+    const auto put = [&](const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), n); };
+    for (const std::int32_t v : {0, 2, 3, 1, 0, 3, 1, 2}) put(&v, 4);
+    // HWIO: in 0 → out 0, 1; in 1 → out 0, 1: 1, 0.25, −0.5, 2 as float16.
+    for (const std::uint16_t v : {std::uint16_t(0x3C00), std::uint16_t(0x3400), std::uint16_t(0xB800), std::uint16_t(0x4000)}) put(&v, 2);
+    for (const float v : {0.5f, -1.0f}) put(&v, 4);
+    return bytes;
+}
+
+}  // namespace
+
+// The install-time converter of TensorFlow.js graphs: the ONNX it writes runs with NCHW planes
+// and gives the graph's answer, the transposes round the convolution gone.
+TEST(TfjsConversion, WritesAnOnnxNetworkThatComputesWhatTheGraphDoes) {
+    kavri::testing::TemporaryFolder folder;
+    const std::filesystem::path source = KAVRI_SOURCE_DIR;
+    folder.write("tiny.json", kGraph);
+    folder.write("tiny.bin", weights());
+    const std::filesystem::path onnx = folder / "tiny.onnx";
+    ASSERT_EQ(std::system(("python3 " + quoted(source / "scripts/tfjs_to_onnx.py") + " " + quoted(folder / "tiny.json") + " " +
+                           quoted(folder / "tiny.bin") + " " + quoted(onnx) + " y")
+                              .c_str()),
+              0);
+    auto net = vision::NeuralNetwork::load(onnx, fileDigest(onnx));
+    vision::Tensor input{{1, 2, 2, 3}, std::vector<float>(12)};
+    for (std::size_t i = 0; i < 6; ++i) input.values[i] = float(i) - 2.0f, input.values[6 + i] = (float(i) - 2.0f) / 2.0f;
+    const vision::Tensor y = net->run({{"input", input}}, {"y"}).at("y");
+    ASSERT_EQ(y.shape, (std::vector<int>{1, 2, 2, 3}));
+    const auto leaky = [](float v) { return v < 0 ? 0.1f * v : v; };
+    for (std::size_t i = 0; i < 6; ++i) {
+        const float x0 = input.values[i], x1 = input.values[6 + i];
+        EXPECT_NEAR(y.values[i], leaky(1.0f * x0 - 0.5f * x1 + 0.5f), 1e-6) << i;
+        EXPECT_NEAR(y.values[6 + i], leaky(0.25f * x0 + 2.0f * x1 - 1.0f), 1e-6) << i;
+    }
+}
+
+TEST(TfjsConversion, RefusesAGraphWithAnOperatorItDoesNotKnow) {
+    kavri::testing::TemporaryFolder folder;
+    const std::filesystem::path source = KAVRI_SOURCE_DIR;
+    std::string graph = kGraph;
+    const std::string leaky = "\"op\": \"LeakyRelu\"";
+    graph.replace(graph.find(leaky), leaky.size(), "\"op\": \"Softplus\"");
+    folder.write("tiny.json", graph);
+    folder.write("tiny.bin", weights());
+    const int status = std::system(("python3 " + quoted(source / "scripts/tfjs_to_onnx.py") + " " + quoted(folder / "tiny.json") + " " +
+                                    quoted(folder / "tiny.bin") + " " + quoted(folder / "out.onnx") + " y 2>/dev/null")
                                        .c_str());
     EXPECT_NE(status, 0);
     EXPECT_FALSE(std::filesystem::exists(folder / "out.onnx"));

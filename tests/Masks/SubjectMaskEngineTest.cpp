@@ -121,11 +121,12 @@ TEST(SubjectMaskEngine, ReportsAPictureWithoutSubject) {
 TEST(SubjectMaskEngine, SelectsThePersonOfAPortraitWithTheInstalledModel) {
     auto models = installedEngine();
     if (!models) FAIL() << "the segmentation model is not installed (scripts/install-models.sh)";
-    PortraitFixture portrait = makePortrait(600, 800);
+    // The figure stands whole on a wall: drawn close up it is a drawing to the people detector.
+    PortraitFixture portrait = makePortraitOnAWall(1536, 864);
     MaskComponent c = SubjectMaskEngine(models).generate(bitmapOf(portrait.picture), SubjectMaskSelection::subject, 1536);
     ASSERT_TRUE(c.raster);
-    EXPECT_EQ(c.raster->width(), 600);
-    EXPECT_EQ(c.raster->height(), 800);
+    EXPECT_EQ(c.raster->width(), 1536);
+    EXPECT_EQ(c.raster->height(), 864);
     EXPECT_GE(intersectionOverUnion(rasterValues(*c.raster), portrait.person), 0.95);
 }
 

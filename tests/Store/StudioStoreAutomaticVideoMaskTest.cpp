@@ -148,7 +148,7 @@ TEST(StudioStoreAutomaticVideoMask, AnExportWithoutThePersonModelNamesTheReason)
     StudioProject p = *t.h.store->project;
     p.clips.mutableAt(0).masks = std::vector<LayerMask>{mask};
     t.h.store->project = p;
-    std::filesystem::remove(t.models.folder.path() / "pose.onnx");
+    std::filesystem::remove(t.models.folder.path() / "people_detection.onnx");
 
     const std::filesystem::path out = std::filesystem::path(t.media.file("")).parent_path() / "out.mp4";
     t.h.store->exportTo(out, {});

@@ -151,35 +151,29 @@ TEST(StudioStoreSubjectMask, TheEntriesCountTheModelsInstalledOnlyWhenTheyAreThe
         std::function<void(const std::filesystem::path& model)> spoil;
         std::optional<std::string> reason;
     };
-    const auto pose = [](const std::filesystem::path& m) { return m.parent_path() / "pose.onnx"; };
+    const auto detector = [](const std::filesystem::path& m) { return m.parent_path() / "people_detection.onnx"; };
     const auto damage = [](const std::filesystem::path& file) { std::ofstream(file, std::ios::binary) << "damaged"; };
     const std::string install = " scripts/install-models.sh 또는 make deps로 설치하세요.";
     const Case cases[] = {
         {"the files the manifest names", [](const std::filesystem::path&) {}, std::nullopt},
         {"a damaged file", damage, "인물 분할 모델 파일이 손상되었습니다." + install},
         {"no file", [](const std::filesystem::path& m) { std::filesystem::remove(m); }, "인물 분할 모델이 설치되어 있지 않습니다." + install},
-        {"a damaged person detector", [&](const std::filesystem::path& m) { damage(pose(m)); },
+        {"a damaged person detector", [&](const std::filesystem::path& m) { damage(detector(m)); },
          "사람 감지 모델 파일이 손상되었습니다." + install},
-        {"no person detector", [&](const std::filesystem::path& m) { std::filesystem::remove(pose(m)); },
+        {"no person detector", [&](const std::filesystem::path& m) { std::filesystem::remove(detector(m)); },
          "사람 감지 모델이 설치되어 있지 않습니다." + install},
         {"neither",
          [&](const std::filesystem::path& m) {
              std::filesystem::remove(m);
-             std::filesystem::remove(pose(m));
+             std::filesystem::remove(detector(m));
          },
          "인물 분할 모델과 사람 감지 모델이 설치되어 있지 않습니다." + install},
-        {"a manifest naming a pose landmark network it lacks",
-         [](const std::filesystem::path& m) {
-             std::filesystem::remove(testing::addOnnxModelToManifest(m.parent_path(), OwnAIEngine::kPoseLandmarkModel, "landmark.onnx", nobodyNetwork()));
-         },
+        {"no landmark network", [](const std::filesystem::path& m) { std::filesystem::remove(m.parent_path() / "pose_landmark.onnx"); },
          "사람 윤곽 모델이 설치되어 있지 않습니다." + install},
-        {"a damaged pose landmark network",
-         [&](const std::filesystem::path& m) {
-             damage(testing::addOnnxModelToManifest(m.parent_path(), OwnAIEngine::kPoseLandmarkModel, "landmark.onnx", nobodyNetwork()));
-         },
+        {"a damaged landmark network", [&](const std::filesystem::path& m) { damage(m.parent_path() / "pose_landmark.onnx"); },
          "사람 윤곽 모델 파일이 손상되었습니다." + install},
         {"no manifest", [](const std::filesystem::path& m) { std::filesystem::remove(m.parent_path() / "manifest.json"); },
-         "인물 분할 모델과 사람 감지 모델이 설치되어 있지 않습니다." + install},
+         "인물 분할 모델, 사람 감지 모델과 사람 윤곽 모델이 설치되어 있지 않습니다." + install},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -203,7 +197,7 @@ struct Scene {
     std::function<Colour(int, int)> colour;
     std::function<int(int, int)> subject;  // 0 for the rest, else the number of the subject part
     std::optional<std::string> failure;    // what the selection reports instead of a mask
-    std::vector<testing::StandInPerson> people = {};  // whom the pose detector reports
+    std::vector<testing::StandInPerson> people = {};  // whom the people detector reports
 };
 
 // The detector's report of a figure() in a picture of width × height.
@@ -246,17 +240,19 @@ std::vector<Scene> scenes() {
     list.push_back({"someone cut by the bottom edge", redIsAPersonNetwork(), 600, 400,
                     [cut](int x, int y) { return cut(x, y) ? kPersonRed : kTeal; }, cut, std::nullopt,
                     {detected(470, 470, 150, 600, 400)}});
-    // Eight pedestrians 48 pixels tall in a 3 : 1 street: squeezed to three network pixels wide.
-    // The stand-in detector reports them in the mirrored view too, at the mirrored places: they
-    // stand evenly across the street, so that those are where the others stand.
+    // Eight pedestrians 48 pixels tall across a wide street: squeezed to three network pixels wide
+    // in the network's answer for the whole picture. The stand-in detector reports them at the
+    // mirrored places too: they stand evenly across the street, so that those are where the others
+    // stand. The picture is not wide enough to be looked at in squares at its ends as well, which
+    // the stand-in would answer with the same boxes.
     auto street = [](int x, int y) {
         for (int i = 0; i < 8; ++i)
             if (figure(x + 0.5, y + 0.5, 120.5 + i * 185, 380, 48)) return i + 1;
         return 0;
     };
     std::vector<testing::StandInPerson> pedestrians;
-    for (int i = 0; i < 8; ++i) pedestrians.push_back(detected(120.5 + i * 185, 380, 48, 1536, 512));
-    list.push_back({"eight small pedestrians in a wide street", redIsAPersonNetwork(), 1536, 512,
+    for (int i = 0; i < 8; ++i) pedestrians.push_back(detected(120.5 + i * 185, 380, 48, 1536, 1200));
+    list.push_back({"eight small pedestrians in a wide street", redIsAPersonNetwork(), 1536, 1200,
                     [street](int x, int y) { return street(x, y) ? kPersonRed : Colour{20, 110, std::uint8_t(120 + y / 8)}; },
                     street, std::nullopt, pedestrians});
     const std::string none = SubjectMaskError(SubjectMaskError::Case::noSubject).what();

@@ -320,7 +320,7 @@ TEST(TimelinePreviewScheduler, SaysAMissingModelOncePerCauseBesideTheOtherNotice
     testing::TemporaryFolder models;
     const std::filesystem::path segmentation =
         testing::writeStandInPeopleModels(models.path(), testing::pixelMixSegmentationGraph(1, 1, 1));
-    const std::filesystem::path pose = models.path() / "pose.onnx";
+    const std::filesystem::path pose = models.path() / "people_detection.onnx";
     const std::string segmentationBytes = testing::readFileText(segmentation), poseBytes = testing::readFileText(pose);
     std::filesystem::remove(segmentation);
     OwnAIInput::shared().useModelFolder(models.path());

@@ -169,57 +169,90 @@ std::filesystem::path addOnnxModelToManifest(const std::filesystem::path& folder
     return file;
 }
 
-OnnxGraph standInPoseDetectionGraph(int width, int height, const std::vector<StandInPerson>& people) {
-    constexpr int side = 224, anchorCount = 2254;
-    std::vector<std::pair<double, double>> anchors;
-    for (const auto& [cells, perCell] : {std::pair{28, 2}, std::pair{14, 2}, std::pair{7, 6}})
-        for (int y = 0; y < cells; ++y)
-            for (int x = 0; x < cells; ++x)
-                for (int k = 0; k < perCell; ++k) anchors.emplace_back((x + 0.5) / cells, (y + 0.5) / cells);
-    // The picture letterboxed into the square, as the detector's input is.
-    const double scale = double(side) / std::max(width, height);
-    const double xOffset = (side - std::max(1L, std::lround(width * scale))) / 2;
-    const double yOffset = (side - std::max(1L, std::lround(height * scale))) / 2;
-    auto u = [&](double fx) { return (fx * width * scale + xOffset) / side; };
-    auto v = [&](double fy) { return (fy * height * scale + yOffset) / side; };
-
-    std::vector<float> regressors(std::size_t(anchorCount) * 12, 0.0f), logits(anchorCount, -10.0f);
-    for (const StandInPerson& p : people) {
-        std::size_t best = 0;
-        double nearest = 1e9;
-        for (std::size_t i = 0; i < anchors.size(); ++i) {
-            const double d = std::hypot(anchors[i].first - u(p.faceX), anchors[i].second - v(p.faceY));
-            if (d < nearest && logits[i] < 0) nearest = d, best = i;
-        }
-        const auto [ax, ay] = anchors[best];
-        float* r = &regressors[best * 12];
-        const double px = width * scale;  // input pixels per picture width
-        r[0] = float((u(p.faceX) - ax) * side), r[1] = float((v(p.faceY) - ay) * side);
-        r[2] = r[3] = float(p.faceSize * px);
-        r[4] = float((u(p.hipsX) - ax) * side), r[5] = float((v(p.hipsY) - ay) * side);
-        r[6] = r[4], r[7] = float(r[5] - p.bodyRadius * px);
-        logits[best] = 10.0f;
-    }
+OnnxGraph standInPoseLandmarkGraph() {
+    constexpr int side = 256;
     OnnxGraph g;
     g.inputs = {{"input", {1, 3, side, side}, {}}};
-    g.outputs = {{"regressors", {1, anchorCount, 12}, {}}, {"classificators", {1, anchorCount, 1}, {}}};
-    g.initializers = {{"wr", {anchorCount * 12, 3, 1, 1}, std::vector<float>(std::size_t(anchorCount) * 36, 0.0f)},
-                      {"br", {anchorCount * 12}, regressors},
-                      {"wc", {anchorCount, 3, 1, 1}, std::vector<float>(std::size_t(anchorCount) * 3, 0.0f)},
-                      {"bc", {anchorCount}, logits}};
-    g.integerInitializers = {{"sr", {3}, {1, anchorCount, 12}}, {"sc", {3}, {1, anchorCount, 1}}};
-    g.nodes = {{"GlobalAveragePool", {"input"}, {"pooled"}, {}},
-               {"Conv", {"pooled", "wr", "br"}, {"r"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}},
-               {"Reshape", {"r", "sr"}, {"regressors"}, {}},
-               {"Conv", {"pooled", "wc", "bc"}, {"c"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}},
-               {"Reshape", {"c", "sc"}, {"classificators"}, {}}};
+    g.outputs = {{"segmentation", {1, 1, side, side}, {}}};
+    g.initializers = {{"w", {1, 3, 1, 1}, {0.0f, 0.0f, 0.0f}}, {"b", {1}, {-20.0f}}};
+    g.nodes = {{"Conv", {"input", "w", "b"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
+    return g;
+}
+
+OnnxGraph standInPeopleDetectionGraph(int width, int height, const std::vector<StandInPerson>& people, float score, float scorePerBlue) {
+    constexpr int side = 416, kinds = 80, steps = 11;
+    constexpr int strides[3] = {8, 16, 32};
+    // The picture letterboxed into the square, as the detector's view of the whole picture is.
+    const double scale = double(side) / std::max(width, height);
+    const double xOffset = (side - width * scale) / 2, yOffset = (side - height * scale) / 2;
+    std::vector<float> values[6];
+    for (int level = 0; level < 3; ++level) {
+        const std::size_t cells = std::size_t(side / strides[level]) * std::size_t(side / strides[level]);
+        values[level].assign(cells * kinds, 0.0f);
+        values[3 + level].assign(cells * 4 * steps, -30.0f);
+    }
+    // Each person on the coarsest grid, at the cell holding the middle of their area, each side's
+    // distance split between the two steps round it.
+    constexpr int stride = 32, cellsAcross = side / stride;
+    std::vector<float>& scores = values[2];
+    std::vector<std::size_t> scored;
+    std::vector<float>& boxes = values[5];
+    std::vector<StandInPerson> reported = people;
+    for (const StandInPerson& p : people) {
+        StandInPerson mirrored = p;
+        mirrored.faceX = 1 - p.faceX, mirrored.hipsX = 1 - p.hipsX;
+        reported.push_back(mirrored);
+    }
+    for (const StandInPerson& p : reported) {
+        const double half = p.bodyRadius * 1.25 * width;
+        double x0 = std::min(p.hipsX * width - half, (p.faceX - p.faceSize) * width);
+        double x1 = std::max(p.hipsX * width + half, (p.faceX + p.faceSize) * width);
+        double y0 = std::min(p.hipsY * height - half, p.faceY * height - p.faceSize * width);
+        double y1 = std::max(p.hipsY * height + half, p.faceY * height + p.faceSize * width);
+        x0 = std::max(x0 * scale + xOffset, 0.0), x1 = std::min(x1 * scale + xOffset, double(side));
+        y0 = std::max(y0 * scale + yOffset, 0.0), y1 = std::min(y1 * scale + yOffset, double(side));
+        const int cx = std::clamp(int((x0 + x1) / 2 / stride), 0, cellsAcross - 1);
+        const int cy = std::clamp(int((y0 + y1) / 2 / stride), 0, cellsAcross - 1);
+        const std::size_t cell = std::size_t(cy) * cellsAcross + std::size_t(cx), plane = std::size_t(cellsAcross) * cellsAcross;
+        scores[cell] = score;  // the person's plane comes first
+        scored.push_back(cell);
+        const double mx = (cx + 0.5) * stride, my = (cy + 0.5) * stride;
+        const double distances[4] = {mx - x0, my - y0, x1 - mx, y1 - my};
+        for (int k = 0; k < 4; ++k) {
+            const double d = std::clamp(distances[k] / stride, 0.0, steps - 1.0);
+            const int low = std::min(int(d), steps - 2);
+            const double upper = d - low;
+            // Weights 1 − f and f for the steps round the distance (the rest all but nothing).
+            boxes[(std::size_t(k) * steps + std::size_t(low)) * plane + cell] = float(std::log(std::max(1 - upper, 1e-9)));
+            boxes[(std::size_t(k) * steps + std::size_t(low) + 1) * plane + cell] = float(std::log(std::max(upper, 1e-9)));
+        }
+    }
+    const char* names[6] = {"scores8", "scores16", "scores32", "boxes8", "boxes16", "boxes32"};
+    OnnxGraph g;
+    g.inputs = {{"input", {1, 3, side, side}, {}}};
+    g.nodes = {{"GlobalAveragePool", {"input"}, {"pooled"}, {}}};
+    for (int o = 0; o < 6; ++o) {
+        const std::int64_t count = std::int64_t(values[o].size());
+        const std::int64_t perCell = o < 3 ? kinds : 4 * steps, across = side / strides[o % 3];
+        const std::string n = names[o];
+        g.outputs.push_back({n, {1, perCell, across, across}, {}});
+        std::vector<float> weights(std::size_t(count) * 3, 0.0f);
+        if (o == 2)
+            for (std::size_t at : scored) weights[at * 3] = scorePerBlue;  // the first plane is blue
+        g.initializers.push_back({"w" + n, {count, 3, 1, 1}, std::move(weights)});
+        g.initializers.push_back({"b" + n, {count}, values[o]});
+        g.integerInitializers.push_back({"s" + n, {4}, {1, perCell, across, across}});
+        g.nodes.push_back({"Conv", {"pooled", "w" + n, "b" + n}, {"c" + n}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}});
+        g.nodes.push_back({"Reshape", {"c" + n, "s" + n}, {n}, {}});
+    }
     return g;
 }
 
 std::filesystem::path writeStandInPeopleModels(const std::filesystem::path& folder, const OnnxGraph& segmentation, int width,
                                                int height, const std::vector<StandInPerson>& people) {
     const std::filesystem::path model = writeOnnxModelWithManifest(folder, "SelfieSegmentation", "people.onnx", segmentation);
-    addOnnxModelToManifest(folder, "PoseDetection", "pose.onnx", standInPoseDetectionGraph(width, height, people));
+    addOnnxModelToManifest(folder, "PeopleDetection", "people_detection.onnx", standInPeopleDetectionGraph(width, height, people));
+    addOnnxModelToManifest(folder, "PoseLandmark", "pose_landmark.onnx", standInPoseLandmarkGraph());
     return model;
 }
 

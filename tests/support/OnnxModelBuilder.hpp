@@ -61,7 +61,7 @@ std::string encodeOnnxModel(const OnnxGraph& graph);
 // whose answer is known: red · r + green · g + blue · b of each input pixel (values 0…1).
 OnnxGraph pixelMixSegmentationGraph(float red, float green, float blue);
 
-// One person a stand-in pose detector reports, in fractions of the picture's width (x and sizes)
+// One person a stand-in detector reports, in fractions of the picture's width (x and sizes)
 // and height (y).
 struct StandInPerson {
     double faceX = 0.5, faceY = 0.3, faceSize = 0.1;
@@ -72,10 +72,6 @@ struct StandInPerson {
 // stands where a person was detected.
 inline StandInPerson standInPersonEverywhere() { return {0.5, 0.3, 0.1, 0.5, 0.5, 2.0}; }
 
-// A stand-in for the pose detection network with its input and output names and sizes, which
-// reports the same people whatever it sees in a picture of that width : height.
-OnnxGraph standInPoseDetectionGraph(int width, int height, const std::vector<StandInPerson>& people);
-
 // Writes the model and a "manifest.json" naming it with its digest into the folder; returns the
 // model's path.
 std::filesystem::path writeOnnxModelWithManifest(const std::filesystem::path& folder, const std::string& name,
@@ -85,8 +81,22 @@ std::filesystem::path writeOnnxModelWithManifest(const std::filesystem::path& fo
 std::filesystem::path addOnnxModelToManifest(const std::filesystem::path& folder, const std::string& name,
                                              const std::string& fileName, const OnnxGraph& graph);
 
-// The person models of the tests: the segmentation network and a pose detector that reports
-// `people` in pictures of width : height, with their manifest; returns the segmentation model's path.
+// A stand-in for the people detector with its input and output names and sizes, which reports
+// the same people whatever it sees: in its view of a whole picture of that width : height, each
+// person's area (the square of the body circle widened by a quarter, and the face) as their box,
+// and the same at the mirrored place (the detector may be shown the picture mirrored). Each scores
+// `score` plus `scorePerBlue` times the mean of the detector's blue input plane (values (blue −
+// 103.53) / 57.375), so that a frame's colour can raise or lower it.
+OnnxGraph standInPeopleDetectionGraph(int width, int height, const std::vector<StandInPerson>& people, float score = 0.95f,
+                                      float scorePerBlue = 0.0f);
+
+// A stand-in for the pose landmark network with its input and output names and sizes, whose
+// outline is empty whatever it sees (so that the segmentation network's answer alone decides).
+OnnxGraph standInPoseLandmarkGraph();
+
+// The person models of the tests: the segmentation network, a people detector that reports
+// `people` in pictures of width : height and the landmark network above, with their manifest;
+// returns the segmentation model's path.
 std::filesystem::path writeStandInPeopleModels(const std::filesystem::path& folder, const OnnxGraph& segmentation, int width = 1,
                                                int height = 1, const std::vector<StandInPerson>& people = {standInPersonEverywhere()});
 

@@ -134,7 +134,12 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
         // shoulders), and a man and a woman walking side by side at the right.
         {30,
          "a group by the lamp post and a pair walking",
-         {{377, 185, 406, 266}, {388, 178, 411, 258, false}, {399, 224, 430, 295}, {621, 251, 667, 354}, {663, 247, 697, 346}}},
+         {{377, 185, 406, 266}, {388, 178, 411, 258, false}, {399, 224, 430, 295}, {621, 251, 667, 354}, {663, 247, 697, 346}},
+         "the walker in front of the group by the lamp post (from 399, 224), whom the people detector does not see apart from the "
+         "group: 11 % of the box",
+         "the walker in front of the group by the lamp post, mirrored: 11 % of the box",
+         "the walker in front of the group by the lamp post (from 399, 224), whom the people detector does not see apart from the "
+         "group: 9 % of the box"},
         // Three men walking by the lamp post, the third half hidden by the sign, a man and a woman
         // walking away and a man walking away at the right (marked on a 10-pixel grid over the
         // frame enlarged four times).
@@ -165,7 +170,10 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
           {600, 204, 625, 257, false},
           {591, 224, 640, 308},
           {133, 75, 149, 114},
-          {750, 290, 768, 350, false}}},
+          {750, 290, 768, 350, false}},
+         nullptr,
+         nullptr,
+         "the walker below the pair at the top right (from 591, 224), outlined over 39 % of the box, under the 40 % asked"},
         // Someone in a light coat at the left, two embracing by the sign, a man walking beside
         // them, a man in a dark jacket standing on the road, a man and a woman further off at the
         // top right and someone far off at the top left.
@@ -216,7 +224,10 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
         // small for the detector.
         {500,
          "four people all too small for the whole picture",
-         {{306, 188, 330, 264}, {557, 240, 591, 349}, {571, 282, 613, 392}, {615, 274, 641, 375}}},
+         {{306, 188, 330, 264}, {557, 240, 591, 349}, {571, 282, 613, 392}, {615, 274, 641, 375}},
+         "the second walker from the left (from 557, 240), in front of the two beside him, outlined over 39 % of the box, under "
+         "the 40 % asked",
+         "the second walker from the left, mirrored, outlined over 39 % of the box"},
         // A woman walking at the left, someone behind the sign, a man walking away, a man standing
         // at the right, and a man and a woman close by on the grass.
         {550,

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-
-#include "Platform/Vision/MatteRefinement.hpp"
+#include <cstdint>
+#include <vector>
 
 namespace kavri::testing {
 
@@ -70,11 +70,34 @@ double intersectionOverUnion(const std::vector<float>& values, const std::vector
     return either ? double(both) / double(either) : 0.0;
 }
 
+namespace {
+
+// A 0/1 mask widened by `reach` pixels over a square neighbourhood, cut at the picture's edges:
+// the largest value of each row's window, then of each column's.
+std::vector<std::uint8_t> widened(const std::vector<std::uint8_t>& mask, int w, int h, int reach) {
+    std::vector<std::uint8_t> rows(mask.size()), out(mask.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t m = 0;
+            for (int k = std::max(0, x - reach); k <= std::min(w - 1, x + reach); ++k) m = std::max(m, mask[std::size_t(y) * w + k]);
+            rows[std::size_t(y) * w + x] = m;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t m = 0;
+            for (int k = std::max(0, y - reach); k <= std::min(h - 1, y + reach); ++k) m = std::max(m, rows[std::size_t(k) * w + x]);
+            out[std::size_t(y) * w + x] = m;
+        }
+    return out;
+}
+
+}  // namespace
+
 double boundaryError(const std::vector<float>& matte, const std::vector<std::uint8_t>& truth, int w, int h, int reach) {
     std::vector<std::uint8_t> outside(truth.size());
     for (std::size_t i = 0; i < truth.size(); ++i) outside[i] = truth[i] ? 0 : 1;
-    const std::vector<std::uint8_t> grown = vision::dilatedMask(truth, w, h, reach);
-    const std::vector<std::uint8_t> shrunk = vision::dilatedMask(outside, w, h, reach);  // 0 only deep inside
+    const std::vector<std::uint8_t> grown = widened(truth, w, h, reach);
+    const std::vector<std::uint8_t> shrunk = widened(outside, w, h, reach);  // 0 only deep inside
     double sum = 0;
     std::size_t count = 0;
     for (std::size_t i = 0; i < truth.size() && i < matte.size(); ++i)

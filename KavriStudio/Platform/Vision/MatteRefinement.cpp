@@ -318,12 +318,4 @@ MatteRegions matteRegions(const std::vector<float>& values, int width, int heigh
     return result;
 }
 
-std::vector<std::uint8_t> dilatedMask(const std::vector<std::uint8_t>& mask, int width, int height, int radius) {
-    if (width < 1 || height < 1 || mask.size() != std::size_t(width) * height || radius < 1) return mask;
-    cv::Mat in(height, width, CV_8U, const_cast<std::uint8_t*>(mask.data()));
-    cv::Mat out;
-    cv::dilate(in, out, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * radius + 1, 2 * radius + 1)));
-    return std::vector<std::uint8_t>(out.datastart, out.dataend);
-}
-
 }  // namespace kavri::vision::detail

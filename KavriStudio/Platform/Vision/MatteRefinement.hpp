@@ -32,7 +32,4 @@ struct MatteRegions {
 };
 MatteRegions matteRegions(const std::vector<float>& values, int width, int height, float threshold = 0.5f);
 
-// Widens a 0/1 keep mask by `radius` pixels (a square neighbourhood).
-std::vector<std::uint8_t> dilatedMask(const std::vector<std::uint8_t>& mask, int width, int height, int radius);
-
 }  // namespace kavri::vision

@@ -38,10 +38,6 @@ MatteRegions matteRegions(const std::vector<float>& values, int width, int heigh
     return detail::visionLibrary().matteRegions(values, width, height, threshold);
 }
 
-std::vector<std::uint8_t> dilatedMask(const std::vector<std::uint8_t>& mask, int width, int height, int radius) {
-    return detail::visionLibrary().dilatedMask(mask, width, height, radius);
-}
-
 imaging::Bitmap trackingGreyOf(const av::PixelBuffer& frame) {
     imaging::Bitmap grey;
     grey.width = frame.width();

@@ -52,7 +52,6 @@ struct VisionLibrary {
                                                          int tolerance);
     void (*refineMatte)(std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width, int height, int radius);
     MatteRegions (*matteRegions)(const std::vector<float>& values, int width, int height, float threshold);
-    std::vector<std::uint8_t> (*dilatedMask)(const std::vector<std::uint8_t>& mask, int width, int height, int radius);
     // An ONNX network from its bytes (digest checked already), on OpenCV's module alone when
     // `general`; ModelError invalid when it does not read.
     std::unique_ptr<NetworkRun> (*readNetwork)(const std::uint8_t* bytes, std::size_t size, const std::string& where, bool general);

@@ -3,6 +3,6 @@
 extern "C" const kavri::vision::detail::VisionLibrary* kavriVisionLibrary() {
     using namespace kavri::vision::detail;
     static const VisionLibrary library{detectFaces, grabCutForeground, edgeConnectedBackground, refineMatte,
-                                       matteRegions, dilatedMask,       readNetwork,             startTracker};
+                                       matteRegions, readNetwork,       startTracker};
     return &library;
 }

@@ -13,7 +13,6 @@ std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb
 std::vector<std::uint8_t> edgeConnectedBackground(const std::vector<std::uint8_t>& rgb, int width, int height, int tolerance);
 void refineMatte(std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width, int height, int radius);
 MatteRegions matteRegions(const std::vector<float>& values, int width, int height, float threshold);
-std::vector<std::uint8_t> dilatedMask(const std::vector<std::uint8_t>& mask, int width, int height, int radius);
 std::unique_ptr<NetworkRun> readNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where, bool general);
 // The engines readNetwork chooses between: XNNPACK's kernels where they take every operator of
 // the graph (null where they do not), OpenCV's DNN module for any graph it reads.

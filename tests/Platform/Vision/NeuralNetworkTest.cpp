@@ -185,7 +185,6 @@ TEST(NeuralNetwork, GivesTheInstalledNetworksAnswersOnEitherEngine) {
         std::vector<std::string> outputs;
     } rows[] = {
         {"SelfieSegmentation", 256, {"segmentation"}},
-        {"PoseDetection", 224, {"regressors", "classificators"}},
         {"PoseLandmark", 256, {"landmarks", "presence", "segmentation", "t283", "t312"}},
         {"FaceDetection", 128, {"regressors", "classificators"}},
         {"FaceMesh", 192, {"landmarks", "face_flag"}},

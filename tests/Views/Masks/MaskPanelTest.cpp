@@ -272,7 +272,7 @@ TEST(MaskPanelView, TheAutomaticEntriesAskForTheirModelsEachTimeTheyAreOfferedAn
     testing::TemporaryFolder models;
     const std::filesystem::path segmentation =
         testing::writeStandInPeopleModels(models.path(), testing::pixelMixSegmentationGraph(0, 0, 0));
-    const std::filesystem::path pose = models.path() / "pose.onnx";
+    const std::filesystem::path pose = models.path() / "people_detection.onnx";
     const std::string segmentationBytes = testing::readFileText(segmentation), poseBytes = testing::readFileText(pose);
     OwnAIInput::shared().useModelFolder(models.path());
     const QString install = QStringLiteral(" scripts/install-models.sh 또는 make deps로 설치하세요.");
@@ -284,10 +284,10 @@ TEST(MaskPanelView, TheAutomaticEntriesAskForTheirModelsEachTimeTheyAreOfferedAn
     const Case cases[] = {
         {"installed", [] {}, {}},
         {"no segmentation network", [&] { std::filesystem::remove(segmentation); }, "인물 분할 모델이 설치되어 있지 않습니다." + install},
-        {"a damaged pose detector besides",
+        {"a damaged people detector besides",
          [&] { std::ofstream(pose, std::ios::binary) << "damaged"; },
          "인물 분할 모델이 설치되어 있지 않습니다. 사람 감지 모델 파일이 손상되었습니다." + install},
-        {"only the pose detector missing",
+        {"only the people detector missing",
          [&] {
              std::ofstream(segmentation, std::ios::binary) << segmentationBytes;
              std::filesystem::remove(pose);

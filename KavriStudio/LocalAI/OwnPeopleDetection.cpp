@@ -1,0 +1,212 @@
+#include "LocalAI/OwnPeopleDetection.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iterator>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
+#include "LocalAI/OwnAIError.hpp"
+#include "LocalAI/OwnImageResampling.hpp"
+
+namespace kavri {
+
+namespace {
+
+constexpr int kKinds = 80;      // the kinds of thing the detector knows; a person is the first
+constexpr int kSteps = 11;      // the steps of each side's distance
+constexpr int kStrides[3] = {8, 16, 32};
+constexpr const char* kScoreNames[3] = {"scores8", "scores16", "scores32"};
+constexpr const char* kBoxNames[3] = {"boxes8", "boxes16", "boxes32"};
+// The network's input: blue, green, red, each less its mean and over its spread.
+constexpr float kMean[3] = {103.53f, 116.28f, 123.675f};
+constexpr float kSpread[3] = {57.375f, 57.12f, 58.395f};
+// A tile's detection reaching this share of its side from an edge inside the picture goes on past it.
+constexpr double kTileEdge = 0.01;
+
+std::size_t cells(int level) {
+    const std::size_t g = std::size_t(kOwnPeopleDetectorSide / kStrides[level]);
+    return g * g;
+}
+
+// The expected distance of one side, in strides: the steps weighed by their softmax. The logits
+// lie `apart` values from one another (one plane of the grid each).
+double expectedSteps(const float* logits, std::size_t apart) {
+    float top = logits[0];
+    for (int s = 1; s < kSteps; ++s) top = std::max(top, logits[std::size_t(s) * apart]);
+    double sum = 0, weighed = 0;
+    for (int s = 0; s < kSteps; ++s) {
+        const double e = std::exp(double(logits[std::size_t(s) * apart] - top));
+        sum += e;
+        weighed += e * s;
+    }
+    return weighed / sum;
+}
+
+// The detector's input planes for one square: the part of the picture inside it reduced to its
+// size in the input, the mean elsewhere (0 after normalising), shown one fixed way round: mirrored
+// when its right half is the brighter. Returns whether it is shown mirrored.
+bool detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height, const OwnDetectorSquare& square, float* planes) {
+    constexpr int side = kOwnPeopleDetectorSide;
+    const std::size_t plane = std::size_t(side) * side;
+    std::fill_n(planes, 3 * plane, 0.0f);
+    const double scale = side / square.side;
+    const int x0 = std::clamp(int(std::floor(square.x)), 0, width), x1 = std::clamp(int(std::ceil(square.x + square.side)), 0, width);
+    const int y0 = std::clamp(int(std::floor(square.y)), 0, height), y1 = std::clamp(int(std::ceil(square.y + square.side)), 0, height);
+    if (x1 <= x0 || y1 <= y0) return false;
+    int ox = std::clamp(int(std::lround((x0 - square.x) * scale)), 0, side - 1);
+    const int oy = std::clamp(int(std::lround((y0 - square.y) * scale)), 0, side - 1);
+    int fw = std::clamp(int(std::lround((x1 - x0) * scale)), 1, side - ox);
+    const int fh = std::clamp(int(std::lround((y1 - y0) * scale)), 1, side - oy);
+    // A square centred across the picture keeps equal margins left and right, as its mirror does.
+    if (std::abs(square.x + square.side / 2 - width / 2.0) < 1e-6 && x0 == 0 && x1 == width) {
+        fw = std::max(2, fw - fw % 2);
+        ox = (side - fw) / 2;
+    }
+    std::vector<std::uint8_t> part;
+    const std::vector<std::uint8_t>* source = &rgb;
+    if (x0 != 0 || y0 != 0 || x1 != width || y1 != height) {
+        part.resize(std::size_t(x1 - x0) * std::size_t(y1 - y0) * 3);
+        for (int y = y0; y < y1; ++y)
+            std::copy_n(&rgb[(std::size_t(y) * width + x0) * 3], std::size_t(x1 - x0) * 3, &part[std::size_t(y - y0) * (x1 - x0) * 3]);
+        source = &part;
+    }
+    const std::vector<std::uint8_t> fitted = OwnImageResampling::downsampleRGB(*source, x1 - x0, y1 - y0, fw, fh);
+    const bool mirrored = ownRightHalfBrighter(fitted.data(), fw, fh);
+    for (int y = 0; y < fh; ++y)
+        for (int x = 0; x < fw; ++x) {
+            const int u = mirrored ? side - 1 - (ox + x) : ox + x;
+            const std::uint8_t* px = &fitted[(std::size_t(y) * fw + x) * 3];
+            for (int c = 0; c < 3; ++c)  // red, green, blue in; blue, green, red out
+                planes[std::size_t(2 - c) * plane + std::size_t(y + oy) * side + std::size_t(u)] =
+                    (float(px[c]) - kMean[2 - c]) / kSpread[2 - c];
+        }
+    return mirrored;
+}
+
+// Whether a tile's detection reaches an edge of the tile that lies inside the picture.
+bool reachesInnerEdge(const OwnPersonBox& b, const OwnDetectorSquare& s, int width, int height) {
+    const double near = kTileEdge * s.side;
+    const bool left = s.x > 0 && b.x0 <= s.x + near, right = s.x + s.side < width && b.x1 >= s.x + s.side - near;
+    const bool top = s.y > 0 && b.y0 <= s.y + near, bottom = s.y + s.side < height && b.y1 >= s.y + s.side - near;
+    return left || right || top || bottom;
+}
+
+}  // namespace
+
+bool ownRightHalfBrighter(const std::uint8_t* rgb, int width, int height, int rowStep) {
+    const int rows = (height + rowStep - 1) / rowStep;
+    const long long balance = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, rows, 16), 0LL,
+        [&](const tbb::blocked_range<int>& band, long long sum) {
+            for (int r = band.begin(); r < band.end(); ++r) {
+                const std::uint8_t* row = rgb + std::size_t(r) * std::size_t(rowStep) * std::size_t(width) * 3;
+                for (int x = 0; x < width / 2; ++x)
+                    for (std::size_t c = 0; c < 3; ++c) sum += int(row[std::size_t(x) * 3 + c]) - int(row[std::size_t(width - 1 - x) * 3 + c]);
+            }
+            return sum;
+        },
+        std::plus<>{});
+    return balance < 0;
+}
+
+double ownBoxOverlap(const OwnPersonBox& a, const OwnPersonBox& b) {
+    const double both = std::max(0.0, std::min(a.x1, b.x1) - std::max(a.x0, b.x0)) * std::max(0.0, std::min(a.y1, b.y1) - std::max(a.y0, b.y0));
+    const double either = a.width() * a.height() + b.width() * b.height() - both;
+    return either > 0 ? both / either : 0;
+}
+
+std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height) {
+    const double longer = std::max(width, height), shorter = std::min(width, height);
+    std::vector<OwnDetectorSquare> squares = {{(width - longer) / 2, (height - longer) / 2, longer, false}};
+    if (longer >= kOwnTiledAspect * shorter) {
+        if (width >= height) {
+            squares.push_back({0, 0, shorter, true});
+            squares.push_back({width - shorter, 0, shorter, true});
+        } else {
+            squares.push_back({0, 0, shorter, true});
+            squares.push_back({0, height - shorter, shorter, true});
+        }
+    }
+    return squares;
+}
+
+std::vector<OwnPersonBox> ownPeopleInAnswer(const std::vector<float> (&scores)[3], const std::vector<float> (&boxes)[3],
+                                            const OwnDetectorSquare& square, bool mirrored, int width, int height, double least) {
+    std::vector<OwnPersonBox> found;
+    const double toPicture = square.side / kOwnPeopleDetectorSide;
+    for (int level = 0; level < 3; ++level) {
+        const int g = kOwnPeopleDetectorSide / kStrides[level];
+        const double stride = kStrides[level];
+        if (scores[level].size() != cells(level) * kKinds || boxes[level].size() != cells(level) * 4 * kSteps) continue;
+        const std::size_t n = cells(level);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double score = scores[level][i];  // the person's plane comes first
+            if (!(score >= least)) continue;
+            const auto side = [&](int k) { return expectedSteps(&boxes[level][std::size_t(k) * kSteps * n + i], n) * stride; };
+            const double cx = (double(i % std::size_t(g)) + 0.5) * stride, cy = (double(i / std::size_t(g)) + 0.5) * stride;
+            double u0 = cx - side(0), u1 = cx + side(2);
+            const double v0 = cy - side(1), v1 = cy + side(3);
+            if (mirrored) {
+                const double m0 = kOwnPeopleDetectorSide - u1, m1 = kOwnPeopleDetectorSide - u0;
+                u0 = m0, u1 = m1;
+            }
+            OwnPersonBox b{square.x + u0 * toPicture, square.y + v0 * toPicture, square.x + u1 * toPicture, square.y + v1 * toPicture,
+                           score, 0};
+            b.x0 = std::max(b.x0, 0.0), b.y0 = std::max(b.y0, 0.0);
+            b.x1 = std::min(b.x1, double(width)), b.y1 = std::min(b.y1, double(height));
+            if (!(b.x1 > b.x0 && b.y1 > b.y0)) continue;
+            if (square.tile && reachesInnerEdge(b, square, width, height)) continue;
+            found.push_back(b);
+        }
+    }
+    return found;
+}
+
+std::vector<OwnPersonBox> ownMergedPeople(std::vector<OwnPersonBox> found, int width) {
+    const double middle = width / 2.0;
+    std::ranges::sort(found, [middle](const OwnPersonBox& a, const OwnPersonBox& b) {
+        if (a.score != b.score) return a.score > b.score;
+        if (a.y0 != b.y0) return a.y0 < b.y0;
+        return std::abs((a.x0 + a.x1) / 2 - middle) < std::abs((b.x0 + b.x1) / 2 - middle);
+    });
+    std::vector<OwnPersonBox> kept;
+    for (const OwnPersonBox& b : found)
+        if (std::ranges::none_of(kept, [&](const OwnPersonBox& k) { return ownBoxOverlap(k, b) > kOwnSamePersonOverlap; }))
+            kept.push_back(b);
+    return kept;
+}
+
+std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                          double least, const dispatch::CancellationToken& cancellation) {
+    constexpr int side = kOwnPeopleDetectorSide;
+    const std::vector<OwnDetectorSquare> squares = ownDetectorSquares(width, height);
+    std::vector<std::vector<OwnPersonBox>> seen(squares.size());
+    std::vector<char> done(squares.size(), 0);
+    OwnAIEngine::forPassesSideBySide(squares.size(), [&](std::size_t i) {
+        cancellation.throwIfCancelled();
+        std::vector<float> planes(std::size_t(3) * side * side);
+        const bool mirrored = detectorPlanes(rgb, width, height, squares[i], planes.data());
+        const std::vector<std::string> outputs = {kScoreNames[0], kScoreNames[1], kScoreNames[2], kBoxNames[0], kBoxNames[1], kBoxNames[2]};
+        auto answer = engine.predict(OwnAIEngine::kPeopleDetectionModel, {{"input", vision::Tensor{{1, 3, side, side}, std::move(planes)}}},
+                                     outputs, cancellation);
+        std::vector<float> scores[3], boxes[3];
+        for (int level = 0; level < 3; ++level) {
+            scores[level] = std::move(answer.at(kScoreNames[level]).values);
+            boxes[level] = std::move(answer.at(kBoxNames[level]).values);
+            if (scores[level].size() != cells(level) * kKinds || boxes[level].size() != cells(level) * 4 * kSteps)
+                throw OwnAIError(OwnAIError::Case::invalidModel);
+        }
+        seen[i] = ownPeopleInAnswer(scores, boxes, squares[i], mirrored, width, height, least);
+        done[i] = 1;
+    });
+    // Passes left out return nothing: the work was stopped by a failure beside it, which reaches the caller.
+    if (std::ranges::find(done, 0) != done.end()) throw dispatch::Cancelled();
+    std::vector<OwnPersonBox> found;
+    for (std::vector<OwnPersonBox>& one : seen) std::ranges::move(one, std::back_inserter(found));
+    return ownMergedPeople(std::move(found), width);
+}
+
+}  // namespace kavri

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "LocalAI/OwnAIEngine.hpp"
+
+namespace kavri {
+
+// The people detector is an object detector of everyday photographs (80 kinds of thing, a person
+// among them) that finds many people at many sizes. It sees a square of 416 × 416 pixels
+// ("input", 1 × 3 × 416 × 416, blue, green, red, each less its mean and over its spread as the
+// network was trained) and answers on three grids of cells, strides 8, 16 and 32 (52, 26 and 13
+// cells across): "scores8", "scores16", "scores32" (1 × 80 × rows × columns: each kind's score
+// 0…1, a person first) and "boxes8", "boxes16", "boxes32" (1 × 44 × rows × columns: for each side
+// of the box, left, top, right, bottom, the logits of its distance from the cell's centre in 11
+// steps of one stride).
+inline constexpr int kOwnPeopleDetectorSide = 416;
+
+// A person the detector found, in picture pixels (x0, y0 inclusive, x1, y1 exclusive, y
+// downwards), with its score; `missed`: the frames in a row that followed it without seeing it.
+struct OwnPersonBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double score = 0;
+    int missed = 0;
+    double width() const { return x1 - x0; }
+    double height() const { return y1 - y0; }
+    bool operator==(const OwnPersonBox&) const = default;
+};
+
+// How much two boxes overlap: their intersection over their union.
+double ownBoxOverlap(const OwnPersonBox& a, const OwnPersonBox& b);
+
+// A square of the picture the detector looks at: its top-left corner and side in picture
+// pixels. The square may reach past the picture's edges, where the detector sees the mean grey.
+// `tile`: a part of the picture, whose detections touching an edge inside the picture are left
+// to the other views (the person goes on past it).
+struct OwnDetectorSquare {
+    double x = 0, y = 0, side = 1;
+    bool tile = false;
+    bool operator==(const OwnDetectorSquare&) const = default;
+};
+
+// Whether the right half of a picture (width × height × 3 bytes) is the brighter: each pixel of
+// the left half against its mirror image in the right half, on every `rowStep`-th row. A picture
+// and its mirror image get opposite answers (but for an exact tie), so a square shown mirrored
+// when it holds reaches a network the same either way round.
+bool ownRightHalfBrighter(const std::uint8_t* rgb, int width, int height, int rowStep = 1);
+
+// Where the detector looks in a picture of width × height: the whole picture in the middle of its
+// square, and, when the picture's longer side is at least kOwnTiledAspect times its shorter side,
+// the two squares of the shorter side at either end, where people a tenth of the height are seen
+// at about twice the size. The views of a mirrored picture are the mirrors of these.
+inline constexpr double kOwnTiledAspect = 1.3;
+std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height);
+
+// Two detections overlapping more than this (ownBoxOverlap) are one person: the better stays.
+inline constexpr double kOwnSamePersonOverlap = 0.5;
+
+// The people of one detector answer for a square, scoring at least `least`, in picture pixels.
+// `mirrored`: the square was shown to the detector mirrored.
+std::vector<OwnPersonBox> ownPeopleInAnswer(const std::vector<float> (&scores)[3], const std::vector<float> (&boxes)[3],
+                                            const OwnDetectorSquare& square, bool mirrored, int width, int height, double least);
+
+// One box per person: of boxes overlapping more than kOwnSamePersonOverlap the best one stays.
+// Ordered by score, ties from the top down and from the middle of the picture outwards, so that
+// a mirrored picture keeps the mirrored boxes. Best first.
+std::vector<OwnPersonBox> ownMergedPeople(std::vector<OwnPersonBox> found, int width);
+
+// The people in a picture (`rgb`, width × height × 3 bytes) scoring at least `least`: the
+// detector's answers for its squares (ownDetectorSquares, at most three passes, side by side),
+// merged. Each square is shown one fixed way round whichever way the picture faces (mirrored when
+// its right half is the brighter), so that a mirrored picture gives the mirrored people. Errors:
+// OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
+std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                          double least, const dispatch::CancellationToken& cancellation = {});
+
+}  // namespace kavri

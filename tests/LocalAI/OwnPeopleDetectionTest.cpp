@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "LocalAI/OwnPeopleDetection.hpp"
+
+using namespace kavri;
+
+namespace {
+
+// An answer of the detector for one square with one person at the coarsest grid's cell (column,
+// row), each side `steps` strides from the cell's middle (whole steps: all the weight on one).
+struct Answer {
+    std::vector<float> scores[3], boxes[3];
+};
+
+Answer answerWith(int column, int row, double score, const int (&steps)[4]) {
+    Answer a;
+    for (int level = 0; level < 3; ++level) {
+        const std::size_t g = std::size_t(kOwnPeopleDetectorSide / (8 << level));
+        a.scores[level].assign(g * g * 80, 0.0f);
+        a.boxes[level].assign(g * g * 44, -30.0f);
+    }
+    // Planes of 13 × 13 cells: a person's scores first, then the other kinds; each side's steps.
+    const std::size_t cell = std::size_t(row) * 13 + std::size_t(column), plane = 13 * 13;
+    a.scores[2][cell] = float(score);
+    a.scores[2][plane + cell] = 0.99f;  // another kind of thing at the same place counts for nothing
+    for (int side = 0; side < 4; ++side) a.boxes[2][(std::size_t(side) * 11 + std::size_t(steps[side])) * plane + cell] = 0.0f;
+    return a;
+}
+
+}  // namespace
+
+TEST(OwnPeopleDetection, LooksAtTheWholePictureAndAtBothEndsOfAWideOrTallOne) {
+    struct Case {
+        int width, height;
+        std::vector<OwnDetectorSquare> squares;
+    };
+    const Case cases[] = {
+        {1536, 864, {{0, -336, 1536, false}, {0, 0, 864, true}, {672, 0, 864, true}}},
+        {1000, 800, {{0, -100, 1000, false}}},  // 1.25 : 1, seen well enough whole
+        {600, 1000, {{-200, 0, 1000, false}, {0, 0, 600, true}, {0, 400, 600, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        EXPECT_EQ(ownDetectorSquares(c.width, c.height), c.squares);
+    }
+}
+
+TEST(OwnPeopleDetection, ReadsEachPersonsBoxFromTheAnswerInThePicturesPixels) {
+    // Cell (6, 6) is the middle of the square, (6.5 × 32) = 208 input pixels across and down.
+    const Answer a = answerWith(6, 6, 0.8, {2, 1, 3, 5});
+    const OwnDetectorSquare whole{0, -336, 1536, false};
+    const double scale = 1536.0 / 416;
+    const std::vector<OwnPersonBox> found = ownPeopleInAnswer(a.scores, a.boxes, whole, false, 1536, 864, 0.45);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NEAR(found[0].x0, (208 - 64) * scale, 1e-6);
+    EXPECT_NEAR(found[0].y0, (208 - 32) * scale - 336, 1e-6);
+    EXPECT_NEAR(found[0].x1, (208 + 96) * scale, 1e-6);
+    EXPECT_NEAR(found[0].y1, std::min((208 + 160) * scale - 336, 864.0), 1e-6) << "cut at the picture's bottom edge";
+    EXPECT_DOUBLE_EQ(found[0].score, 0.8f);
+
+    // Shown mirrored, the same answer is the mirrored person.
+    const std::vector<OwnPersonBox> mirrored = ownPeopleInAnswer(a.scores, a.boxes, whole, true, 1536, 864, 0.45);
+    ASSERT_EQ(mirrored.size(), 1u);
+    EXPECT_NEAR(mirrored[0].x0, 1536 - found[0].x1, 1e-6);
+    EXPECT_NEAR(mirrored[0].x1, 1536 - found[0].x0, 1e-6);
+    EXPECT_EQ(mirrored[0].y0, found[0].y0);
+
+    EXPECT_TRUE(ownPeopleInAnswer(a.scores, a.boxes, whole, false, 1536, 864, 0.85).empty()) << "under the score asked for";
+    // In a tile the person reaching its edge inside the picture goes on past it: the other views
+    // see them whole. At the picture's own edge they are kept.
+    const Answer reaching = answerWith(11, 6, 0.8, {2, 2, 2, 2});  // right side at 11.5 + 2 = 13.5 strides: past the tile
+    EXPECT_TRUE(ownPeopleInAnswer(reaching.scores, reaching.boxes, {0, 0, 864, true}, false, 1536, 864, 0.45).empty());
+    EXPECT_EQ(ownPeopleInAnswer(reaching.scores, reaching.boxes, {672, 0, 864, true}, false, 1536, 864, 0.45).size(), 1u);
+}
+
+TEST(OwnPeopleDetection, KeepsTheBetterOfOverlappingBoxesAndTheMirroredOnesForAMirroredPicture) {
+    const std::vector<OwnPersonBox> found = {
+        {100, 100, 200, 400, 0.6, 0}, {110, 90, 205, 410, 0.8, 0},  // one person seen twice
+        {150, 120, 260, 420, 0.7, 0},                              // someone overlapping them, less than half
+        {700, 100, 800, 400, 0.6, 0},
+    };
+    const std::vector<OwnPersonBox> kept = ownMergedPeople(found, 1000);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0], found[1]);
+    EXPECT_EQ(kept[1], found[2]);
+    std::vector<OwnPersonBox> mirrored;
+    for (const OwnPersonBox& b : found) mirrored.push_back({1000 - b.x1, b.y0, 1000 - b.x0, b.y1, b.score, 0});
+    const std::vector<OwnPersonBox> keptMirrored = ownMergedPeople(mirrored, 1000);
+    ASSERT_EQ(keptMirrored.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_DOUBLE_EQ(keptMirrored[i].x0, 1000 - kept[i].x1);
+        EXPECT_DOUBLE_EQ(keptMirrored[i].score, kept[i].score);
+    }
+    EXPECT_NEAR(ownBoxOverlap(found[0], found[1]), 27000.0 / (30000 + 30400 - 27000), 1e-9);  // 90 × 300 in common
+}

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "LocalAI/OwnAIEngine.hpp"
+#include "Masks/VideoAutomaticMaskEngine.hpp"
+#include "Platform/Foundation/StudioResourceAnchor.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
+#include "support/PeopleClips.hpp"
+
+using namespace kavri;
+using namespace kavri::testing;
+
+namespace {
+
+std::shared_ptr<OwnAIEngine> personModels() {
+    const auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
+    if (!manifest) return nullptr;
+    auto engine = std::make_shared<OwnAIEngine>(manifest->parent_path());
+    return engine->hasPersonModels() ? engine : nullptr;
+}
+
+// The "인물 자동" engine of one clip, fed its frames as a movie's decoded frames in order.
+struct PeopleMatteRun {
+    VideoAutomaticMaskEngine::FrameCache cache;
+    VideoAutomaticMaskEngine engine;
+    VideoAutomaticMaskCancellation token;
+    imaging::ImageContext frames{imaging::ColorSpace::extendedLinearBT2020};
+    explicit PeopleMatteRun(const std::shared_ptr<OwnAIEngine>& models) : engine(imaging::ColorSpace::extendedLinearBT2020, models, cache) {}
+
+    VideoAutomaticMaskEngine::Matte matte(const OwnRGBA8& frame, const std::string& source, double time) {
+        imaging::Bitmap b;
+        b.width = frame.width, b.height = frame.height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::sRGB;
+        b.data = frame.bytes;
+        return engine.segmentationMatte(frames.image(b), source, VideoAutomaticMaskSelection::people, 1, token, time);
+    }
+};
+
+bool on(const VideoAutomaticMaskEngine::Matte& m, int x, int y) { return (*m.grey)[std::size_t(y) * m.width + x] >= 128; }
+
+// A picture as a 1080-row frame (its width in proportion).
+OwnRGBA8 frameOf(const OwnRGBA8& picture) {
+    const int fh = 1080, fw = int(std::lround(double(picture.width) * fh / picture.height));
+    return OwnRGBA8{fw, fh, OwnImageResampling::resampleBytes(picture.bytes, picture.width, picture.height, 4, fw, fh,
+                                                              OwnImageResampling::Filter::triangle)};
+}
+
+}  // namespace
+
+// The "인물 자동" matte of a 1080-row frame of each picture of the second people table's judging
+// half, as it stands and mirrored: at least nine of ten rows with people pass (everyone required
+// covered 40 % of their box, at most a tenth of the matte outside everyone marked), at least 97 %
+// of the rows without anyone stay black, each way round, and the matte of the mirrored frame is
+// the mirror image of the frame's own (overlap 98 % or more).
+TEST(VideoAutomaticMaskEngine, MattesTheJudgingHalfOfTheSecondPeopleTableBothWaysRound) {
+    const std::shared_ptr<OwnAIEngine> models = personModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    HalfTally people[2], empty[2], mirrorExact;
+    for (const HalvesRow& row : peopleHalvesTable()) {
+        if (row.half != TableHalf::judging) continue;
+        const std::optional<OwnRGBA8> photo = readHalvesPicture(row);
+        if (!photo) {
+            ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row.path);
+            continue;
+        }
+        std::optional<VideoAutomaticMaskEngine::Matte> mattes[2];
+        for (const int mirrored : {0, 1}) {
+            const std::string why = std::string(row.why) + (mirrored ? ", mirrored" : "");
+            SCOPED_TRACE(why);
+            const OwnRGBA8 picture = mirrored ? mirroredPicture(*photo) : *photo;
+            PeopleMatteRun run(models);
+            const VideoAutomaticMaskEngine::Matte matte = run.matte(frameOf(picture), why, 0);
+            const std::vector<PersonBox> boxes = scaledBoxes(mirrored ? mirroredBoxes(row.people, picture.width) : row.people,
+                                                             double(matte.width) / picture.width, double(matte.height) / picture.height);
+            const PeopleScore score = scorePeople(boxes, matte.width, matte.height, [&](int x, int y) { return on(matte, x, y); });
+            const bool known = knownJudgingMiss("video", why);
+            std::printf("people halves | video | %-46s | %s%s%s\n", why.c_str(), scoreLine(score).c_str(), score.passes() ? "" : " MISS",
+                        known ? " (known)" : "");
+            if (!known) (row.people.empty() ? empty : people)[mirrored].add(why, score.passes());
+            mattes[mirrored] = matte;
+        }
+        const VideoAutomaticMaskEngine::Matte &a = *mattes[0], &b = *mattes[1];
+        const double overlap = a.width == b.width && a.height == b.height
+                                   ? mirroredOverlap(a.width, a.height, [&](int x, int y) { return on(b, x, y); },
+                                                     [&](int x, int y) { return on(a, x, y); })
+                                   : 0;
+        std::printf("people halves | video | %-46s | mirrored overlap %5.1f %%\n", row.why, 100 * overlap);
+        if (!knownJudgingMiss("video mirror", row.why)) mirrorExact.add(row.why, overlap >= kLeastMirroredOverlap);
+    }
+    const char* ways[2] = {"as they stand", "mirrored"};
+    for (const int w : {0, 1}) {
+        std::printf("people halves | video | rows with people passing, %s: %d of %d\n", ways[w], people[w].passed, people[w].judged);
+        std::printf("people halves | video | rows without anyone empty, %s: %d of %d\n", ways[w], empty[w].passed, empty[w].judged);
+        EXPECT_GE(people[w].share(), kLeastPeopleRowsPassing) << ways[w] << "; missed: " << people[w].missedList();
+        EXPECT_GE(empty[w].share(), kLeastEmptyRowsEmpty) << ways[w] << "; missed: " << empty[w].missedList();
+    }
+    EXPECT_EQ(mirrorExact.passed, mirrorExact.judged) << "mirrored mattes not the mirror image: " << mirrorExact.missedList();
+}
+
+// Generated 1080p clips (tests/support/PeopleClips.hpp) through the "인물 자동" matte, frames
+// rendered in order: every marked person required in a frame is covered in at least 98 % of those
+// frames, no frame is empty while anyone is in view, and where the picture moves less than a pixel
+// a frame at most 2 % of the matte's pixels change from one frame to the next.
+TEST(VideoAutomaticMaskEngine, HoldsThePeopleOfSlowPansTiltsAndZoomsFrameAfterFrame) {
+    const std::shared_ptr<OwnAIEngine> models = personModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    for (const PeopleClip& clip : peopleClips(12)) {
+        SCOPED_TRACE(clip.why);
+        const HalvesRow* row = halvesRowNamed(clip.row);
+        ASSERT_TRUE(row) << clip.row;
+        const std::optional<OwnRGBA8> picture = readHalvesPicture(*row);
+        ASSERT_TRUE(picture) << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
+        PeopleMatteRun run(models);
+        ClipScore score;
+        for (int i = 0; i < clip.frames; ++i) {
+            const VideoAutomaticMaskEngine::Matte matte = run.matte(clipFrame(*picture, clip, i), clip.why, i / 30.0);
+            const std::vector<PersonBox> boxes =
+                scaledBoxes(clipBoxes(row->people, picture->width, picture->height, clip, i), double(matte.width) / kClipWidth,
+                            double(matte.height) / kClipHeight);
+            score.add(boxes, matte.width, matte.height, [&](int x, int y) { return on(matte, x, y); }, clip.pixelsPerFrame < 1);
+        }
+        std::string frames;
+        for (const std::string& f : score.perFrame) frames += f + " ";
+        std::printf("people clips | %-44s | least covered %5.1f %% of frames | empty %d | worst change %5.1f %% | %s\n", clip.why,
+                    100 * score.leastCoveredShare(), score.emptyWithPeople, 100 * score.worstChange, frames.c_str());
+        if (!knownJudgingMiss("clip", clip.why)) {
+            EXPECT_GE(score.leastCoveredShare(), kLeastFramesCovered) << "frames covering each person: " << frames;
+        }
+        EXPECT_EQ(score.emptyWithPeople, 0) << "empty frames with people in view";
+        EXPECT_EQ(score.slowStepsOver, 0) << "steps changing more than 2 % of the matte, the worst " << 100 * score.worstChange << " %";
+    }
+}

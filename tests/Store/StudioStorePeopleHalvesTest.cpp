@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "PictureStoreHarness.hpp"
+#include "Platform/AV/MovieWriter.hpp"
+#include "support/MovieAssetFixture.hpp"
+#include "support/PeopleHalvesTable.hpp"
+#include "support/RunMainQueue.hpp"
+
+namespace kavri::test {
+namespace {
+
+using testing::HalfTally;
+using testing::HalvesRow;
+using testing::TableHalf;
+
+// A judged row as it stands or mirrored: its name, picture and boxes.
+struct JudgedPicture {
+    std::string why;
+    OwnRGBA8 picture;
+    std::vector<PersonBox> people;
+    bool mirrored = false;
+};
+
+// The judging half's rows of one kind, each as it stands and mirrored.
+std::vector<JudgedPicture> judgingRows(bool withPeople) {
+    std::vector<JudgedPicture> rows;
+    for (const HalvesRow& row : testing::peopleHalvesTable()) {
+        if (row.half != TableHalf::judging || row.people.empty() == withPeople) continue;
+        const std::optional<OwnRGBA8> picture = testing::readHalvesPicture(row);
+        if (!picture) {
+            ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << testing::halvesPicturePath(row.path);
+            continue;
+        }
+        rows.push_back({row.why, *picture, row.people, false});
+        rows.push_back({std::string(row.why) + ", mirrored", testing::mirroredPicture(*picture),
+                        testing::mirroredBoxes(row.people, picture->width), true});
+    }
+    return rows;
+}
+
+void expectShare(const HalfTally& tally, double least, const char* what) {
+    std::printf("people halves | %s: %d of %d\n", what, tally.passed, tally.judged);
+    EXPECT_GE(tally.share(), least) << what << ": " << tally.passed << " of " << tally.judged << "; missed: " << tally.missedList();
+}
+
+// A short movie of the picture held still (its size rounded down to even), for the video entry.
+MediaAsset writeStillMovie(const testing::TempFolder& media, const OwnRGBA8& picture) {
+    const int width = picture.width & ~1, height = picture.height & ~1;
+    av::MovieWriterSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.quality = 12;
+    av::MovieSource source;
+    source.frameCount = 3;
+    source.frameAt = [&](std::int64_t) {
+        av::PixelBuffer frame(width, height, av::PixelFormat::bgra8, av::ColorTags::rec709());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = &picture.bytes[(std::size_t(y) * picture.width + x) * 4];
+                std::uint8_t* q = frame.row(0, y) + 4 * x;
+                q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = 255;
+            }
+        return frame;
+    };
+    av::writeMovie(media.file("still.mp4"), settings, source);
+    MediaAsset movie;
+    movie.name = "still.mp4";
+    movie.path = media.file("still.mp4");
+    movie.kind = MediaKind::video;
+    movie.width = width;
+    movie.height = height;
+    movie.duration = 0.1;
+    return movie;
+}
+
+// The video entry "인물 자동" on a movie of the picture: whether it added the mask (it refuses a
+// frame in which it finds nobody).
+bool peopleEntryAccepts(const OwnRGBA8& picture, const std::filesystem::path& models) {
+    OwnAIInput::shared().useModelFolder(models);
+    testing::TempFolder media;
+    StoreHarness h;
+    const MediaAsset movie = writeStillMovie(media, picture);
+    StudioProject p;
+    p.workspace = Workspace::video;
+    p.assets = {movie};
+    const TimelineClip clip = testing::timelineClip(movie.id, 0, 0, movie.duration);
+    p.clips = {clip};
+    h.open(p);
+    h.store->selectedClip = clip.id;
+    bool finished = false;
+    const dispatch::Task<void> run = h.store->addAutomaticVideoMask(VideoAutomaticMaskSelection::people, std::nullopt, [&] { finished = true; });
+    EXPECT_FALSE(run.isEmpty());
+    runMainQueueUntil([&] { return finished; });
+    OwnAIInput::shared().useModelFolder(std::nullopt);
+    const auto& masks = h.store->project->clips[0].masks;
+    const bool added = masks && !masks->empty();
+    if (!added) {
+        EXPECT_EQ(*h.store->error, std::optional<std::string>("현재 프레임에서 인물을 찾지 못했습니다.")) << "the refusal";
+    }
+    return added;
+}
+
+}  // namespace
+
+// The subject entry on the judging half of the second people table, whose pictures no rule of the
+// people mask was set on: in at least nine of ten rows with people everyone at least a tenth of
+// the picture's height and half in view is selected (40 % of their box) with at most a tenth of
+// the mask outside everyone marked, counted as the pictures stand and mirrored apart; and the
+// mask of each mirrored picture is the mirror image of the picture's own (overlap 98 % or more).
+TEST(StudioStorePeopleHalves, TheSubjectEntrySelectsEveryoneInTheJudgingHalfBothWaysRound) {
+    const std::filesystem::path models = installedModels();
+    if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    HalfTally standing, mirrored, mirrorExact;
+    std::optional<imaging::GreyscalePngPixels> unmirrored;
+    for (const JudgedPicture& row : judgingRows(true)) {
+        SCOPED_TRACE(row.why);
+        PictureStore t(row.picture, models);
+        // A refusal ("피사체를 찾지 못했습니다") is a miss of the row like any other.
+        const auto result = t.run([&](auto done) { createSubjectMask(t.s(), SubjectMaskSelection::subject, MaskOperation::add, true, {}, done); });
+        const std::optional<imaging::GreyscalePngPixels> matte = result && !*result ? t.newestMatte() : std::nullopt;
+        const bool known = testing::knownJudgingMiss("subject", row.why);
+        const testing::PeopleScore score =
+            matte ? scoredMatte(*matte, row.people, row.picture.width, row.picture.height) : testing::PeopleScore{};
+        const bool passes = matte && score.passes();
+        const std::string refusal = !result ? "never reported back" : *result ? "refused: " + **result : "";
+        std::printf("people halves | subject | %-46s | %s%s%s%s\n", row.why.c_str(), testing::scoreLine(score).c_str(), refusal.c_str(),
+                    passes ? "" : " MISS", known ? " (known)" : "");
+        if (!known) (row.mirrored ? mirrored : standing).add(row.why, passes);
+        if (!row.mirrored) {
+            unmirrored = matte;
+            continue;
+        }
+        // The overlap of this mask with the mirror image of the row's own, in the rows' order.
+        double overlap = 0;
+        if (matte && unmirrored && unmirrored->width == matte->width && unmirrored->height == matte->height)
+            overlap = testing::mirroredOverlap(
+                matte->width, matte->height, [&](int x, int y) { return matte->pixels[std::size_t(y) * matte->width + x] >= 128; },
+                [&](int x, int y) { return unmirrored->pixels[std::size_t(y) * unmirrored->width + x] >= 128; });
+        std::printf("people halves | subject | %-46s | mirrored overlap %5.1f %%\n", row.why.c_str(), 100 * overlap);
+        if (!testing::knownJudgingMiss("subject mirror", row.why)) mirrorExact.add(row.why, overlap >= testing::kLeastMirroredOverlap);
+    }
+    expectShare(standing, testing::kLeastPeopleRowsPassing, "rows with people passing, as they stand");
+    expectShare(mirrored, testing::kLeastPeopleRowsPassing, "rows with people passing, mirrored");
+    expectShare(mirrorExact, 1.0, "rows whose mirrored mask is the mirror image");
+}
+
+// The video entry "인물 자동" on a short movie of each picture of the judging half, as it stands
+// and mirrored: at least 97 % of the rows without anyone are refused ("현재 프레임에서 인물을 찾지
+// 못했습니다."), so no mask is added where nobody is, and at least nine of ten rows with people get
+// their mask.
+TEST(StudioStorePeopleHalves, ThePeopleEntryRefusesTheJudgingHalfsPicturesWithoutAnyone) {
+    const std::filesystem::path models = installedModels();
+    if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    for (const bool withPeople : {false, true}) {
+        HalfTally standing, mirrored;
+        for (const JudgedPicture& row : judgingRows(withPeople)) {
+            SCOPED_TRACE(row.why);
+            const bool accepted = peopleEntryAccepts(row.picture, models);
+            const bool passes = accepted == withPeople;
+            const bool known = testing::knownJudgingMiss("people", row.why);
+            std::printf("people halves | people | %-46s | %s%s%s\n", row.why.c_str(), accepted ? "mask added" : "refused",
+                        passes ? "" : " MISS", known ? " (known)" : "");
+            if (!known) (row.mirrored ? mirrored : standing).add(row.why, passes);
+        }
+        const double least = withPeople ? testing::kLeastPeopleRowsPassing : testing::kLeastEmptyRowsEmpty;
+        expectShare(standing, least, withPeople ? "rows with people given a mask, as they stand" : "rows without anyone refused, as they stand");
+        expectShare(mirrored, least, withPeople ? "rows with people given a mask, mirrored" : "rows without anyone refused, mirrored");
+    }
+}
+
+}  // namespace kavri::test
