@@ -70,7 +70,7 @@ if not any(not os.path.basename(p).upper().startswith("NOTICE") for p in own):
                  + open(common, encoding="utf-8").read().rstrip("\n"))
 if network_licence:
     name, holder = network_licence.split("|", 1)
-    lines.append(f"The network itself: {name}, {holder}")
+    lines.append(f"Licence: {name} (the network itself: {holder})")
     common = os.path.join("/usr/share/common-licenses", name)
     if not os.path.isfile(common):
         sys.exit(f"install-models: {common} does not exist")
