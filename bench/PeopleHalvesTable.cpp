@@ -31,6 +31,7 @@
 #include "Platform/AV/FrameReader.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
+#include "support/InstalledPeopleEngine.hpp"
 #include "support/MedianTiming.hpp"
 #include "support/PeopleClips.hpp"
 
@@ -39,15 +40,7 @@ using namespace kavri::testing;
 
 namespace {
 
-std::shared_ptr<OwnAIEngine> installedEngine() {
-    static std::shared_ptr<OwnAIEngine> engine = []() -> std::shared_ptr<OwnAIEngine> {
-        auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
-        if (!manifest) return nullptr;
-        auto e = std::make_shared<OwnAIEngine>(manifest->parent_path());
-        return e->hasPersonModels() ? e : nullptr;
-    }();
-    return engine;
-}
+std::shared_ptr<OwnAIEngine> installedEngine() { return bench::installedPeopleEngine(); }
 
 bool skipWithoutModels(benchmark::State& state) {
     if (installedEngine()) return false;

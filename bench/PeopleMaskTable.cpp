@@ -15,6 +15,7 @@
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
+#include "support/InstalledPeopleEngine.hpp"
 #include "support/PeoplePictureTable.hpp"
 
 using namespace kavri;
@@ -22,15 +23,7 @@ using namespace kavri::testing;
 
 namespace {
 
-std::shared_ptr<OwnAIEngine> installedEngine() {
-    static std::shared_ptr<OwnAIEngine> engine = []() -> std::shared_ptr<OwnAIEngine> {
-        auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
-        if (!manifest) return nullptr;
-        auto e = std::make_shared<OwnAIEngine>(manifest->parent_path());
-        return e->hasPersonModels() ? e : nullptr;
-    }();
-    return engine;
-}
+std::shared_ptr<OwnAIEngine> installedEngine() { return bench::installedPeopleEngine(); }
 
 struct Row {
     std::string name;

@@ -15,6 +15,7 @@
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
+#include "support/InstalledPersonModels.hpp"
 #include "support/PeoplePictureTable.hpp"
 #include "support/PlayersPhotograph.hpp"
 #include "support/PortraitFixture.hpp"
@@ -67,16 +68,6 @@ Picture portraitsOnAWall(int width, int height, const std::vector<std::array<int
     return p;
 }
 
-// The installed models' folder; empty without the segmentation network or the people detector.
-std::filesystem::path personModelsFolder() {
-    const auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
-    if (!manifest) return {};
-    const std::filesystem::path folder = manifest->parent_path();
-    return std::filesystem::exists(folder / "selfie_segmentation.onnx") && std::filesystem::exists(folder / "people_detection.onnx")
-               ? folder
-               : std::filesystem::path();
-}
-
 double share(const std::vector<float>& values) {
     std::size_t selected = 0;
     for (float v : values) selected += v >= 0.5f;
@@ -89,7 +80,7 @@ double share(const std::vector<float>& values) {
 // person selected (near, far, several, at the frame's edge), nothing selected where nobody is
 // (animals, objects, a painting). Each row reports the share selected and the IoU.
 TEST(OwnPeopleMaskModel, SelectsThePeopleOfEachPictureAndNothingWhereNobodyIs) {
-    const std::filesystem::path models = personModelsFolder();
+    const std::filesystem::path models = kavri::testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     if (!std::filesystem::exists(std::string(kSamples) + "baboon.jpg")) FAIL() << "opencv-doc is not installed";
     OwnAIEngine engine(models);
@@ -130,7 +121,7 @@ TEST(OwnPeopleMaskModel, SelectsThePeopleOfEachPictureAndNothingWhereNobodyIs) {
 // they stand and mirrored, at their own size: the people mask selects nothing, whichever way
 // round the picture faces.
 TEST(OwnPeopleMaskModel, SelectsNobodyInThePicturesOfThePeopleTableWithoutAnyoneEitherWayRound) {
-    const std::filesystem::path models = personModelsFolder();
+    const std::filesystem::path models = kavri::testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     OwnAIEngine engine(models);
     for (const MarkedPicture& marked : markedPeoplePictures()) {
@@ -154,7 +145,7 @@ TEST(OwnPeopleMaskModel, SelectsNobodyInThePicturesOfThePeopleTableWithoutAnyone
 // share work differently: a man at the frame's edge confirmed against the answer, a small figure
 // looked at again in windows, a grainy frame filled over its shirt.
 TEST(OwnPeopleMaskModel, GivesTheSameMatteOnOneCoreAsOnAll) {
-    const std::filesystem::path models = personModelsFolder();
+    const std::filesystem::path models = kavri::testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     std::optional<Picture> players = samplePhoto("basketball2.png");
     if (!players) FAIL() << "opencv-doc is not installed";
@@ -194,7 +185,7 @@ TEST(OwnPeopleMaskModel, GivesTheSameMatteOnOneCoreAsOnAll) {
 // picture gives the mirrored mask (the pixels at or above one half, intersection over union at
 // least 0.98) and the same number of people.
 TEST(OwnPeopleMaskModel, GivesTheMirroredMaskForTheMirroredPicture) {
-    const std::filesystem::path models = personModelsFolder();
+    const std::filesystem::path models = kavri::testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     OwnAIEngine engine(models);
     for (const MarkedPicture& marked : markedPeoplePictures()) {

@@ -15,21 +15,12 @@
 #include "Platform/Imaging/ImageFile.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
 #include "StoreHarness.hpp"
+#include "support/InstalledPersonModels.hpp"
 #include "support/PeoplePictureTable.hpp"
 
 namespace kavri::test {
 
 using testing::PersonBox;
-
-// The installed models' folder; empty without them.
-inline std::filesystem::path installedModels() {
-    const auto manifest = StudioResourceAnchor::resourceURL("OwnAI/manifest.json");
-    if (!manifest) return {};
-    const std::filesystem::path folder = manifest->parent_path();
-    return std::filesystem::exists(folder / "selfie_segmentation.onnx") && std::filesystem::exists(folder / "people_detection.onnx")
-               ? folder
-               : std::filesystem::path();
-}
 
 // Layer A of a photo project showing the picture (written as a PNG file of the asset's size),
 // with the installed models.

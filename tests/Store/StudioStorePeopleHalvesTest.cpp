@@ -111,7 +111,7 @@ bool peopleEntryAccepts(const OwnRGBA8& picture, const std::filesystem::path& mo
 // the mask outside everyone marked, counted as the pictures stand and mirrored apart; and the
 // mask of each mirrored picture is the mirror image of the picture's own (overlap 98 % or more).
 TEST(StudioStorePeopleHalves, TheSubjectEntrySelectsEveryoneInTheJudgingHalfBothWaysRound) {
-    const std::filesystem::path models = installedModels();
+    const std::filesystem::path models = testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     HalfTally standing, mirrored, mirrorExact;
     std::optional<imaging::GreyscalePngPixels> unmirrored;
@@ -152,7 +152,7 @@ TEST(StudioStorePeopleHalves, TheSubjectEntrySelectsEveryoneInTheJudgingHalfBoth
 // 못했습니다."), so no mask is added where nobody is, and at least nine of ten rows with people get
 // their mask.
 TEST(StudioStorePeopleHalves, ThePeopleEntryRefusesTheJudgingHalfsPicturesWithoutAnyone) {
-    const std::filesystem::path models = installedModels();
+    const std::filesystem::path models = testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     for (const bool withPeople : {false, true}) {
         HalfTally standing, mirrored;

@@ -67,7 +67,7 @@ void expectScore(const testing::PeopleScore& score, const char* entry, const Tab
 // marked people. Pictures without anyone are left to the middle subject's cut, not judged here;
 // the pictures the table marks as known misses are reported only.
 TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsEveryoneMarked) {
-    const std::filesystem::path models = installedModels();
+    const std::filesystem::path models = testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     for (const TableRow& row : tableRows()) {
         if (row.people.empty()) continue;
@@ -84,7 +84,7 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsEveryoneMarked) {
 // edge are reported beside it: a known miss (the people detector's box holds her to that edge, and
 // the segmentation network's square round her marks the stripes there).
 TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheAstronaut) {
-    const std::filesystem::path models = installedModels();
+    const std::filesystem::path models = testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     const MarkedPicture& astronaut = testing::markedPeoplePictures().front();
     ASSERT_STREQ(astronaut.why, "astronaut");
@@ -112,7 +112,7 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheAstronaut) {
 // scan sees at a likely score only, and the woman at the top right beside a man, whom the
 // detector sees only together with him.
 TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutThePavementTheyWalkOn) {
-    const std::filesystem::path models = installedModels();
+    const std::filesystem::path models = testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     const auto& table = testing::markedPeoplePictures();
     const auto street = std::ranges::find_if(table, [](const MarkedPicture& m) { return std::string(m.why).starts_with("street"); });
@@ -158,7 +158,7 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
 // frames 210 and 290 the whole picture shows every walker too small for the detector: only the
 // scan of the picture finds them.
 TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheWalkersInStillsOfAStreetMovie) {
-    const std::filesystem::path models = installedModels();
+    const std::filesystem::path models = testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     const std::string movie = testing::kStreetMovie;
     if (!std::filesystem::exists(movie)) FAIL() << "opencv-doc is not installed";
