@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 
@@ -34,11 +35,20 @@ std::vector<float> squareAnswer(OwnAIEngine& engine, const vision::Tensor& input
     return std::move(answer.values);
 }
 
-// The square's answer enlarged to width × height, each value in 0…1.
+// The square's answer enlarged to width × height, each value in 0…1: all of it, or only `part`.
+void limitToUnit(std::vector<float>& values) {
+    for (float& v : values) v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+}
 std::vector<float> enlargedAnswer(const std::vector<float>& square, int width, int height) {
     constexpr int side = kOwnSegmentationSide;
     std::vector<float> values = OwnImageResampling::resampleFloats(square, side, side, width, height);
-    for (float& v : values) v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+    limitToUnit(values);
+    return values;
+}
+std::vector<float> enlargedPart(const std::vector<float>& square, int width, int height, const OwnImageResampling::Part& part) {
+    constexpr int side = kOwnSegmentationSide;
+    std::vector<float> values = OwnImageResampling::resampleFloatsPart(square, side, side, width, height, part);
+    limitToUnit(values);
     return values;
 }
 
@@ -48,9 +58,10 @@ void mirrorRows(std::vector<float>& values, int side) {
         std::reverse(values.begin() + std::ptrdiff_t(row * side), values.begin() + std::ptrdiff_t((row + 1) * side));
 }
 
-// The network's answer for a picture (width × height × 3 bytes), at its size. The picture is
-// shown one fixed way round, mirrored when the right half of what the network sees is the
-// brighter, so that a mirrored picture gets the mirrored answer.
+// The network's answer for a picture (width × height × 3 bytes), in its own square (enlarged to
+// the picture's size by enlargedAnswer). The picture is shown one fixed way round, mirrored when
+// the right half of what the network sees is the brighter, so that a mirrored picture gets the
+// mirrored answer.
 std::vector<float> networkAnswer(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                  const dispatch::CancellationToken& cancellation) {
     constexpr int side = kOwnSegmentationSide;
@@ -63,14 +74,15 @@ std::vector<float> networkAnswer(OwnAIEngine& engine, const std::vector<std::uin
     if (mirrored) mirrorRows(input.values, side);
     std::vector<float> square = squareAnswer(engine, input, cancellation);
     if (mirrored) mirrorRows(square, side);
-    return enlargedAnswer(square, width, height);
+    return square;
 }
 
 // The landmark network's outline of one person in a square (picture pixels: top-left corner and
 // side; black beyond the picture's edges): it sees the square at 256 × 256 ("input", values 0…1)
-// and answers "segmentation" (1 × 1 × 256 × 256 logits of that person's outline). Returned as
-// pixels × pixels values 0…1 over the square (its side in picture pixels, at most
-// kLargestOutline). The square is shown one fixed way round, as above.
+// and answers "segmentation" (1 × 1 × 256 × 256 logits of that person's outline). Returned as the
+// 256 × 256 values 0…1 of the outline, to be enlarged to pixels × pixels values over the square
+// (its side in picture pixels, at most kLargestOutline). The square is shown one fixed way round,
+// as above.
 constexpr int kLandmarkSide = 256;
 constexpr int kLargestOutline = 1024;
 struct Square {
@@ -109,9 +121,7 @@ std::vector<float> landmarkOutline(OwnAIEngine& engine, const std::vector<std::u
     if (logits.size() != plane) throw OwnAIError(OwnAIError::Case::invalidModel);
     for (float& v : logits) v = std::isfinite(v) ? 1.0f / (1.0f + std::exp(-v)) : 0.0f;
     if (mirrored) mirrorRows(logits, side);
-    std::vector<float> values = OwnImageResampling::resampleFloats(logits, side, side, square.pixels, square.pixels);
-    for (float& v : values) v = std::clamp(v, 0.0f, 1.0f);
-    return values;
+    return std::move(logits);
 }
 
 Square landmarkSquare(const OwnPersonBox& b) {
@@ -223,54 +233,113 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
             windows.push_back(outlineWindow(people[p], w, h));
         }
     }
-    // The segmentation network's squares and the landmark network's outlines of the best people,
-    // all side by side.
+    // The segmentation network's squares and the landmark network's outlines of the best people:
+    // each network's passes side by side, the two networks at once.
     const std::size_t outlined = std::min(people.size(), std::size_t(kOwnMostOutlines));
-    std::vector<std::vector<float>> outlines(windows.size()), figures(outlined);
+    std::vector<std::vector<float>> answers(windows.size()), shapes(outlined);
     std::vector<Square> squares(outlined);
-    OwnAIEngine::forPassesSideBySide(windows.size() + outlined, [&](std::size_t i) {
-        cancellation.throwIfCancelled();
-        if (i < windows.size()) {
-            outlines[i] = networkAnswer(engine, cropped(rgb, w, windows[i]), windows[i].width, windows[i].height, cancellation);
-        } else {
-            const std::size_t p = i - windows.size();
-            squares[p] = landmarkSquare(people[p]);
-            figures[p] = landmarkOutline(engine, rgb, w, h, squares[p], cancellation);
-        }
-    });
-    if (std::ranges::any_of(outlines, [](const std::vector<float>& o) { return o.empty(); }) ||
-        std::ranges::any_of(figures, [](const std::vector<float>& o) { return o.empty(); }))
+    for (std::size_t p = 0; p < outlined; ++p) squares[p] = landmarkSquare(people[p]);
+    tbb::parallel_invoke(
+        [&] {
+            OwnAIEngine::forPassesSideBySide(windows.size(), [&](std::size_t i) {
+                cancellation.throwIfCancelled();
+                answers[i] = networkAnswer(engine, cropped(rgb, w, windows[i]), windows[i].width, windows[i].height, cancellation);
+            });
+        },
+        [&] {
+            OwnAIEngine::forPassesSideBySide(outlined, [&](std::size_t p) {
+                cancellation.throwIfCancelled();
+                shapes[p] = landmarkOutline(engine, rgb, w, h, squares[p], cancellation);
+            });
+        });
+    if (std::ranges::any_of(answers, [](const std::vector<float>& o) { return o.empty(); }) ||
+        std::ranges::any_of(shapes, [](const std::vector<float>& o) { return o.empty(); }) || whole.empty())
         throw dispatch::Cancelled();
 
+    // The answers are enlarged only where the boxes of the people they outline reach: each square
+    // of the segmentation network over its people's boxes, its answer for the whole picture over
+    // the boxes of those beyond, and each landmark outline over its person's box. `column` and
+    // `row` are where the outline of person p holds picture column x and row y.
+    const auto column = [&](std::size_t p, int x) { return int((x + 0.5 - squares[p].x) * (squares[p].pixels / squares[p].side)); };
+    const auto row = [&](std::size_t p, int y) { return int((y + 0.5 - squares[p].y) * (squares[p].pixels / squares[p].side)); };
+    const auto joined = [](const Window& a, const Window& b) {
+        if (a.width <= 0 || a.height <= 0) return b;
+        if (b.width <= 0 || b.height <= 0) return a;
+        const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+        return Window{x0, y0, x1 - x0, y1 - y0};
+    };
+    const auto within = [](const Window& a, const Window& b) {
+        const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+        const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+        return x1 > x0 && y1 > y0 ? Window{x0, y0, x1 - x0, y1 - y0} : Window{};
+    };
+    std::vector<Window> answerParts(windows.size()), shapeParts(outlined);
+    Window wholePart;
+    for (std::size_t p = 0; p < people.size(); ++p) {
+        const Window box = keptBox(people[p], w, h);
+        if (box.width <= 0 || box.height <= 0) continue;
+        if (own[p] >= 0) {
+            const std::size_t i = std::size_t(own[p]);
+            answerParts[i] = joined(answerParts[i], within(box, windows[i]));
+        } else {
+            wholePart = joined(wholePart, box);
+        }
+        if (p < outlined) {
+            const int last = squares[p].pixels - 1;
+            const int u0 = std::max(0, column(p, box.x)), u1 = std::min(last, column(p, box.x + box.width - 1));
+            const int t0 = std::max(0, row(p, box.y)), t1 = std::min(last, row(p, box.y + box.height - 1));
+            if (u1 >= u0 && t1 >= t0) shapeParts[p] = {u0, t0, u1 - u0 + 1, t1 - t0 + 1};
+        }
+    }
+    std::vector<std::vector<float>> outlines(windows.size()), figures(outlined);
+    std::vector<float> wholeValues;
+    const auto part = [](const Window& a, int dx, int dy) { return OwnImageResampling::Part{a.x - dx, a.y - dy, a.width, a.height}; };
+    tbb::parallel_for(std::size_t(0), windows.size() + outlined + 1, [&](std::size_t i) {
+        if (i < windows.size()) {
+            if (answerParts[i].width > 0)
+                outlines[i] = enlargedPart(answers[i], windows[i].width, windows[i].height, part(answerParts[i], windows[i].x, windows[i].y));
+        } else if (i < windows.size() + outlined) {
+            const std::size_t p = i - windows.size();
+            if (shapeParts[p].width <= 0) return;
+            figures[p] = OwnImageResampling::resampleFloatsPart(shapes[p], kLandmarkSide, kLandmarkSide, squares[p].pixels,
+                                                                squares[p].pixels, part(shapeParts[p], 0, 0));
+            for (float& v : figures[p]) v = std::clamp(v, 0.0f, 1.0f);
+        } else if (wholePart.width > 0) {
+            wholeValues = enlargedPart(whole, w, h, part(wholePart, 0, 0));
+        }
+    });
+
     // The union of the outlines, each inside its person's box: the segmentation network's square
-    // (or its answer for the whole picture) and the landmark network's outline.
+    // (or its answer for the whole picture) and the landmark network's outline. People one after
+    // another, the rows of each box on all cores.
     std::vector<std::uint8_t> inside(mask.values.size(), 0);
     double enlargement = double(std::max(w, h)) / kOwnSegmentationSide;
     for (std::size_t p = 0; p < people.size(); ++p) {
         const Window box = keptBox(people[p], w, h);
         const Window* window = own[p] >= 0 ? &windows[std::size_t(own[p])] : nullptr;
-        const std::vector<float>& answer = window ? outlines[std::size_t(own[p])] : whole;
+        const std::vector<float>& answer = window ? outlines[std::size_t(own[p])] : wholeValues;
+        const Window& answerPart = window ? answerParts[std::size_t(own[p])] : wholePart;
         if (window) enlargement = std::min(enlargement, double(std::max(window->width, window->height)) / kOwnSegmentationSide);
-        for (int y = box.y; y < box.y + box.height; ++y)
-            for (int x = box.x; x < box.x + box.width; ++x) {
-                const std::size_t at = std::size_t(y) * w + x;
-                inside[at] = 1;
-                float v = 0;
-                if (!window) {
-                    v = answer[at];
-                } else if (x >= window->x && x < window->x + window->width && y >= window->y && y < window->y + window->height) {
-                    v = answer[std::size_t(y - window->y) * window->width + std::size_t(x - window->x)];
-                }
-                if (p < outlined) {
-                    const Square& q = squares[p];
-                    const double k = q.pixels / q.side;
-                    const int u = int((x + 0.5 - q.x) * k), t = int((y + 0.5 - q.y) * k);
-                    if (u >= 0 && t >= 0 && u < q.pixels && t < q.pixels) {
-                        v = std::max(v, figures[p][std::size_t(t) * q.pixels + std::size_t(u)]);
+        tbb::parallel_for(tbb::blocked_range<int>(box.y, box.y + std::max(box.height, 0), 8), [&](const tbb::blocked_range<int>& rows) {
+            for (int y = rows.begin(); y < rows.end(); ++y)
+                for (int x = box.x; x < box.x + box.width; ++x) {
+                    const std::size_t at = std::size_t(y) * w + x;
+                    inside[at] = 1;
+                    float v = 0;
+                    if (!window || (x >= window->x && x < window->x + window->width && y >= window->y && y < window->y + window->height))
+                        v = answer[std::size_t(y - answerPart.y) * answerPart.width + std::size_t(x - answerPart.x)];
+                    if (p < outlined) {
+                        const Square& q = squares[p];
+                        const int u = column(p, x), t = row(p, y);
+                        if (u >= 0 && t >= 0 && u < q.pixels && t < q.pixels) {
+                            const Window& f = shapeParts[p];
+                            v = std::max(v, figures[p][std::size_t(t - f.y) * f.width + std::size_t(u - f.x)]);
+                        }
                     }
+                    mask.values[at] = std::max(mask.values[at], v);
                 }
-                mask.values[at] = std::max(mask.values[at], v);
-            }
+        });
     }
     cancellation.throwIfCancelled();
     // An answer enlarged from the network's square steps in blocks: its edges are moved onto the picture's.
