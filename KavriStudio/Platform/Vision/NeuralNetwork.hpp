@@ -64,10 +64,12 @@ struct ModelManifest {
 // and the inputs have the shapes it declares, otherwise by OpenCV's DNN module. Passes may be
 // started from several threads at once: up to kPassesSideBySide run side by side, each on its own
 // copy of the network (intermediate values are kept per copy), and a further one waits for a copy
-// to be free.
+// to be free. A copy is made only when a pass finds every copy busy. The small networks use few
+// cores a pass, so that a batch of their passes (the outlines of eight people) keeps every core
+// busy only when most of it runs at once.
 class NeuralNetwork {
 public:
-    static constexpr int kPassesSideBySide = 3;
+    static constexpr int kPassesSideBySide = 8;
     static constexpr std::int64_t kByteLimit = 256 * 1024 * 1024;
     // `general` runs every pass on OpenCV's module, the engine that reads any graph.
     enum class Engine { fastest, general };

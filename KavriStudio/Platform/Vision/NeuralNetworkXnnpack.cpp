@@ -112,8 +112,14 @@ public:
                 for (std::size_t p = 0; p < hw; ++p) v.data[(a * hw + p) * c + k] = nchw[(a * c + k) * hw + p];
     }
 
-    void run() {
+    // Runs the steps the named outputs depend on; the others (a head of the network whose answer
+    // is not asked for) are left out.
+    void run(const std::vector<std::string>& outputs) {
+        auto found = needed_.find(outputs);
+        if (found == needed_.end()) found = needed_.emplace(outputs, neededNodes(outputs)).first;
+        const std::vector<char>& needed = found->second;
         for (Step& s : steps_) {
+            if (!needed[s.node]) continue;
             if (s.op) {
                 if (xnn_run_operator(s.op.get(), pool_) != xnn_status_success) throw NotTaken{"a pass failed"};
             } else {
@@ -142,7 +148,28 @@ private:
     struct Step {
         Operator op{nullptr, &xnn_delete_operator};
         std::function<void()> own;
+        std::size_t node = 0;  // the graph's node it computes
     };
+
+    // The nodes whose values the outputs are computed from, by node index.
+    std::vector<char> neededNodes(const std::vector<std::string>& outputs) const {
+        std::vector<char> needed(inputsOf_.size(), 0);
+        std::vector<std::size_t> pending;
+        const auto need = [&](const std::string& name) {
+            const auto it = producer_.find(name);
+            if (it != producer_.end() && !needed[it->second]) {
+                needed[it->second] = 1;
+                pending.push_back(it->second);
+            }
+        };
+        for (const std::string& name : outputs) need(name);
+        while (!pending.empty()) {
+            const std::size_t n = pending.back();
+            pending.pop_back();
+            for (const std::string& input : inputsOf_[n]) need(input);
+        }
+        return needed;
+    }
 
     // Memory for a value, and the reads of it (and of the values aliasing it) still to be set up:
     // once none is left, a later value may take it over.
@@ -227,6 +254,7 @@ private:
     void add(Operator op) {
         Step s;
         s.op = std::move(op);
+        s.node = building_;
         steps_.push_back(std::move(s));
     }
 
@@ -262,6 +290,9 @@ private:
         for (std::size_t i = 0; i < g.nodes.size(); ++i) {
             const OnnxNodeRecord& n = g.nodes[i];
             if (n.outputs.size() != 1) throw NotTaken{"a node of several outputs"};
+            building_ = i;
+            inputsOf_.push_back(n.inputs);
+            producer_[n.outputs[0]] = i;
             if (fused_.contains(i)) define(n.outputs[0], activation(n.inputs.at(0)));
             else node(g, i);
             release(n);
@@ -695,6 +726,7 @@ private:
         }
         float* out = y.data;
         Step s;
+        s.node = building_;
         s.own = [blocks, outer, out] {
             float* to = out;
             for (std::size_t o = 0; o < outer; ++o)
@@ -713,6 +745,10 @@ private:
     std::set<std::string> graphOutputs_;
     std::set<std::size_t> fused_;
     std::vector<Step> steps_;
+    std::size_t building_ = 0;  // the node being set up
+    std::vector<std::vector<std::string>> inputsOf_;  // each node's inputs
+    std::map<std::string, std::size_t> producer_;    // the node making each value
+    std::map<std::vector<std::string>, std::vector<char>> needed_;  // neededNodes, by the outputs asked for
 };
 
 class XnnpackNetwork final : public NetworkRun {
@@ -737,7 +773,7 @@ public:
         try {
             // The kernels' loops are shared out while the copy is held: isolated, the thread
             // waiting for their parts takes no other task meanwhile (one that could wait for a copy).
-            tbb::this_task_arena::isolate([&] { (*copy).run(); });
+            tbb::this_task_arena::isolate([&] { (*copy).run(outputNames); });
         } catch (const NotTaken& e) {
             logError("vision", "model pass failed: " + e.why);
             throw ModelError(ModelError::Kind::invalid, where_ + ": " + e.why);
