@@ -126,7 +126,7 @@ std::vector<std::uint8_t> enlargedCut(const std::vector<std::uint8_t>& cut, int 
                             vision::matteRefinementRadius(enlargement));
     std::vector<std::uint8_t> matte(up.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, matte.size(), 65536), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t i = r.begin(); i < r.end(); ++i) matte[i] = std::uint8_t(std::clamp(std::lround(up[i] * 255.0f), 0L, 255L));
+        for (std::size_t i = r.begin(); i < r.end(); ++i) matte[i] = subjectMatteLevel(up[i]);
     });
     return matte;
 }
@@ -199,7 +199,7 @@ std::vector<std::uint8_t> SubjectMaskEngine::subjectMatte(const OwnRGBA8& workin
         ahead->giveUp();
         std::vector<std::uint8_t> matte(people.values.size());
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, matte.size(), 65536), [&](const tbb::blocked_range<std::size_t>& r) {
-            for (std::size_t i = r.begin(); i < r.end(); ++i) matte[i] = std::uint8_t(std::lround(people.values[i] * 255.0f));
+            for (std::size_t i = r.begin(); i < r.end(); ++i) matte[i] = subjectMatteLevel(people.values[i]);
         });
         return matte;
     }

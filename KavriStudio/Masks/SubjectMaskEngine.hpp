@@ -23,6 +23,16 @@ private:
     Case case_;
 };
 
+// A matte value 0…1 as an 8-bit level: v × 255 to the nearest whole number, halves upwards, as
+// std::lround gives it (without its call for every pixel of a frame).
+inline std::uint8_t subjectMatteLevel(float v) {
+    const float x = v * 255.0f;
+    if (!(x > 0.0f)) return 0;
+    if (x >= 255.0f) return 255;
+    const int whole = int(x);
+    return std::uint8_t(whole + (x - float(whole) >= 0.5f ? 1 : 0));
+}
+
 // The working size of a picture: its longer side reduced to maxDimension limited to 1024…2048,
 // never enlarged.
 struct SubjectMaskWorkingSize {

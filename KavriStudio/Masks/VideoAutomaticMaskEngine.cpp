@@ -45,7 +45,7 @@ const std::vector<std::string>& personModels() {
 std::vector<std::uint8_t> greyOf(const std::vector<float>& values) {
     std::vector<std::uint8_t> grey(values.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, values.size(), 65536), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t i = r.begin(); i < r.end(); ++i) grey[i] = std::uint8_t(std::clamp(std::lround(values[i] * 255.0f), 0L, 255L));
+        for (std::size_t i = r.begin(); i < r.end(); ++i) grey[i] = subjectMatteLevel(values[i]);
     });
     return grey;
 }
