@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "Masks/TrackedBoxContent.hpp"
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Vision/PlanarTracker.hpp"
 #include "Platform/Vision/TrackerFrames.hpp"
@@ -50,13 +51,14 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
 
     vision::TrackerFrames frames(path, times, backward, [token] { return token.isCancelled(); });
     std::unique_ptr<vision::PlanarTracker> tracker;
+    std::optional<TrackedBoxContent> content;
     bool completed = !times.empty();
     // Records the box of a frame; false when it is not one to keep.
     double w = 0, h = 0;
     auto record = [&](const vision::TrackerObservation& seen, std::size_t i, bool bridged = false) {
-        // The box that holds the tracked region, whose width and height scale on their own.
-        double x0 = seen.corners[0].x, x1 = x0, y0 = seen.corners[0].y, y1 = y0;
-        for (const Point& c : seen.corners) x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+        // The box that holds what the region's box was drawn round, whose width and height scale on
+        // their own.
+        const auto [x0, y0, x1, y1] = content->boxAt(seen);
         const double bw = (x1 - x0) / w, bh = (y1 - y0) / h;
         const NormalizedPoint centre{(x0 + x1) / 2 / w, 1 - (y0 + y1) / 2 / h};
         MaskTrackingSample sample{times[i], centre, bw / r.width, bh / r.height, std::clamp(seen.confidence, 0.0, 1.0),
@@ -89,13 +91,13 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
             // Mask coordinates count y upwards; the frame's rows count downwards.
             const double left = r.x * w, right = (r.x + r.width) * w;
             const double top = (1 - r.y - r.height) * h, bottom = (1 - r.y) * h;
+            const std::array<Point, 4> box{Point{left, top}, Point{right, top}, Point{right, bottom}, Point{left, bottom}};
             try {
-                tracker = std::make_unique<vision::PlanarTracker>(
-                    vision::TrackerModel::box, grey,
-                    std::array<Point, 4>{Point{left, top}, Point{right, top}, Point{right, bottom}, Point{left, bottom}});
+                tracker = std::make_unique<vision::PlanarTracker>(vision::TrackerModel::box, grey, box);
             } catch (const StudioError&) {
                 throw StudioError(kVideoMaskUnstableMessage);
             }
+            content.emplace(grey, box);
             seen = tracker->firstObservation();
         } else {
             seen = tracker->track(grey);
@@ -115,6 +117,7 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
             gap.push_back({i, seen ? seen->confidence : 0});
             continue;
         }
+        if (i > 0) content->observe(grey, *seen);
         bool kept = true;
         for (const Unfound& u : gap) {
             const double share = (times[u.index] - times[lastFoundAt]) / (times[i] - times[lastFoundAt]);

@@ -153,17 +153,19 @@ struct PosterBoxes {
     double mean = 0, worst = 0;
 };
 
-PosterBoxes trackPoster(const PosterRun& run) {
+// From the first frame on, or from the last one backwards.
+PosterBoxes trackPoster(const PosterRun& run, bool backward = false) {
     testing::TempFolder folder;
     testing::TrackingScene scene = run.poster(run.frames);
     run.cover(scene);
     const std::string path = folder.file("poster.mp4");
     scene.write(path, run.frames);
     const double w = scene.width, h = scene.height;
-    const auto b0 = testing::planeBoxAt(scene, 0);
+    const auto b0 = testing::planeBoxAt(scene, backward ? run.frames - 1 : 0);
     const VideoMaskRegion region{b0[0] / w, 1 - b0[3] / h, (b0[2] - b0[0]) / w, (b0[3] - b0[1]) / h};
     PosterBoxes r;
-    r.result = VideoMaskTracker::track(path, 30, false, region, 0, 0, (run.frames - 1) / 30.0);
+    const double end = (run.frames - 1) / 30.0;
+    r.result = VideoMaskTracker::track(path, 30, backward, region, backward ? end : 0, 0, end);
     int n = 0;
     for (const MaskTrackingSample& s : r.result.samples) {
         const auto truth = testing::planeBoxAt(scene, std::int64_t(std::lround(s.time * 30)));
@@ -246,6 +248,33 @@ TEST(VideoMaskTracker, FollowsNoRepeatAndHoldsTheBoxWhileTheLightFalls) {
             EXPECT_EQ(r.result.samples.size(), std::size_t(c.run.frames));
         }
     }
+}
+
+// The poster turning on to 45 degrees as it drifts, so that a box drawn round it on the last frame
+// takes in the background at its four corners, half of the box.
+std::function<testing::TrackingScene(std::int64_t)> turningOnTo45(std::function<testing::TrackingScene(std::int64_t)> poster) {
+    return [poster](std::int64_t frames) {
+        testing::TrackingScene scene = poster(frames);
+        scene.planeAt = testing::posedPlaneScene(1920, 1080, scene.planeWidth, scene.planeHeight, 0.2, [frames](double f) {
+                            const double t = f / double(frames - 1);
+                            return testing::PlanePose{.x = 0.44 + 0.08 * t, .y = 0.5 + 0.03 * t, .angle = 0.785 * t,
+                                                      .scaleX = 1 + 0.08 * t, .scaleY = 1 + 0.08 * t};
+                        }).planeAt;
+        return scene;
+    };
+}
+
+// Tracked from the last frame backwards, a box drawn round a turned poster holds the background at
+// its corners, half of it: the box follows the poster, not what stays behind, and keeps no box off
+// it. Over a poster whose picture repeats, hidden by a disc for ten frames, it stops where the poster
+// was lost or finds it on its own repeat.
+TEST(VideoMaskTracker, FollowsATurnedRepeatingPosterBackwardsFromABoxHalfOnTheBackground) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    PosterRun repeating{"a turned repeating poster under a disc for ten frames", 40, passing({Path::disc, 1, 8, 10}, true), {}};
+    repeating.poster = turningOnTo45(testing::repeatingPosterScene);
+    const PosterBoxes r = trackPoster(repeating, true);
+    EXPECT_LT(r.worst, 5.0) << r.result.samples.size() << " kept";
+    EXPECT_GE(r.result.samples.size(), 10u) << "the box follows the poster until the disc hides it";
 }
 
 // A disc hides all of the poster for four frames: the boxes placed across them on the motion around

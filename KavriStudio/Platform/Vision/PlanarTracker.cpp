@@ -58,6 +58,7 @@ constexpr double kRepeatLikeness = 0.6;   // autocorrelation at which a shift of
 constexpr std::size_t kMostRepeats = 6;   // repeats of the pattern a pose is tested against
 constexpr double kProofMargin = 0.05;     // how much better the references must fit at a pose than one repeat away
 constexpr int kLightCell = 16;            // side of the cells the light is compared on, in pixels
+constexpr double kLeftBehind = 1.5;       // pixels (at the compared level) the region must have moved off a cell that stays
 
 using Homography = cv::Matx33d;
 
@@ -427,9 +428,11 @@ bool foundNear(const cv::Mat& picture, int x, int y, const cv::Mat& current, int
 // warped references: a cell counts when some reference shows texture there, matches when that
 // reference's picture correlates with the current one (and, when `movesWithRegion` is given, its
 // picture came with the region from the last frame), and counts as covered when it matches none
-// and no reference's texture of it is found near its place.
+// and no reference's texture of it is found near its place, or when `staysBehind` finds it showing
+// what the first frame showed at the same place.
 CellTallies compareCells(const cv::Mat& current, const cv::Rect& rect, const std::vector<cv::Point2f>& region,
-                         const std::vector<WarpedReference>& refs, const std::function<bool(int, int)>& movesWithRegion) {
+                         const std::vector<WarpedReference>& refs, const std::function<bool(int, int)>& movesWithRegion,
+                         const std::function<bool(int, int)>& staysBehind) {
     CellTallies tallies;
     // A cell is on the edge when its centre lies within a cell and a half of the region's outline.
     auto nearTheOutline = [&](cv::Point2f c) {
@@ -468,9 +471,9 @@ CellTallies compareCells(const cv::Mat& current, const cv::Rect& rect, const std
             CellTally& tally = nearTheOutline({gx + kCell / 2.0f, gy + kCell / 2.0f}) ? tallies.edge : tallies.middle;
             ++tally.textured;
             tally.matched += matched;
-            if (!matched && std::ranges::none_of(textured, [&](const WarpedReference* ref) {
-                    return foundNear(ref->picture, x, y, current, rect.x + x, rect.y + y);
-                }))
+            if (!matched && ((staysBehind && staysBehind(x, y)) || std::ranges::none_of(textured, [&](const WarpedReference* ref) {
+                                 return foundNear(ref->picture, x, y, current, rect.x + x, rect.y + y);
+                             })))
                 ++tally.covered;
         }
     }
@@ -834,7 +837,20 @@ struct OpenCvTracker::Impl {
                     return blockMatch(current, rect.x + x, rect.y + y, before, bx, by).correlation >= kCellMatch;
                 };
             }
-            const CellTallies tallies = compareCells(current, rect, region, refs, movesWithRegion);
+            // A cell showing what the first frame showed at the same place, while the region has moved
+            // on from there, shows something behind it that its outline took in (the background round
+            // a turned thing in a box): covered, not wrong.
+            const cv::Mat& still = first.levels[std::min(std::size_t(level), first.levels.size() - 1)];
+            const Homography toFirst = h.inv();
+            auto staysBehind = [&current, &rect, &still, toFirst, k](int x, int y) {
+                const cv::Point2f centre(float(rect.x + x) + kCell / 2.0f, float(rect.y + y) + kCell / 2.0f);
+                const cv::Point2f from = apply(toFirst, centre / k) * k;
+                if (std::hypot(from.x - centre.x, from.y - centre.y) < kLeftBehind) return false;
+                if (still.size() != current.size()) return false;
+                const BlockMatch m = blockMatch(still, rect.x + x, rect.y + y, current, rect.x + x, rect.y + y);
+                return m.varianceA >= kCellTexture * kCellTexture && m.correlation >= kCellFound;
+            };
+            const CellTallies tallies = compareCells(current, rect, region, refs, movesWithRegion, staysBehind);
             const CellTally& edge = tallies.edge;
             const CellTally& middle = tallies.middle;
             const int textured = edge.textured + middle.textured;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "Platform/Foundation/AffineTransform.hpp"
+#include "Platform/Imaging/Bitmap.hpp"
+#include "Platform/Vision/PlanarTracker.hpp"
+
+namespace kavri {
+
+// What a mask's box was drawn round, as the frames show it moving: the pixels of the first frame
+// whose picture reappears where the tracked motion carries them, against those whose picture stays
+// where it was (the background the box took in round a turned or a round thing). The box a frame
+// keeps is the one round the motion's image of that content, not round the motion's image of the
+// first box, so that a box drawn round something turned shrinks as it turns straight.
+//
+// Grey 8-bit frames of one size; coordinates are frame pixels, continuous from the top-left.
+class TrackedBoxContent {
+public:
+    TrackedBoxContent(const imaging::Bitmap& firstFrame, const std::array<Point, 4>& box);
+
+    // A frame on which the region was found at `seen`.
+    void observe(const imaging::Bitmap& frame, const vision::TrackerObservation& seen);
+
+    // The box (left, top, right, bottom) round the content where `seen` puts it.
+    std::array<double, 4> boxAt(const vision::TrackerObservation& seen) const;
+
+private:
+    void updateOutline();
+
+    imaging::Bitmap first_;
+    int x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;  // the first box's pixels, x0 ≤ x < x1
+    double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;  // the first box, continuous
+    std::vector<std::uint16_t> moved_, stayed_;  // per pixel of the box: frames that told each way
+    std::vector<std::uint8_t> textured_;         // per pixel of the box: whether it can tell
+    std::vector<Point> outline_;                 // convex, first-frame pixels
+};
+
+}  // namespace kavri
