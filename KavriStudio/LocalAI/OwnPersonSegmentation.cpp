@@ -39,17 +39,14 @@ std::vector<float> squareAnswer(OwnAIEngine& engine, const vision::Tensor& input
 void limitToUnit(std::vector<float>& values) {
     for (float& v : values) v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
 }
-std::vector<float> enlargedAnswer(const std::vector<float>& square, int width, int height) {
-    constexpr int side = kOwnSegmentationSide;
-    std::vector<float> values = OwnImageResampling::resampleFloats(square, side, side, width, height);
-    limitToUnit(values);
-    return values;
-}
 std::vector<float> enlargedPart(const std::vector<float>& square, int width, int height, const OwnImageResampling::Part& part) {
     constexpr int side = kOwnSegmentationSide;
     std::vector<float> values = OwnImageResampling::resampleFloatsPart(square, side, side, width, height, part);
     limitToUnit(values);
     return values;
+}
+std::vector<float> enlargedAnswer(const std::vector<float>& square, int width, int height) {
+    return enlargedPart(square, width, height, OwnImageResampling::Part{0, 0, width, height});
 }
 
 // Each row of each plane of a side × side input turned the other way round, or of an answer.
@@ -304,7 +301,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
             if (shapeParts[p].width <= 0) return;
             figures[p] = OwnImageResampling::resampleFloatsPart(shapes[p], kLandmarkSide, kLandmarkSide, squares[p].pixels,
                                                                 squares[p].pixels, part(shapeParts[p], 0, 0));
-            for (float& v : figures[p]) v = std::clamp(v, 0.0f, 1.0f);
+            limitToUnit(figures[p]);
         } else if (wholePart.width > 0) {
             wholeValues = enlargedPart(whole, w, h, part(wholePart, 0, 0));
         }

@@ -86,13 +86,17 @@ void TrackedBoxContent::observe(const imaging::Bitmap& frame, const vision::Trac
     constexpr int kBins = 600;  // ratios 1/4…4 on a log scale
     std::vector<int> bins(kBins, 0);
     std::vector<float> there(std::size_t(w) * std::size_t(h), -1);
+    // Whether the motion carries each pixel far enough for it to tell anything.
+    std::vector<std::uint8_t> carried(there.size(), 0);
     auto binOf = [](double ratio) { return int(std::floor((std::log(ratio) / std::log(4.0) + 1) / 2 * kBins)); };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Point p{x0_ + x + 0.5, y0_ + y + 0.5};
             const Point q = seen.place(p);
             const double at = sampled(frame, q);
-            there[std::size_t(y) * std::size_t(w) + std::size_t(x)] = float(at);
+            const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
+            there[i] = float(at);
+            carried[i] = std::hypot(q.x - p.x, q.y - p.y) >= kLeastShift;
             const double v0 = grey(first_, x0_ + x, y0_ + y);
             if (v0 < 24) continue;
             for (double v : {at, grey(frame, x0_ + x, y0_ + y)}) {
@@ -128,9 +132,7 @@ void TrackedBoxContent::observe(const imaging::Bitmap& frame, const vision::Trac
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
-            const Point p{x0_ + x + 0.5, y0_ + y + 0.5};
-            const Point q = seen.place(p);
-            if (!textured_[i] || std::hypot(q.x - p.x, q.y - p.y) < kLeastShift) continue;
+            if (!textured_[i] || !carried[i]) continue;
             const double dm = spread(movedOff, x, y), ds = spread(stayedOff, x, y);
             if (dm < 0 || ds < 0) continue;
             // Told only by a match one way that the other way misses clearly.
