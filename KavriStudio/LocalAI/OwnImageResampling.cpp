@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 #include <numbers>
 
 #include <tbb/blocked_range.h>
@@ -242,6 +243,139 @@ void verticalPass(const std::uint8_t* bytes, std::size_t rowBytes, std::uint8_t*
     });
 }
 
+// The same passes in 256-bit vectors, for processors that have them. Each sum is of the same
+// integer products as the plain loops' (in another order, which integer sums do not see), so the
+// bytes are the same.
+bool hasVectors() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The taps of a horizontal pass spread over the bytes each output reads: output x reads `lanes[x]`
+// bytes from the byte of its first tap's pixel, each weighed by its pixel's weight and 0 past its
+// taps, in whole vectors of eight (for three channels, in threes of them: every third vector's
+// lanes then hold the same channels).
+struct SpreadTaps {
+    std::vector<int> lanes;
+    std::vector<std::size_t> offsets;
+    std::vector<std::int32_t> weights;
+};
+
+SpreadTaps spreadTaps(const TapTable<std::int32_t>& taps, int channels) {
+    const int group = channels == 3 ? 24 : 8;
+    SpreadTaps s;
+    for (std::size_t x = 0; x < taps.starts.size(); ++x) {
+        const int bytes = taps.counts[x] * channels, lanes = (bytes + group - 1) / group * group;
+        s.lanes.push_back(lanes);
+        s.offsets.push_back(s.weights.size());
+        for (int b = 0; b < lanes; ++b) s.weights.push_back(b < bytes ? taps.weights[taps.offsets[x] + std::size_t(b / channels)] : 0);
+    }
+    return s;
+}
+
+// Eight bytes widened to eight 32-bit lanes; eight weights; eight sums as samples (as fixedPointSample).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i bytesOf(const std::uint8_t* p) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i weightsOf(const std::int32_t* w) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline void store(std::uint8_t* to, __m256i acc) {
+    acc = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(acc, 22), _mm256_setzero_si256()), _mm256_set1_epi32(255));
+    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(words, words));
+}
+
+template <int Channels>
+[[gnu::target("avx2")]] void horizontalRowInVectors(const std::uint8_t* row, const std::uint8_t* end, std::uint8_t* outRow,
+                                                    int destinationWidth, const SpreadTaps& spread, const TapTable<std::int32_t>& taps) {
+    for (int x = 0; x < destinationWidth; ++x) {
+        const std::uint8_t* sample = row + std::size_t(taps.starts[std::size_t(x)]) * Channels;
+        const int lanes = spread.lanes[std::size_t(x)];
+        std::uint32_t sums[Channels] = {};
+        if (lanes <= end - sample) {
+            const std::int32_t* weight = &spread.weights[spread.offsets[std::size_t(x)]];
+            alignas(32) std::uint32_t parts[24];
+            if constexpr (Channels == 3) {
+                __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0;
+                for (int j = 0; j < lanes; j += 24) {
+                    a0 = _mm256_add_epi32(a0, _mm256_mullo_epi32(weightsOf(weight + j), bytesOf(sample + j)));
+                    a1 = _mm256_add_epi32(a1, _mm256_mullo_epi32(weightsOf(weight + j + 8), bytesOf(sample + j + 8)));
+                    a2 = _mm256_add_epi32(a2, _mm256_mullo_epi32(weightsOf(weight + j + 16), bytesOf(sample + j + 16)));
+                }
+                _mm256_store_si256(reinterpret_cast<__m256i*>(parts), a0);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(parts + 8), a1);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(parts + 16), a2);
+                for (int i = 0; i < 24; i += 3) sums[0] += parts[i], sums[1] += parts[i + 1], sums[2] += parts[i + 2];
+            } else {
+                __m256i a = _mm256_setzero_si256();
+                for (int j = 0; j < lanes; j += 8) a = _mm256_add_epi32(a, _mm256_mullo_epi32(weightsOf(weight + j), bytesOf(sample + j)));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(parts), a);
+                for (int i = 0; i < 8; i += Channels)
+                    for (int ch = 0; ch < Channels; ++ch) sums[ch] += parts[i + ch];
+            }
+        } else {  // the last bytes of the picture: the vectors would read past them
+            const std::int32_t* weight = &taps.weights[taps.offsets[std::size_t(x)]];
+            for (int k = 0, n = taps.counts[std::size_t(x)]; k < n; ++k)
+                for (int ch = 0; ch < Channels; ++ch) sums[ch] += std::uint32_t(weight[k]) * sample[k * Channels + ch];
+        }
+        for (int ch = 0; ch < Channels; ++ch)
+            outRow[std::size_t(x) * Channels + std::size_t(ch)] = fixedPointSample(std::int32_t(sums[ch] + (1u << 21)));
+    }
+}
+
+[[gnu::target("avx2")]] void verticalRowInVectors(const std::uint8_t* bytes, std::size_t rowBytes, std::uint8_t* outRow,
+                                                  const std::int32_t* weight, int start, int count) {
+    const std::uint8_t* first = bytes + std::size_t(start) * rowBytes;
+    std::size_t i = 0;
+    for (; i + 32 <= rowBytes; i += 32) {
+        __m256i a0 = _mm256_set1_epi32(1 << 21), a1 = a0, a2 = a0, a3 = a0;
+        const std::uint8_t* sample = first + i;
+        for (int k = 0; k < count; ++k, sample += rowBytes) {
+            const __m256i w = _mm256_set1_epi32(weight[k]);
+            a0 = _mm256_add_epi32(a0, _mm256_mullo_epi32(w, bytesOf(sample)));
+            a1 = _mm256_add_epi32(a1, _mm256_mullo_epi32(w, bytesOf(sample + 8)));
+            a2 = _mm256_add_epi32(a2, _mm256_mullo_epi32(w, bytesOf(sample + 16)));
+            a3 = _mm256_add_epi32(a3, _mm256_mullo_epi32(w, bytesOf(sample + 24)));
+        }
+        store(outRow + i, a0), store(outRow + i + 8, a1), store(outRow + i + 16, a2), store(outRow + i + 24, a3);
+    }
+    for (; i + 8 <= rowBytes; i += 8) {
+        __m256i a = _mm256_set1_epi32(1 << 21);
+        const std::uint8_t* sample = first + i;
+        for (int k = 0; k < count; ++k, sample += rowBytes) a = _mm256_add_epi32(a, _mm256_mullo_epi32(_mm256_set1_epi32(weight[k]), bytesOf(sample)));
+        store(outRow + i, a);
+    }
+    for (; i < rowBytes; ++i) {
+        std::uint32_t acc = 1u << 21;
+        for (int k = 0; k < count; ++k) acc += std::uint32_t(weight[k]) * first[std::size_t(k) * rowBytes + i];
+        outRow[i] = fixedPointSample(std::int32_t(acc));
+    }
+}
+
+void horizontalPassInVectors(const std::vector<std::uint8_t>& bytes, int sourceWidth, int sourceHeight, int channels, std::uint8_t* out,
+                             int destinationWidth, const TapTable<std::int32_t>& taps) {
+    const SpreadTaps spread = spreadTaps(taps, channels);
+    const std::uint8_t* end = bytes.data() + bytes.size();
+    forEachRow(sourceHeight, [&](int y) {
+        const std::uint8_t* row = bytes.data() + std::size_t(y) * sourceWidth * channels;
+        std::uint8_t* outRow = out + std::size_t(y) * destinationWidth * channels;
+        switch (channels) {
+            case 1: return horizontalRowInVectors<1>(row, end, outRow, destinationWidth, spread, taps);
+            case 3: return horizontalRowInVectors<3>(row, end, outRow, destinationWidth, spread, taps);
+            default: return horizontalRowInVectors<4>(row, end, outRow, destinationWidth, spread, taps);
+        }
+    });
+}
+
+void verticalPassInVectors(const std::uint8_t* bytes, std::size_t rowBytes, std::uint8_t* out, int destinationHeight,
+                           const TapTable<std::int32_t>& taps) {
+    forEachRow(destinationHeight, [&](int y) {
+        verticalRowInVectors(bytes, rowBytes, out + std::size_t(y) * rowBytes, &taps.weights[taps.offsets[std::size_t(y)]],
+                             taps.starts[std::size_t(y)], taps.counts[std::size_t(y)]);
+    });
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> resampleBytes(const std::vector<std::uint8_t>& bytes, int sourceWidth, int sourceHeight, int channels,
@@ -259,7 +393,10 @@ std::vector<std::uint8_t> resampleBytes(const std::vector<std::uint8_t>& bytes, 
     if (across) {
         const auto ws = fixedWeights(sourceWidth, destinationWidth, filter, horizontalExtent);
         horizontal.resize(std::size_t(destinationWidth) * sourceHeight * c);
-        if (fitsIn32Bits(ws))
+        if (fitsIn32Bits(ws) && hasVectors() && (channels == 1 || channels == 3 || channels == 4))
+            horizontalPassInVectors(bytes, sourceWidth, sourceHeight, channels, horizontal.data(), destinationWidth,
+                                    tapTable<std::int32_t>(ws));
+        else if (fitsIn32Bits(ws))
             horizontalPass(bytes.data(), sourceWidth, sourceHeight, channels, horizontal.data(), destinationWidth,
                            tapTable<std::int32_t>(ws));
         else
@@ -273,7 +410,8 @@ std::vector<std::uint8_t> resampleBytes(const std::vector<std::uint8_t>& bytes, 
     const auto ws = fixedWeights(sourceHeight, destinationHeight, filter, verticalExtent);
     const std::size_t rowBytes = std::size_t(width) * c;
     std::vector<std::uint8_t> next(rowBytes * destinationHeight);
-    if (fitsIn32Bits(ws)) verticalPass(current.data(), rowBytes, next.data(), destinationHeight, tapTable<std::int32_t>(ws));
+    if (fitsIn32Bits(ws) && hasVectors()) verticalPassInVectors(current.data(), rowBytes, next.data(), destinationHeight, tapTable<std::int32_t>(ws));
+    else if (fitsIn32Bits(ws)) verticalPass(current.data(), rowBytes, next.data(), destinationHeight, tapTable<std::int32_t>(ws));
     else verticalPass(current.data(), rowBytes, next.data(), destinationHeight, tapTable<std::int64_t>(ws));
     return next;
 }
