@@ -204,15 +204,9 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     const int w = picture.width, h = picture.height;
     OwnPersonMask mask{w, h, std::vector<float>(std::size_t(w) * std::size_t(h), 0.0f), 0, {}};
     const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
-    // The answer for the whole picture is asked for beside the detector, on the cores it leaves idle.
-    std::vector<OwnPersonBox> detected;
-    std::vector<float> whole;
-    tbb::parallel_invoke(
-        [&] {
-            detected = ownDetectPeople(engine, rgb, w, h, followed ? kOwnFollowedScore : kOwnPersonScore, cancellation);
-            if (seenSure && std::ranges::any_of(detected, [](const OwnPersonBox& b) { return b.score >= kOwnPersonScore; })) seenSure();
-        },
-        [&] { whole = networkAnswer(engine, rgb, w, h, cancellation); });
+    const std::vector<OwnPersonBox> detected =
+        ownDetectPeople(engine, rgb, w, h, followed ? kOwnFollowedScore : kOwnPersonScore, cancellation);
+    if (seenSure && std::ranges::any_of(detected, [](const OwnPersonBox& b) { return b.score >= kOwnPersonScore; })) seenSure();
     cancellation.throwIfCancelled();
     const std::vector<OwnPersonBox> people = peopleOf(detected, followed, w);
     if (people.empty()) return mask;
@@ -231,12 +225,22 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         }
     }
     // The segmentation network's squares and the landmark network's outlines of the best people:
-    // each network's passes side by side, the two networks at once.
+    // each network's passes side by side, the two networks at once, and beside them the network's
+    // answer for the whole picture when someone is beyond the squares (it is not asked for otherwise).
     const std::size_t outlined = std::min(people.size(), std::size_t(kOwnMostOutlines));
     std::vector<std::vector<float>> answers(windows.size()), shapes(outlined);
     std::vector<Square> squares(outlined);
     for (std::size_t p = 0; p < outlined; ++p) squares[p] = landmarkSquare(people[p]);
+    bool beyond = false;
+    for (std::size_t p = 0; p < people.size(); ++p) {
+        const Window box = keptBox(people[p], w, h);
+        beyond = beyond || (own[p] < 0 && box.width > 0 && box.height > 0);
+    }
+    std::vector<float> whole;
     tbb::parallel_invoke(
+        [&] {
+            if (beyond) whole = networkAnswer(engine, rgb, w, h, cancellation);
+        },
         [&] {
             OwnAIEngine::forPassesSideBySide(windows.size(), [&](std::size_t i) {
                 cancellation.throwIfCancelled();
@@ -250,7 +254,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
             });
         });
     if (std::ranges::any_of(answers, [](const std::vector<float>& o) { return o.empty(); }) ||
-        std::ranges::any_of(shapes, [](const std::vector<float>& o) { return o.empty(); }) || whole.empty())
+        std::ranges::any_of(shapes, [](const std::vector<float>& o) { return o.empty(); }) || (beyond && whole.empty()))
         throw dispatch::Cancelled();
 
     // The answers are enlarged only where the boxes of the people they outline reach: each square
