@@ -292,10 +292,11 @@ template <int Channels>
     for (int x = 0; x < destinationWidth; ++x) {
         const std::uint8_t* sample = row + std::size_t(taps.starts[std::size_t(x)]) * Channels;
         const int lanes = spread.lanes[std::size_t(x)];
-        std::uint32_t sums[Channels] = {};
+        std::uint8_t* to = outRow + std::size_t(x) * Channels;
         if (lanes <= end - sample) {
             const std::int32_t* weight = &spread.weights[spread.offsets[std::size_t(x)]];
-            alignas(32) std::uint32_t parts[24];
+            // The sums of the channels in the first lanes of `sums`.
+            __m128i sums;
             if constexpr (Channels == 3) {
                 __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0;
                 for (int j = 0; j < lanes; j += 24) {
@@ -303,24 +304,36 @@ template <int Channels>
                     a1 = _mm256_add_epi32(a1, _mm256_mullo_epi32(weightsOf(weight + j + 8), bytesOf(sample + j + 8)));
                     a2 = _mm256_add_epi32(a2, _mm256_mullo_epi32(weightsOf(weight + j + 16), bytesOf(sample + j + 16)));
                 }
-                _mm256_store_si256(reinterpret_cast<__m256i*>(parts), a0);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(parts + 8), a1);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(parts + 16), a2);
-                for (int i = 0; i < 24; i += 3) sums[0] += parts[i], sums[1] += parts[i + 1], sums[2] += parts[i + 2];
+                // Lane i of a0 holds channel i % 3, of a1 (i + 2) % 3, of a2 (i + 1) % 3.
+                const __m256i m0 = _mm256_setr_epi32(-1, 0, 0, -1, 0, 0, -1, 0), m1 = _mm256_setr_epi32(0, -1, 0, 0, -1, 0, 0, -1),
+                              m2 = _mm256_setr_epi32(0, 0, -1, 0, 0, -1, 0, 0);
+                // Channel c: a0's lanes of m_c, a1's of m_(c+1), a2's of m_(c+2).
+                const __m256i c0 = _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(a0, m0), _mm256_and_si256(a1, m1)), _mm256_and_si256(a2, m2));
+                const __m256i c1 = _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(a0, m1), _mm256_and_si256(a1, m2)), _mm256_and_si256(a2, m0));
+                const __m256i c2 = _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(a0, m2), _mm256_and_si256(a1, m0)), _mm256_and_si256(a2, m1));
+                const __m256i h = _mm256_hadd_epi32(_mm256_hadd_epi32(c0, c1), _mm256_hadd_epi32(c2, c2));
+                sums = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
             } else {
                 __m256i a = _mm256_setzero_si256();
                 for (int j = 0; j < lanes; j += 8) a = _mm256_add_epi32(a, _mm256_mullo_epi32(weightsOf(weight + j), bytesOf(sample + j)));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(parts), a);
-                for (int i = 0; i < 8; i += Channels)
-                    for (int ch = 0; ch < Channels; ++ch) sums[ch] += parts[i + ch];
+                sums = _mm_add_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+                if constexpr (Channels == 1) {
+                    sums = _mm_hadd_epi32(sums, sums);
+                    sums = _mm_hadd_epi32(sums, sums);
+                }
             }
+            sums = _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(1 << 21)), 22);
+            sums = _mm_min_epi32(_mm_max_epi32(sums, _mm_setzero_si128()), _mm_set1_epi32(255));
+            const __m128i words = _mm_packus_epi32(sums, sums);
+            const std::uint32_t samples = std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+            for (int ch = 0; ch < Channels; ++ch) to[ch] = std::uint8_t(samples >> (8 * ch));
         } else {  // the last bytes of the picture: the vectors would read past them
+            std::uint32_t sums[Channels] = {};
             const std::int32_t* weight = &taps.weights[taps.offsets[std::size_t(x)]];
             for (int k = 0, n = taps.counts[std::size_t(x)]; k < n; ++k)
                 for (int ch = 0; ch < Channels; ++ch) sums[ch] += std::uint32_t(weight[k]) * sample[k * Channels + ch];
+            for (int ch = 0; ch < Channels; ++ch) to[ch] = fixedPointSample(std::int32_t(sums[ch] + (1u << 21)));
         }
-        for (int ch = 0; ch < Channels; ++ch)
-            outRow[std::size_t(x) * Channels + std::size_t(ch)] = fixedPointSample(std::int32_t(sums[ch] + (1u << 21)));
     }
 }
 
