@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
 
 #include "LocalAI/OwnAIError.hpp"
@@ -45,6 +46,20 @@ double expectedSteps(const float* logits, std::size_t apart) {
     return weighed / sum;
 }
 
+// The network's input value of each byte of each plane (blue, green, red).
+struct InputValues {
+    float of[3][256];
+};
+const InputValues& inputValues() {
+    static const InputValues values = [] {
+        InputValues v;
+        for (int c = 0; c < 3; ++c)
+            for (int b = 0; b < 256; ++b) v.of[c][b] = (float(b) - kMean[c]) / kSpread[c];
+        return v;
+    }();
+    return values;
+}
+
 // The detector's input planes for one square: the part of the picture inside it reduced to its
 // size in the input, the mean elsewhere (0 after normalising), shown one fixed way round: mirrored
 // when its right half is the brighter. Returns whether it is shown mirrored.
@@ -75,14 +90,16 @@ bool detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height,
     }
     const std::vector<std::uint8_t> fitted = OwnImageResampling::downsampleRGB(*source, x1 - x0, y1 - y0, fw, fh);
     const bool mirrored = ownRightHalfBrighter(fitted.data(), fw, fh);
-    for (int y = 0; y < fh; ++y)
-        for (int x = 0; x < fw; ++x) {
-            const int u = mirrored ? side - 1 - (ox + x) : ox + x;
-            const std::uint8_t* px = &fitted[(std::size_t(y) * fw + x) * 3];
-            for (int c = 0; c < 3; ++c)  // red, green, blue in; blue, green, red out
-                planes[std::size_t(2 - c) * plane + std::size_t(y + oy) * side + std::size_t(u)] =
-                    (float(px[c]) - kMean[2 - c]) / kSpread[2 - c];
-        }
+    const InputValues& values = inputValues();
+    tbb::parallel_for(tbb::blocked_range<int>(0, fh, 16), [&](const tbb::blocked_range<int>& rows) {
+        for (int y = rows.begin(); y < rows.end(); ++y)
+            for (int x = 0; x < fw; ++x) {
+                const int u = mirrored ? side - 1 - (ox + x) : ox + x;
+                const std::uint8_t* px = &fitted[(std::size_t(y) * fw + x) * 3];
+                for (int c = 0; c < 3; ++c)  // red, green, blue in; blue, green, red out
+                    planes[std::size_t(2 - c) * plane + std::size_t(y + oy) * side + std::size_t(u)] = values.of[2 - c][px[c]];
+            }
+    });
     return mirrored;
 }
 

@@ -1,6 +1,7 @@
 #include "LocalAI/OwnPersonSegmentation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -20,6 +21,36 @@ struct Window {
     int x = 0, y = 0, width = 0, height = 0;
     bool holds(const OwnPersonBox& b) const { return b.x0 >= x && b.y0 >= y && b.x1 <= x + width && b.y1 <= y + height; }
 };
+
+// Each byte as the networks' input value, 0…1.
+const float* unitValues() {
+    static const std::array<float, 256> values = [] {
+        std::array<float, 256> v;
+        for (int b = 0; b < 256; ++b) v[std::size_t(b)] = float(b) / 255.0f;
+        return v;
+    }();
+    return values.data();
+}
+
+// The 256 × 256 RGB bytes the segmentation network sees of a picture.
+std::vector<std::uint8_t> segmentationBytes(const std::vector<std::uint8_t>& picture, int width, int height) {
+    return OwnImageResampling::downsampleRGB(picture, width, height, kOwnSegmentationSide, kOwnSegmentationSide);
+}
+
+// Those bytes as the network's input planes, each row turned the other way round when `mirrored`.
+vision::Tensor segmentationPlanes(const std::vector<std::uint8_t>& rgb, bool mirrored) {
+    constexpr int side = kOwnSegmentationSide;
+    const std::size_t plane = std::size_t(side) * side;
+    const float* unit = unitValues();
+    std::vector<float> planes(3 * plane);
+    for (std::size_t y = 0; y < std::size_t(side); ++y)
+        for (std::size_t x = 0; x < std::size_t(side); ++x) {
+            const std::size_t to = y * side + (mirrored ? side - 1 - x : x);
+            const std::uint8_t* px = &rgb[(y * side + x) * 3];
+            for (std::size_t c = 0; c < 3; ++c) planes[c * plane + to] = unit[px[c]];
+        }
+    return makeOwnMultiArray(std::move(planes), {1, 3, side, side});
+}
 
 // The network's answer for `input` (ownSegmentationInput of a picture) in its own square, side ×
 // side values.
@@ -62,14 +93,9 @@ void mirrorRows(std::vector<float>& values, int side) {
 std::vector<float> networkAnswer(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                  const dispatch::CancellationToken& cancellation) {
     constexpr int side = kOwnSegmentationSide;
-    vision::Tensor input = ownSegmentationInput(rgb, width, height);
-    const std::size_t plane = std::size_t(side) * side;
-    std::vector<std::uint8_t> seen(plane * 3);
-    for (std::size_t i = 0; i < plane; ++i)
-        for (std::size_t c = 0; c < 3; ++c) seen[i * 3 + c] = std::uint8_t(std::lround(input.values[c * plane + i] * 255.0f));
+    const std::vector<std::uint8_t> seen = segmentationBytes(rgb, width, height);
     const bool mirrored = ownRightHalfBrighter(seen.data(), side, side);
-    if (mirrored) mirrorRows(input.values, side);
-    std::vector<float> square = squareAnswer(engine, input, cancellation);
+    std::vector<float> square = squareAnswer(engine, segmentationPlanes(seen, mirrored), cancellation);
     if (mirrored) mirrorRows(square, side);
     return square;
 }
@@ -105,11 +131,12 @@ std::vector<float> landmarkOutline(OwnAIEngine& engine, const std::vector<std::u
             std::copy_n(&rgb[(std::size_t(y) * width + x0) * 3], std::size_t(x1 - x0) * 3, &part[std::size_t(y - y0) * (x1 - x0) * 3]);
         const std::vector<std::uint8_t> fitted = OwnImageResampling::downsampleRGB(part, x1 - x0, y1 - y0, fw, fh);
         mirrored = ownRightHalfBrighter(fitted.data(), fw, fh);
+        const float* unit = unitValues();
         for (int y = 0; y < fh; ++y)
             for (int x = 0; x < fw; ++x) {
                 const int u = mirrored ? side - 1 - (ox + x) : ox + x;
                 for (std::size_t c = 0; c < 3; ++c)
-                    planes[c * plane + std::size_t(y + oy) * side + std::size_t(u)] = float(fitted[(std::size_t(y) * fw + x) * 3 + c]) / 255.0f;
+                    planes[c * plane + std::size_t(y + oy) * side + std::size_t(u)] = unit[fitted[(std::size_t(y) * fw + x) * 3 + c]];
             }
     }
     auto result = engine.predict(OwnAIEngine::kPoseLandmarkModel, {{"input", vision::Tensor{{1, 3, side, side}, std::move(planes)}}},
@@ -182,13 +209,7 @@ std::vector<OwnPersonBox> peopleOf(const std::vector<OwnPersonBox>& detected, co
 }  // namespace
 
 vision::Tensor ownSegmentationInput(const std::vector<std::uint8_t>& picture, int width, int height) {
-    constexpr int side = kOwnSegmentationSide;
-    std::vector<std::uint8_t> rgb = OwnImageResampling::downsampleRGB(picture, width, height, side, side);
-    std::vector<float> planes(std::size_t(3) * side * side);
-    const std::size_t plane = std::size_t(side) * side;
-    for (std::size_t i = 0; i < plane; ++i)
-        for (std::size_t c = 0; c < 3; ++c) planes[c * plane + i] = float(rgb[i * 3 + c]) / 255.0f;
-    return makeOwnMultiArray(std::move(planes), {1, 3, side, side});
+    return segmentationPlanes(segmentationBytes(picture, width, height), false);
 }
 
 OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation) {
