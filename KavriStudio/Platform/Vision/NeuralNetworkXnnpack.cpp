@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include "Platform/Foundation/Log.hpp"
@@ -94,6 +96,10 @@ std::vector<float> channelsLastConstant(const OnnxConstant& c, std::vector<std::
 // its own threads: runs one pass at a time.
 class Plan {
 public:
+    // The positions of an input or output turned between the graph's order and the kernels' in
+    // blocks of this many, on all cores.
+    static constexpr std::size_t kTransposedBlock = 4096;
+
     explicit Plan(const OnnxGraphRecord& graph) : pool_(kernelLoops()) {
         if (!pool_) throw NotTaken{"no thread pool"};
         build(graph);
@@ -108,8 +114,10 @@ public:
         }
         const std::size_t n = v.dims[0], c = v.dims[1], hw = v.dims[2] * v.dims[3];
         for (std::size_t a = 0; a < n; ++a)
-            for (std::size_t k = 0; k < c; ++k)
-                for (std::size_t p = 0; p < hw; ++p) v.data[(a * hw + p) * c + k] = nchw[(a * c + k) * hw + p];
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, hw, kTransposedBlock), [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t p = r.begin(); p < r.end(); ++p)
+                    for (std::size_t k = 0; k < c; ++k) v.data[(a * hw + p) * c + k] = nchw[(a * c + k) * hw + p];
+            });
     }
 
     // Runs the steps the named outputs depend on; the others (a head of the network whose answer
@@ -139,8 +147,10 @@ public:
         }
         const std::size_t n = v.dims[0], c = v.dims[1], hw = v.dims[2] * v.dims[3];
         for (std::size_t a = 0; a < n; ++a)
-            for (std::size_t k = 0; k < c; ++k)
-                for (std::size_t p = 0; p < hw; ++p) t.values[(a * c + k) * hw + p] = v.data[(a * hw + p) * c + k];
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, hw, kTransposedBlock), [&](const tbb::blocked_range<std::size_t>& r) {
+                for (std::size_t k = 0; k < c; ++k)
+                    for (std::size_t p = r.begin(); p < r.end(); ++p) t.values[(a * c + k) * hw + p] = v.data[(a * hw + p) * c + k];
+            });
         return t;
     }
 
@@ -769,17 +779,22 @@ public:
                 throw ModelError(ModelError::Kind::invalid, where_ + ": " + e.why);
             }
         });
-        for (const auto& [name, tensor] : inputs) (*copy).feed(name, tensor.values);
+        // The kernels' loops (and the turning of inputs and outputs) are shared out while the copy
+        // is held: isolated, the thread waiting for their parts takes no other task meanwhile (one
+        // that could wait for a copy).
+        tbb::this_task_arena::isolate([&] {
+            for (const auto& [name, tensor] : inputs) (*copy).feed(name, tensor.values);
+        });
         try {
-            // The kernels' loops are shared out while the copy is held: isolated, the thread
-            // waiting for their parts takes no other task meanwhile (one that could wait for a copy).
             tbb::this_task_arena::isolate([&] { (*copy).run(outputNames); });
         } catch (const NotTaken& e) {
             logError("vision", "model pass failed: " + e.why);
             throw ModelError(ModelError::Kind::invalid, where_ + ": " + e.why);
         }
         std::map<std::string, Tensor> result;
-        for (const std::string& name : outputNames) result[name] = (*copy).read(name);
+        tbb::this_task_arena::isolate([&] {
+            for (const std::string& name : outputNames) result[name] = (*copy).read(name);
+        });
         return result;
     }
 
