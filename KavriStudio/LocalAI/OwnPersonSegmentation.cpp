@@ -8,6 +8,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
+#include <tbb/task_arena.h>
 
 #include "LocalAI/OwnAIError.hpp"
 #include "Platform/Vision/MatteRefinement.hpp"
@@ -143,7 +144,15 @@ std::vector<float> landmarkOutline(OwnAIEngine& engine, const std::vector<std::u
                                  {"segmentation"}, cancellation);
     std::vector<float>& logits = result.at("segmentation").values;
     if (logits.size() != plane) throw OwnAIError(OwnAIError::Case::invalidModel);
-    for (float& v : logits) v = std::isfinite(v) ? 1.0f / (1.0f + std::exp(-v)) : 0.0f;
+    // On all cores; isolated, a thread waiting for the others' parts starts no other pass meanwhile.
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, logits.size(), 4096), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i < r.end(); ++i) {
+                const float v = logits[i];
+                logits[i] = std::isfinite(v) ? 1.0f / (1.0f + std::exp(-v)) : 0.0f;
+            }
+        });
+    });
     if (mirrored) mirrorRows(logits, side);
     return std::move(logits);
 }
