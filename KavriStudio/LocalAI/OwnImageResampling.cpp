@@ -75,6 +75,15 @@ std::vector<std::uint8_t> ownDropAlpha(const std::vector<std::uint8_t>& rgba, in
     return rgb;
 }
 
+std::vector<std::uint8_t> ownCroppedRGB(const std::vector<std::uint8_t>& rgb, int width, int x, int y, int partWidth, int partHeight) {
+    const std::size_t rowBytes = std::size_t(std::max(partWidth, 0)) * 3;
+    std::vector<std::uint8_t> part(rowBytes * std::size_t(std::max(partHeight, 0)));
+    forEachRow(partHeight, [&](int r) {
+        std::copy_n(&rgb[(std::size_t(y + r) * std::size_t(width) + std::size_t(x)) * 3], rowBytes, &part[std::size_t(r) * rowBytes]);
+    });
+    return part;
+}
+
 namespace OwnImageResampling {
 
 namespace {

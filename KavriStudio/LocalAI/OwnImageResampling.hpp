@@ -29,6 +29,10 @@ OwnRGBA8 ownReadRGBA8(imaging::Bitmap picture);
 // The R, G, B bytes of every pixel in order.
 std::vector<std::uint8_t> ownDropAlpha(const std::vector<std::uint8_t>& rgba, int width, int height);
 
+// The part of an RGB picture `width` pixels wide (3 bytes a pixel) from column x and row y,
+// partWidth × partHeight pixels, all inside it; rows on all cores.
+std::vector<std::uint8_t> ownCroppedRGB(const std::vector<std::uint8_t>& rgb, int width, int x, int y, int partWidth, int partHeight);
+
 // Deterministic separable resamplers (integer and double arithmetic only), so that a picture gives
 // the same model input on every machine.
 namespace OwnImageResampling {

@@ -83,9 +83,7 @@ bool detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height,
     std::vector<std::uint8_t> part;
     const std::vector<std::uint8_t>* source = &rgb;
     if (x0 != 0 || y0 != 0 || x1 != width || y1 != height) {
-        part.resize(std::size_t(x1 - x0) * std::size_t(y1 - y0) * 3);
-        for (int y = y0; y < y1; ++y)
-            std::copy_n(&rgb[(std::size_t(y) * width + x0) * 3], std::size_t(x1 - x0) * 3, &part[std::size_t(y - y0) * (x1 - x0) * 3]);
+        part = ownCroppedRGB(rgb, width, x0, y0, x1 - x0, y1 - y0);
         source = &part;
     }
     const std::vector<std::uint8_t> fitted = OwnImageResampling::downsampleRGB(*source, x1 - x0, y1 - y0, fw, fh);

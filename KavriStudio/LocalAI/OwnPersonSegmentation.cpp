@@ -127,9 +127,7 @@ std::vector<float> landmarkOutline(OwnAIEngine& engine, const std::vector<std::u
         const int oy = std::clamp(int(std::lround((y0 - square.y) * scale)), 0, side - 1);
         const int fw = std::clamp(int(std::lround((x1 - x0) * scale)), 1, side - ox);
         const int fh = std::clamp(int(std::lround((y1 - y0) * scale)), 1, side - oy);
-        std::vector<std::uint8_t> part(std::size_t(x1 - x0) * std::size_t(y1 - y0) * 3);
-        for (int y = y0; y < y1; ++y)
-            std::copy_n(&rgb[(std::size_t(y) * width + x0) * 3], std::size_t(x1 - x0) * 3, &part[std::size_t(y - y0) * (x1 - x0) * 3]);
+        const std::vector<std::uint8_t> part = ownCroppedRGB(rgb, width, x0, y0, x1 - x0, y1 - y0);
         const std::vector<std::uint8_t> fitted = OwnImageResampling::downsampleRGB(part, x1 - x0, y1 - y0, fw, fh);
         mirrored = ownRightHalfBrighter(fitted.data(), fw, fh);
         const float* unit = unitValues();
@@ -163,10 +161,7 @@ Square landmarkSquare(const OwnPersonBox& b) {
 }
 
 std::vector<std::uint8_t> cropped(const std::vector<std::uint8_t>& rgb, int width, const Window& w) {
-    std::vector<std::uint8_t> out(std::size_t(w.width) * w.height * 3);
-    for (int y = 0; y < w.height; ++y)
-        std::copy_n(&rgb[(std::size_t(w.y + y) * width + w.x) * 3], std::size_t(w.width) * 3, &out[std::size_t(y) * w.width * 3]);
-    return out;
+    return ownCroppedRGB(rgb, width, w.x, w.y, w.width, w.height);
 }
 
 // The square round a person, as far as the picture holds it: moved inside the picture when it
