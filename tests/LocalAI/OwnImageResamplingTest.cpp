@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -91,6 +92,73 @@ TEST(OwnImageResampling, ResamplesBytesInTwentyTwoBitFixedPoint) {
         EXPECT_EQ(out, c.expected);
     }
     EXPECT_THROW(R::resampleBytes({1, 2, 3}, 2, 2, 1, 1, 1, R::Filter::box), OwnAIError) << "bytes that do not fill the picture";
+}
+
+namespace {
+
+// The fixed-point rule written out plainly: each pass sums the taps' weights rounded to 2^-22
+// times the samples, adds one half and keeps the integer part, clamped to 0…255.
+std::vector<std::uint8_t> plainlyResampled(const std::vector<std::uint8_t>& bytes, int sw, int sh, int channels, int dw, int dh,
+                                           R::Filter filter) {
+    const auto pass = [&](const std::vector<std::uint8_t>& in, int count, int outCount, int lines, std::size_t step, std::size_t lineStep,
+                          std::size_t outLineStep) {
+        std::vector<std::uint8_t> out(std::size_t(lines) * outLineStep);
+        const std::vector<R::Weights> ws = R::weights(count, outCount, filter);
+        for (int line = 0; line < lines; ++line)
+            for (int o = 0; o < outCount; ++o)
+                for (int c = 0; c < channels; ++c) {
+                    std::int64_t sum = std::int64_t(1) << 21;
+                    for (std::size_t k = 0; k < ws[std::size_t(o)].values.size(); ++k)
+                        sum += std::llround(ws[std::size_t(o)].values[k] * double(1 << 22)) *
+                               in[std::size_t(line) * lineStep + std::size_t(ws[std::size_t(o)].start + int(k)) * step + std::size_t(c)];
+                    out[std::size_t(line) * outLineStep + std::size_t(o) * step + std::size_t(c)] =
+                        std::uint8_t(std::clamp<std::int64_t>(sum >> 22, 0, 255));
+                }
+        return out;
+    };
+    const std::size_t c = std::size_t(channels);
+    // Across each row, then down each column (a column's samples one row apart).
+    const std::vector<std::uint8_t> across = pass(bytes, sw, dw, sh, c, std::size_t(sw) * c, std::size_t(dw) * c);
+    std::vector<std::uint8_t> down(std::size_t(dw) * dh * c);
+    const std::size_t row = std::size_t(dw) * c;
+    const std::vector<R::Weights> ws = R::weights(sh, dh, filter);
+    std::vector<std::uint8_t> line(std::size_t(sh), 0);
+    for (std::size_t column = 0; column < row; ++column) {
+        for (int y = 0; y < sh; ++y) line[std::size_t(y)] = across[std::size_t(y) * row + column];
+        for (int y = 0; y < dh; ++y) {
+            std::int64_t sum = std::int64_t(1) << 21;
+            for (std::size_t k = 0; k < ws[std::size_t(y)].values.size(); ++k)
+                sum += std::llround(ws[std::size_t(y)].values[k] * double(1 << 22)) * line[std::size_t(ws[std::size_t(y)].start) + k];
+            down[std::size_t(y) * row + column] = std::uint8_t(std::clamp<std::int64_t>(sum >> 22, 0, 255));
+        }
+    }
+    return down;
+}
+
+}  // namespace
+
+TEST(OwnImageResampling, ResamplesEveryChannelCountAndPictureEdgeByTheFixedPointRule) {
+    // The sizes the people mask resamples at (a 1080p frame to its working picture, that picture
+    // to the detector's and the segmentation network's squares), and small odd ones whose last
+    // pixels end the picture's bytes; sharp edges so that Lanczos rings past 0 and 255.
+    struct Case { int sw, sh, channels, dw, dh; R::Filter filter; const char* why; };
+    const Case cases[] = {
+        {1920, 1080, 4, 1536, 864, R::Filter::triangle, "a frame to its working picture"},
+        {1536, 864, 3, 416, 234, R::Filter::lanczos3, "the working picture to the detector's view"},
+        {864, 864, 3, 416, 416, R::Filter::lanczos3, "a tile to the detector's view"},
+        {37, 23, 3, 11, 29, R::Filter::lanczos3, "reduced across, enlarged down"},
+        {13, 7, 1, 5, 3, R::Filter::triangle, "one channel"},
+        {9, 5, 4, 20, 11, R::Filter::lanczos3, "four channels enlarged"},
+        {17, 6, 2, 7, 4, R::Filter::box, "two channels"},
+        {3, 3, 3, 1, 1, R::Filter::lanczos3, "one pixel from a few"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::uint8_t> picture = patternBytes(c.sw, c.sh, c.channels);
+        for (std::size_t i = 0; i < picture.size(); i += 5) picture[i] = (i / 5) % 3 ? 255 : 0;
+        EXPECT_EQ(R::resampleBytes(picture, c.sw, c.sh, c.channels, c.dw, c.dh, c.filter),
+                  plainlyResampled(picture, c.sw, c.sh, c.channels, c.dw, c.dh, c.filter));
+    }
 }
 
 TEST(OwnImageResampling, ReducesLargePicturesByWholeBlocksFirst) {
