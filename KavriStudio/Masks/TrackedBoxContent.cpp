@@ -11,6 +11,7 @@ namespace {
 constexpr double kTold = 8;           // grey levels by which one way must fit a pixel better than the other
 constexpr double kLeastShift = 1.0;   // pixels the motion must carry a pixel for it to tell anything
 constexpr double kFlat = 4;           // grey levels of deviation over 3 × 3 pixels below which a pixel tells nothing
+constexpr int kBand = 2;              // pixels within which a textured pixel that tells nothing goes with the nearer side
 constexpr double kLeastShownShare = 0.04;  // share of the box that must be seen to stay for the content to differ from it
 
 double grey(const imaging::Bitmap& b, int x, int y) { return b.data[std::size_t(y) * std::size_t(b.width) + std::size_t(x)]; }
@@ -86,6 +87,8 @@ void TrackedBoxContent::observe(const imaging::Bitmap& frame, const vision::Trac
     constexpr int kBins = 600;  // ratios 1/4…4 on a log scale
     std::vector<int> bins(kBins, 0);
     std::vector<float> there(std::size_t(w) * std::size_t(h), -1);
+    // The first frame where the motion carries each pixel: what stood there before anything moved.
+    std::vector<float> before(there.size(), -1);
     // Whether the motion carries each pixel far enough for it to tell anything.
     std::vector<std::uint8_t> carried(there.size(), 0);
     auto binOf = [](double ratio) { return int(std::floor((std::log(ratio) / std::log(4.0) + 1) / 2 * kBins)); };
@@ -96,6 +99,7 @@ void TrackedBoxContent::observe(const imaging::Bitmap& frame, const vision::Trac
             const double at = sampled(frame, q);
             const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
             there[i] = float(at);
+            before[i] = float(sampled(first_, q));
             carried[i] = std::hypot(q.x - p.x, q.y - p.y) >= kLeastShift;
             const double v0 = grey(first_, x0_ + x, y0_ + y);
             if (v0 < 24) continue;
@@ -109,14 +113,15 @@ void TrackedBoxContent::observe(const imaging::Bitmap& frame, const vision::Trac
     if (*peak == 0) return;
     const double gain = std::pow(4.0, (double(peak - bins.begin()) + 0.5) / kBins * 2 - 1);
     // How far each pixel's 3 × 3 neighbourhood is from the first frame's, moved on or staying.
-    std::vector<float> movedOff(there.size(), -1), stayedOff(there.size(), -1);
+    std::vector<float> movedOff(there.size(), -1), stayedOff(there.size(), -1), shiftOff(there.size(), -1);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
-            if (there[i] < 0) continue;
+            if (there[i] < 0 || before[i] < 0) continue;
             const double v0 = gain * grey(first_, x0_ + x, y0_ + y);
             movedOff[i] = float(std::abs(there[i] - v0));
             stayedOff[i] = float(std::abs(grey(frame, x0_ + x, y0_ + y) - v0));
+            shiftOff[i] = float(gain * std::abs(before[i] - grey(first_, x0_ + x, y0_ + y)));
         }
     auto spread = [&](const std::vector<float>& off, int x, int y) {
         double sum = 0;
@@ -133,10 +138,16 @@ void TrackedBoxContent::observe(const imaging::Bitmap& frame, const vision::Trac
         for (int x = 0; x < w; ++x) {
             const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
             if (!textured_[i] || !carried[i]) continue;
-            const double dm = spread(movedOff, x, y), ds = spread(stayedOff, x, y);
-            if (dm < 0 || ds < 0) continue;
-            // Told only by a match one way that the other way misses clearly.
-            if (dm <= kTold && dm + kTold < ds && moved_[i] < 65535) ++moved_[i];
+            const double dm = spread(movedOff, x, y), ds = spread(stayedOff, x, y), dshift = spread(shiftOff, x, y);
+            if (dm < 0 || ds < 0 || dshift < 0) continue;
+            // Told only by a match one way that the other way misses clearly. A match where the motion
+            // carries a pixel tells that it moved on only where the first frame looked clearly
+            // otherwise (a background that looks alike a little way off, such as an edge along the
+            // motion, matches there too, and seems to have moved as soon as the region comes over it),
+            // and only where the pixel itself, not just its neighbourhood, has left (beside the
+            // region's edge, the edge that moved on would take the still background with it).
+            const bool moved = dm <= kTold && dm + kTold < ds && dm + kTold < dshift && movedOff[i] + kTold < stayedOff[i];
+            if (moved && moved_[i] < 65535) ++moved_[i];
             else if (ds <= kTold && ds + kTold < dm && stayed_[i] < 65535) ++stayed_[i];
         }
     updateOutline();
@@ -160,9 +171,36 @@ void TrackedBoxContent::updateOutline() {
         outline_.clear();
         return;
     }
+    // A textured pixel that tells neither way, most often one whose neighbourhood straddles the
+    // content's edge (or one textured only by that edge, on a flat background), goes with the nearer
+    // of what moved on and what lets the background through (what stayed, flat pixels), within
+    // kBand pixels of them and to the background on a tie, so that the edge falls between the two;
+    // further off it holds the background back.
+    std::vector<std::uint8_t> nearest(n, 0), reach(n, 0);
+    {
+        std::vector<std::size_t> front;
+        for (std::size_t i = 0; i < n; ++i)
+            if (side[i] != 0 || !textured_[i]) nearest[i] = side[i] == 1 ? 1 : 2, front.push_back(i);
+        std::size_t from = 0;
+        for (int step = 1; step <= kBand; ++step) {
+            const std::size_t to = front.size();
+            for (std::size_t k = from; k < to; ++k) {
+                const std::size_t i = front[k];
+                const int x = int(i % std::size_t(w)), y = int(i / std::size_t(w));
+                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                    const int u = x + dx, v = y + dy;
+                    if (u < 0 || v < 0 || u >= w || v >= h) continue;
+                    const std::size_t j = at(u, v);
+                    if (nearest[j] == 0) nearest[j] = nearest[i], reach[j] = std::uint8_t(step), front.push_back(j);
+                    else if (reach[j] == step && nearest[i] == 2) nearest[j] = 2;
+                }
+            }
+            from = to;
+        }
+    }
     // The background is reached through what stayed and what is flat; what moved on, and what has
     // texture but has not yet been carried far enough to tell, holds it back.
-    auto passes = [&](std::size_t i) { return side[i] == 2 || (side[i] == 0 && !textured_[i]); };
+    auto passes = [&](std::size_t i) { return side[i] == 2 || (side[i] == 0 && (!textured_[i] || nearest[i] == 2)); };
     std::vector<std::size_t> front;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)

@@ -277,6 +277,57 @@ TEST(VideoMaskTracker, FollowsATurnedRepeatingPosterBackwardsFromABoxHalfOnTheBa
     EXPECT_GE(r.result.samples.size(), 10u) << "the box follows the poster until the disc hides it";
 }
 
+// Backgrounds whose picture changes across, not along, so that they look alike a little way up or
+// down: a curtain of soft vertical folds, and a pale wall of planks whose dark joints are 29 px apart
+// with flat boards between them.
+double curtainFold(double x) {
+    constexpr double kTau = 6.283185307179586;
+    return 120 + 55 * std::sin(kTau * x / 97) + 30 * std::sin(kTau * x / 31 + 1.3) + 12 * std::sin(kTau * x / 11 + 0.4);
+}
+
+double plankJoint(double x) {
+    const double off = std::fmod(x, 29.0) - 14.5;
+    return 215 - 120 * std::exp(-off * off / (2 * 1.5 * 1.5));
+}
+
+std::shared_ptr<const testing::ScenePicture> verticalPattern(int width, int height, double (*across)(double)) {
+    std::vector<float> values(std::size_t(width) * std::size_t(height));
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) values[std::size_t(y) * std::size_t(width) + std::size_t(x)] = float(across(x + 0.5));
+    return testing::ScenePicture::fromValues(width, height, std::move(values));
+}
+
+// Tracked backwards from the last frame over such a background, a box drawn round the poster turned
+// to 45 degrees, half of it on the background, keeps round the poster as it turns straight and
+// drifts on, with or without a pole passing over part of it: where the motion carries the background
+// by the poster's corners up or down, it looks as it did there, and the poster coming over it does
+// not make it seem to have moved with the poster. (The box still reaches a little past the poster's
+// edges, most where a flat background borders it: within 8 px, 3 px on average.)
+TEST(VideoMaskTracker, FollowsATurnedPosterBackwardsOverABackgroundThatLooksAlikeAlongTheMotion) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    struct Case {
+        const char* why;
+        double (*background)(double);
+        bool pole;
+    };
+    for (const Case& c : {Case{"a curtain", curtainFold, false}, Case{"planks", plankJoint, false},
+                          Case{"planks, a textured pole two fifths as wide crossing it", plankJoint, true}}) {
+        SCOPED_TRACE(c.why);
+        PosterRun run{c.why, 40, [](testing::TrackingScene&) {}, {}};
+        if (c.pole) run.cover = passing({Path::fromTheLeft, 0.4, 12, 6, 1.0 / 6, true}, true);
+        run.poster = [background = c.background](std::int64_t frames) {
+            testing::TrackingScene scene =
+                turningOnTo45([](std::int64_t n) { return testing::driftingPosterScene(1920, 1080, n); })(frames);
+            scene.backgroundPicture = verticalPattern(1920, 1080, background);
+            return scene;
+        };
+        const PosterBoxes r = trackPoster(run, true);
+        EXPECT_EQ(r.result.samples.size(), std::size_t(run.frames));
+        EXPECT_LT(r.worst, 8.0) << "mean " << r.mean;
+        EXPECT_LT(r.mean, 3.0) << "worst " << r.worst;
+    }
+}
+
 // A disc hides all of the poster for four frames: the boxes placed across them on the motion around
 // them are marked, no surer than what was measured there, and the mark is saved and read back.
 TEST(VideoMaskTracker, MarksTheBoxesItPlacesAcrossAShortFullCover) {
