@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "Platform/Foundation/Errors.hpp"
 
@@ -92,29 +96,36 @@ void TrackedBoxContent::observe(const imaging::Bitmap& frame, const vision::Trac
     // Whether the motion carries each pixel far enough for it to tell anything.
     std::vector<std::uint8_t> carried(there.size(), 0);
     auto binOf = [](double ratio) { return int(std::floor((std::log(ratio) / std::log(4.0) + 1) / 2 * kBins)); };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const Point p{x0_ + x + 0.5, y0_ + y + 0.5};
-            const Point q = seen.place(p);
-            const double at = sampled(frame, q);
-            const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
-            there[i] = float(at);
-            before[i] = float(sampled(first_, q));
-            carried[i] = std::hypot(q.x - p.x, q.y - p.y) >= kLeastShift;
-            const double v0 = grey(first_, x0_ + x, y0_ + y);
-            if (v0 < 24) continue;
-            for (double v : {at, grey(frame, x0_ + x, y0_ + y)}) {
-                if (v <= 0) continue;
-                const int bin = binOf(v / v0);
-                if (bin >= 0 && bin < kBins) ++bins[std::size_t(bin)];
+    // Rows in parallel: each pixel is its own, and the bins are counts, added up in any order.
+    std::mutex binsLock;
+    tbb::parallel_for(tbb::blocked_range<int>(0, h), [&](const tbb::blocked_range<int>& rows) {
+        std::vector<int> counted(kBins, 0);
+        for (int y = rows.begin(); y < rows.end(); ++y)
+            for (int x = 0; x < w; ++x) {
+                const Point p{x0_ + x + 0.5, y0_ + y + 0.5};
+                const Point q = seen.place(p);
+                const double at = sampled(frame, q);
+                const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
+                there[i] = float(at);
+                before[i] = float(sampled(first_, q));
+                carried[i] = std::hypot(q.x - p.x, q.y - p.y) >= kLeastShift;
+                const double v0 = grey(first_, x0_ + x, y0_ + y);
+                if (v0 < 24) continue;
+                for (double v : {at, grey(frame, x0_ + x, y0_ + y)}) {
+                    if (v <= 0) continue;
+                    const int bin = binOf(v / v0);
+                    if (bin >= 0 && bin < kBins) ++counted[std::size_t(bin)];
+                }
             }
-        }
+        const std::lock_guard lock(binsLock);
+        for (int b = 0; b < kBins; ++b) bins[std::size_t(b)] += counted[std::size_t(b)];
+    });
     const auto peak = std::ranges::max_element(bins);
     if (*peak == 0) return;
     const double gain = std::pow(4.0, (double(peak - bins.begin()) + 0.5) / kBins * 2 - 1);
     // How far each pixel's 3 × 3 neighbourhood is from the first frame's, moved on or staying.
     std::vector<float> movedOff(there.size(), -1), stayedOff(there.size(), -1), shiftOff(there.size(), -1);
-    for (int y = 0; y < h; ++y)
+    tbb::parallel_for(0, h, [&](int y) {
         for (int x = 0; x < w; ++x) {
             const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
             if (there[i] < 0 || before[i] < 0) continue;
@@ -123,6 +134,7 @@ void TrackedBoxContent::observe(const imaging::Bitmap& frame, const vision::Trac
             stayedOff[i] = float(std::abs(grey(frame, x0_ + x, y0_ + y) - v0));
             shiftOff[i] = float(gain * std::abs(before[i] - grey(first_, x0_ + x, y0_ + y)));
         }
+    });
     auto spread = [&](const std::vector<float>& off, int x, int y) {
         double sum = 0;
         int count = 0;
@@ -134,7 +146,7 @@ void TrackedBoxContent::observe(const imaging::Bitmap& frame, const vision::Trac
             }
         return sum / count;
     };
-    for (int y = 0; y < h; ++y)
+    tbb::parallel_for(0, h, [&](int y) {
         for (int x = 0; x < w; ++x) {
             const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
             if (!textured_[i] || !carried[i]) continue;
@@ -150,6 +162,7 @@ void TrackedBoxContent::observe(const imaging::Bitmap& frame, const vision::Trac
             if (moved && moved_[i] < 65535) ++moved_[i];
             else if (ds <= kTold && ds + kTold < dm && stayed_[i] < 65535) ++stayed_[i];
         }
+    });
     updateOutline();
 }
 
