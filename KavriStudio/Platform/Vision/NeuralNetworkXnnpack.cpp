@@ -16,6 +16,7 @@
 #include <tbb/task_arena.h>
 
 #include "Platform/Foundation/Log.hpp"
+#include "Platform/Vision/DenseConvolution.hpp"
 #include "Platform/Vision/NetworkCopies.hpp"
 #include "Platform/Vision/OnnxGraph.hpp"
 #include "Platform/Vision/ParallelLoopsForKernels.hpp"
@@ -386,6 +387,22 @@ private:
         const auto [lo, hi] = fusedRange(g, index);
         const std::size_t oh = windowed(x.dims[2], win.top, win.bottom, kh, win.sh, win.dh);
         const std::size_t ow = windowed(x.dims[3], win.left, win.right, kw, win.sw, win.dw);
+        if (groups == 1 && DenseConvolution::available()) {
+            // One group: the plan's own kernel, which keeps its sums in registers where the
+            // library's build leaves one in memory, at about twice the speed on such processors.
+            DenseConvolutionShape shape;
+            shape.batch = x.dims[0], shape.height = x.dims[2], shape.width = x.dims[3], shape.channels = gin;
+            shape.outputs = out, shape.outHeight = oh, shape.outWidth = ow, shape.kernelHeight = kh, shape.kernelWidth = kw;
+            shape.strideY = win.sh, shape.strideX = win.sw, shape.dilationY = win.dh, shape.dilationX = win.dw;
+            shape.top = win.top, shape.left = win.left;
+            const Value& y = make(n.outputs[0], {x.dims[0], out, oh, ow}, Layout::channelsLast);
+            auto dense = std::make_shared<const DenseConvolution>(shape, kernel.data(), bias.data(), lo, hi, x.data, y.data);
+            Step s;
+            s.node = building_;
+            s.own = [dense] { dense->run(); };
+            steps_.push_back(std::move(s));
+            return;
+        }
         xnn_operator_t raw = nullptr;
         check(xnn_create_convolution2d_nhwc_f32(uint32_t(win.top), uint32_t(win.right), uint32_t(win.bottom), uint32_t(win.left),
                                                 uint32_t(kh), uint32_t(kw), uint32_t(win.sh), uint32_t(win.sw), uint32_t(win.dh),

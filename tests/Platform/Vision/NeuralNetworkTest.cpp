@@ -264,8 +264,9 @@ TEST(NeuralNetwork, RunsWhatTheFastEngineDoesNotTake) {
 }
 
 // Small graphs of the operators the installed networks use, with the settings they may take
-// (padding on every side and of the channels, strides, groups, a transposed convolution, blocks
-// moved to space, an image read out flat and joined): the fast engine answers as the general one.
+// (padding on every side and of the channels, strides, dilations, groups, more than one picture, a
+// transposed convolution, blocks moved to space, an image read out flat and joined): the fast
+// engine answers as the general one.
 TEST(NeuralNetwork, GivesSmallGraphsOfEachOperatorTheGeneralEnginesAnswer) {
     using A = OnnxAttribute;
     auto ramp = [](std::size_t n, float step, float from = 0) {
@@ -320,6 +321,20 @@ TEST(NeuralNetwork, GivesSmallGraphsOfEachOperatorTheGeneralEnginesAnswer) {
         g.integerInitializers = {{"sz", {4}, {1, 2, 12, 12}}};
         rows.emplace_back("transposed convolution, depth to space, hard swish, average, logistic, product", g);
     }
+    {
+        // Two pictures, a dilated and strided convolution of more outputs than a block of the
+        // kernel forms, then one of single taps, its result clamped.
+        OnnxGraph g;
+        g.inputs = {{"x", {2, 5, 9, 7}, {}}};
+        g.outputs = {{"y", {2, 21, 5, 5}, {}}};
+        g.initializers = {{"w", {19, 5, 3, 3}, ramp(855, 0.0007f, -0.3f)}, {"b", {19}, ramp(19, 0.02f, -0.2f)},
+                          {"v", {21, 19, 1, 1}, ramp(399, 0.002f, -0.4f)}};
+        g.nodes = {{"Conv", {"x", "w", "b"}, {"c"},
+                    {A::ofInts("kernel_shape", {3, 3}), A::ofInts("pads", {2, 1, 2, 1}), A::ofInts("strides", {2, 1}), A::ofInts("dilations", {2, 2})}},
+                   {"Conv", {"c", "v"}, {"d"}, {A::ofInts("kernel_shape", {1, 1})}},
+                   {"Relu", {"d"}, {"y"}, {}}};
+        rows.emplace_back("a dilated, strided convolution of two pictures, one of single taps, rectified", g);
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& [why, graph] = rows[i];
         SCOPED_TRACE(why);
@@ -328,7 +343,7 @@ TEST(NeuralNetwork, GivesSmallGraphsOfEachOperatorTheGeneralEnginesAnswer) {
         const std::string digest = ModelManifest::read(folder / "manifest.json").entry("Small")->sha256;
         auto fastest = NeuralNetwork::load(file, digest);
         auto general = NeuralNetwork::load(file, digest, NeuralNetwork::Engine::general);
-        const Tensor input = i == 0 ? Tensor{{1, 2, 6, 5}, ramp(60, 0.02f)} : pictureInput(2, 4);
+        const Tensor input = i == 0 ? Tensor{{1, 2, 6, 5}, ramp(60, 0.02f)} : i == 3 ? Tensor{{2, 5, 9, 7}, ramp(630, 0.0031f, -0.8f)} : pictureInput(2, 4);
         const Tensor got = fastest->run({{"x", input}}, {"y"})["y"];
         const Tensor want = general->run({{"x", input}}, {"y"})["y"];
         ASSERT_EQ(got.shape, want.shape);
