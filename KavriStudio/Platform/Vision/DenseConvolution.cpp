@@ -1,13 +1,14 @@
 #include "Platform/Vision/DenseConvolution.hpp"
 
 #include <immintrin.h>
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include <tbb/blocked_range2d.h>
 #include <tbb/parallel_for.h>
+
+#include "Platform/Vision/ParallelLoopsForKernels.hpp"
 
 namespace kavri::vision::detail {
 
@@ -59,18 +60,6 @@ __attribute__((target("avx2,fma"))) void kernel4x16(std::size_t rows, std::size_
     }
 }
 
-// Flush-to-zero and denormals-are-zero while a task runs, as the library's kernels run.
-class DenormalsOff {
-public:
-    DenormalsOff() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-    ~DenormalsOff() { _mm_setcsr(saved_); }
-    DenormalsOff(const DenormalsOff&) = delete;
-    DenormalsOff& operator=(const DenormalsOff&) = delete;
-
-private:
-    unsigned saved_;
-};
-
 }  // namespace
 
 bool DenseConvolution::available() {
@@ -118,6 +107,7 @@ DenseConvolution::DenseConvolution(const DenseConvolutionShape& shape, const flo
 void DenseConvolution::run() const {
     const std::size_t pixels = shape_.batch * shape_.outHeight * shape_.outWidth;
     tbb::parallel_for(tbb::blocked_range2d<std::size_t>(0, rowBlocks_, 0, blocks_), [&](const tbb::blocked_range2d<std::size_t>& r) {
+        // As the library's kernels run.
         DenormalsOff off;
         // Each block's weights kept at hand while the pixels pass under them.
         for (std::size_t b = r.cols().begin(); b < r.cols().end(); ++b)

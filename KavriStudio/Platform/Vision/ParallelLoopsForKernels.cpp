@@ -7,7 +7,6 @@
 // busy machine is not held up waiting for every thread of a pool of its own to be scheduled.
 
 #include <pthreadpool.h>
-#include <xmmintrin.h>
 
 #include <atomic>
 #include <cstddef>
@@ -24,23 +23,6 @@ namespace {
 
 std::atomic<std::size_t> loopsRun{0};
 
-// Flush-to-zero and denormals-are-zero, as the kernels ask, for the tasks of one loop only.
-class DenormalsOff {
-public:
-    explicit DenormalsOff(std::uint32_t flags) : saved_(_mm_getcsr()), set_(flags & PTHREADPOOL_FLAG_DISABLE_DENORMALS) {
-        if (set_) _mm_setcsr(saved_ | 0x8040u);
-    }
-    ~DenormalsOff() {
-        if (set_) _mm_setcsr(saved_);
-    }
-    DenormalsOff(const DenormalsOff&) = delete;
-    DenormalsOff& operator=(const DenormalsOff&) = delete;
-
-private:
-    unsigned saved_;
-    bool set_;
-};
-
 std::size_t tiles(std::size_t range, std::size_t tile) { return tile == 0 ? 0 : (range + tile - 1) / tile; }
 
 // Runs body(index) for every index below count, shared out among the scheduler's threads.
@@ -49,12 +31,12 @@ void forEachIndex(std::size_t count, std::uint32_t flags, Body&& body) {
     loopsRun.fetch_add(1, std::memory_order_relaxed);
     if (count == 0) return;
     if (count == 1) {
-        DenormalsOff off(flags);
+        DenormalsOff off((flags & PTHREADPOOL_FLAG_DISABLE_DENORMALS) != 0);
         body(std::size_t(0));
         return;
     }
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count), [&](const tbb::blocked_range<std::size_t>& r) {
-        DenormalsOff off(flags);
+        DenormalsOff off((flags & PTHREADPOOL_FLAG_DISABLE_DENORMALS) != 0);
         for (std::size_t i = r.begin(); i != r.end(); ++i) body(i);
     });
 }
