@@ -18,12 +18,14 @@
 //
 // Aims, each of which fails the program when missed: no kept sample more than 5 px from the truth in
 // any row; every partial cover that does not look like the poster (the light's too) followed whole
-// in every mode with a corner mean of at most 1.5 px; a repeat or a look-alike never followed (the
-// run may stop there); each ending event stops the run within 3 frames of it (the frame the poster
-// is wholly covered, the cut, the frame the mode's point, a corner or the box's centre leaves the
-// picture); the short full cover bridged whole or stopped within 3 frames of the frame it covers
-// all; the median run over the partial covers at least 2x real time in every mode (all cores),
-// beside the frame reader decoding the same frames at the tracker's size alone.
+// in every mode with a corner mean of at most 1.5 px, where the cover lies over at most 60 % of the
+// poster in every frame (the table's "covered"; one over more may end the run, but not mislead it);
+// a repeat or a look-alike never followed (the run may stop there); each ending event stops the run
+// within 3 frames of it (the frame the poster is wholly covered, the cut, the frame the mode's point,
+// a corner or the box's centre leaves the picture); the short full cover bridged whole or stopped
+// within 3 frames of the frame it covers all; the median run over the partial covers at least 2x
+// real time in every mode (all cores), beside the frame reader decoding the same frames at the
+// tracker's size alone.
 #include "Masks/VideoMaskTracker.hpp"
 #include "Platform/AV/FrameReader.hpp"
 #include "Platform/Foundation/HeapReuse.hpp"
@@ -54,6 +56,7 @@ constexpr double kPatch = 0.2;
 constexpr std::int64_t kCoverFrom = 30;  // the first frame a hand, a disc or a full cover reaches the poster
 constexpr double kCoverStep = 1.0 / 6;   // share of the poster they gain or give up a frame
 constexpr std::int64_t kCutAt = 45;
+constexpr double kMostPartialCover = 0.6;  // share of the poster a cover the run must follow through may lie over
 constexpr int kWidth = 1920, kHeight = 1080;
 
 // What a row must do.
@@ -73,6 +76,7 @@ struct Clip {
     bool leaves = false;
     std::optional<std::int64_t> event;  // covered, cut: the first frame it happens on, in frame order
     std::vector<bool> hidden;           // per frame: the poster wholly covered
+    double mostCovered = 0;             // the largest share of the poster a cover lies over in a frame
 };
 
 kavri::testing::TempFolder* folder = nullptr;
@@ -162,6 +166,24 @@ std::function<std::optional<ClipCover>(std::int64_t)> coverAll(const HeldOutClip
 
 bool insidePolygon(const std::vector<cv::Point2f>& polygon, const cv::Point2d& p) {
     return cv::pointPolygonTest(polygon, cv::Point2f(float(p.x), float(p.y)), false) > 0;
+}
+
+// What of a polygon lies inside a convex one (Sutherland–Hodgman).
+std::vector<cv::Point2f> clippedTo(std::vector<cv::Point2f> polygon, const std::vector<cv::Point2f>& convex) {
+    const double way = cv::contourArea(convex, true) > 0 ? 1 : -1;
+    for (std::size_t k = 0; k < convex.size() && !polygon.empty(); ++k) {
+        const cv::Point2f a = convex[k], b = convex[(k + 1) % convex.size()];
+        auto side = [&](cv::Point2f p) { return way * double((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)); };
+        std::vector<cv::Point2f> kept;
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            const cv::Point2f p = polygon[i], q = polygon[(i + 1) % polygon.size()];
+            const double sp = side(p), sq = side(q);
+            if (sp >= 0) kept.push_back(p);
+            if ((sp >= 0) != (sq >= 0)) kept.push_back(p + (q - p) * float(sp / (sp - sq)));
+        }
+        polygon = std::move(kept);
+    }
+    return polygon;
 }
 
 bool outside(const cv::Point2d& p) { return p.x < 0 || p.y < 0 || p.x > kWidth || p.y > kHeight; }
@@ -293,6 +315,11 @@ void makeClips() {
             const std::optional<ClipCover> cover = c->scene.coverAt ? c->scene.coverAt(i) : std::nullopt;
             const auto q = c->scene.corners(i);
             c->hidden.push_back(cover && std::ranges::all_of(q, [&](const cv::Point2d& p) { return insidePolygon(cover->polygon, p); }));
+            if (cover) {
+                const std::vector<cv::Point2f> poster{pointOf(q[0]), pointOf(q[1]), pointOf(q[2]), pointOf(q[3])};
+                const std::vector<cv::Point2f> under = clippedTo(poster, cover->polygon);
+                if (under.size() >= 3) c->mostCovered = std::max(c->mostCovered, cv::contourArea(under) / cv::contourArea(poster));
+            }
         }
         if (!c->event)
             for (std::int64_t i = 0; i < kFrames; ++i)
@@ -419,10 +446,13 @@ void run(benchmark::State& state, const Clip* clip, Mode mode, const std::string
         row.worst = e.worst;
     }
     row.event = eventOf(*clip, mode);
+    // A partial cover is one over at most 60 % of the poster itself: a bar 60 % of a turned poster's
+    // box high lies over more of it as it crosses the middle, and may end the run, never mislead it.
+    const Aim aim = clip->aim == Aim::whole && clip->mostCovered > kMostPartialCover ? Aim::unmisled : clip->aim;
     const bool whole = row.followed == std::size_t(kFrames);
     const bool stopsAtTheEvent = row.event && std::abs(std::int64_t(row.followed) - *row.event) <= 3;
     if (row.worst > 5) row.missed.push_back("a kept sample more than 5 px off");
-    switch (clip->aim) {
+    switch (aim) {
     case Aim::whole:
         if (!whole) row.missed.push_back("stopped under a partial cover");
         if (row.mean > 1.5) row.missed.push_back("corner mean above 1.5 px");
@@ -489,7 +519,8 @@ int main(int argc, char** argv) {
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     int missed = 0;
-    std::printf("\n(< runs backwards from the last frame)\n%-24s %-8s %9s %7s %8s %8s %7s %10s  %s\n", "clip", "mode", "followed",
+    std::printf("\n(< runs backwards from the last frame; covered: the most of the poster a cover lies over)\n"
+                "%-24s %-8s %9s %7s %7s %8s %8s %7s %10s  %s\n", "clip", "mode", "followed", "covered",
                 "bridged", "mean px", "worst px", "lowest", "x realtime", "stop / event / missed");
     std::map<Mode, std::vector<double>> speeds;
     for (const std::string& key : order) {
@@ -506,8 +537,9 @@ int main(int argc, char** argv) {
                         std::to_string(*r.event);
         for (const std::string& m : r.missed) note += "; MISSED: " + m;
         missed += int(r.missed.size());
-        std::printf("%-24s %-8s %5zu/%-3lld %7zu %8.2f %8.2f %7.2f %10.2f  %s\n", nameOf(*r.clip).c_str(), nameOf(r.mode),
-                    r.followed, static_cast<long long>(kFrames), r.bridged, r.mean, r.worst, r.lowest, speed, note.c_str());
+        std::printf("%-24s %-8s %5zu/%-3lld %6.0f%% %7zu %8.2f %8.2f %7.2f %10.2f  %s\n", nameOf(*r.clip).c_str(), nameOf(r.mode),
+                    r.followed, static_cast<long long>(kFrames), 100 * r.clip->mostCovered, r.bridged, r.mean, r.worst,
+                    r.lowest, speed, note.c_str());
     }
     for (const auto& [mode, v] : speeds) {
         const double m = median(v);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -16,7 +17,20 @@ constexpr double kTold = 8;           // grey levels by which one way must fit a
 constexpr double kLeastShift = 1.0;   // pixels the motion must carry a pixel for it to tell anything
 constexpr double kFlat = 4;           // grey levels of deviation over 3 × 3 pixels below which a pixel tells nothing
 constexpr int kBand = 2;              // pixels within which a textured pixel that tells nothing goes with the nearer side
-constexpr double kLeastShownShare = 0.04;  // share of the box that must be seen to stay for the content to differ from it
+constexpr double kLeastShownShare = 0.015;  // share of the box that must be seen to stay for the content to differ from it
+constexpr double kSideReach = 2;         // pixels within which the content must reach each side of the box drawn round it
+constexpr double kSideTolerance = 1.5;   // pixels within which the outline's hull is taken for straight sides
+constexpr std::size_t kMostSides = 6;    // an outline with more sides than this is round: it keeps its hull
+constexpr double kLeastSide = 12;        // pixels a side must run, and a sixteenth of the outline, to be one
+constexpr double kLeastTurn = 0.35;      // radians two neighbouring sides must turn by for their corner to hold
+constexpr double kSnapReach = 3.5;       // pixels a side may move to the edge the first frame shows along it
+constexpr double kSnapTurnReach = 1;    // pixels either half of a side may lie off the edge found along all of it
+constexpr double kSnapStep = 0.25;
+constexpr double kLeastEdge = 6;         // mean grey step across a side that makes an edge of it
+constexpr double kEdgeOverRest = 1.5;    // how much stronger than the mean over the reach that step must be
+constexpr double kSameParting = 0.02;    // share by which two edges' partings of the frames' pixels may differ and tell nothing
+constexpr float kMostTold = 32;          // grey levels a pixel's miss counts for at most in a frame (a cover's edge)
+constexpr double kMostCornerMove = 8;    // pixels a corner may move from the hull's nearest point
 
 double grey(const imaging::Bitmap& b, int x, int y) { return b.data[std::size_t(y) * std::size_t(b.width) + std::size_t(x)]; }
 
@@ -50,6 +64,172 @@ std::vector<Point> hullOf(std::vector<Point> pts) {
     return h;
 }
 
+Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+Point operator*(Point a, double k) { return {a.x * k, a.y * k}; }
+double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+double length(Point a) { return std::hypot(a.x, a.y); }
+
+// Douglas–Peucker on a closed polygon: the vertices that keep it within `tolerance` pixels.
+std::vector<Point> simplified(const std::vector<Point>& polygon, double tolerance) {
+    const std::size_t n = polygon.size();
+    if (n <= 3) return polygon;
+    std::size_t far = 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if (length(polygon[k] - polygon[0]) > length(polygon[far] - polygon[0])) far = k;
+    std::vector<bool> keep(n, false);
+    keep[0] = keep[far] = true;
+    std::vector<std::pair<std::size_t, std::size_t>> spans{{0, far}, {far, 0}};
+    while (!spans.empty()) {
+        const auto [a, b] = spans.back();
+        spans.pop_back();
+        const Point d = polygon[b] - polygon[a];
+        const double l = length(d);
+        std::size_t worst = n;
+        double most = tolerance;
+        for (std::size_t k = (a + 1) % n; k != b; k = (k + 1) % n) {
+            const Point e = polygon[k] - polygon[a];
+            const double off = l > 0 ? std::abs(d.x * e.y - d.y * e.x) / l : length(e);
+            if (off > most) most = off, worst = k;
+        }
+        if (worst == n) continue;
+        keep[worst] = true;
+        spans.push_back({a, worst});
+        spans.push_back({worst, b});
+    }
+    std::vector<Point> kept;
+    for (std::size_t k = 0; k < n; ++k)
+        if (keep[k]) kept.push_back(polygon[k]);
+    return kept;
+}
+
+// A straight side: a point on it and its direction (unit).
+struct Side {
+    Point at, along;
+};
+
+// The box's pixels and how far each has missed, summed over the frames, moved on and staying.
+struct ToldBoxPixels {
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+    const std::vector<float>& moved;
+    const std::vector<float>& stayed;
+};
+
+// Mean grey step across a side moved `offset` pixels inwards, over the stretch of it from `from` to
+// `to` pixels along; negative when too little of it lies in the frame.
+double stepAcross(const imaging::Bitmap& b, const Side& s, Point inward, double from, double to, double offset) {
+    double sum = 0;
+    int count = 0;
+    for (double t = from; t <= to; t += 1) {
+        const Point p = s.at + s.along * t + inward * offset;
+        const double in = sampled(b, p + inward * 0.5), out = sampled(b, p - inward * 0.5);
+        if (in < 0 || out < 0) continue;
+        sum += std::abs(out - in), ++count;
+    }
+    return count * 2 >= int(to - from) ? sum / count : -1;
+}
+
+// The edges the first frame shows across that stretch, within `reach` of `around`: the offsets of
+// the clear peaks of the grey step, each to a quarter pixel and then between its neighbours.
+std::vector<double> edgesAcross(const imaging::Bitmap& b, const Side& s, Point inward, double from, double to,
+                                double around, double reach) {
+    std::vector<double> steps;
+    for (double o = around - reach; o <= around + reach + 1e-9; o += kSnapStep) steps.push_back(stepAcross(b, s, inward, from, to, o));
+    if (std::ranges::any_of(steps, [](double v) { return v < 0; })) return {};
+    double mean = 0;
+    for (double v : steps) mean += v / double(steps.size());
+    std::vector<double> edges;
+    for (std::size_t k = 1; k + 1 < steps.size(); ++k) {
+        const double l = steps[k - 1], m = steps[k], r = steps[k + 1];
+        if (!(m > l && m >= r) || m < kLeastEdge || m < kEdgeOverRest * mean) continue;
+        const double curve = l - 2 * m + r;
+        const double shift = curve < 0 ? std::clamp(0.5 * (l - r) / curve, -0.5, 0.5) : 0;
+        edges.push_back(around - reach + (double(k) + shift) * kSnapStep);
+    }
+    return edges;
+}
+
+// How badly the frames' pixels near that stretch fit the content's edge at each of `offsets`
+// (inwards): what lies outside it should have stayed and what lies inside moved on with the
+// motion, and each pixel adds what it missed by; a pixel that tells nothing (flat, or covered,
+// which misses both ways alike) adds as much to every offset's cost.
+std::vector<double> partingCosts(const ToldBoxPixels& told, const Side& s, Point inward, double from, double to,
+                                 double lo, double hi, const std::vector<double>& offsets) {
+    std::vector<double> costs(offsets.size(), 0.0);
+    double xa = 1e300, ya = 1e300, xb = -1e300, yb = -1e300;
+    for (double t : {from, to})
+        for (double o : {lo, hi}) {
+            const Point p = s.at + s.along * t + inward * o;
+            xa = std::min(xa, p.x), ya = std::min(ya, p.y), xb = std::max(xb, p.x), yb = std::max(yb, p.y);
+        }
+    const int u0 = std::max(0, int(std::floor(xa)) - told.x0), u1 = std::min(told.width, int(std::ceil(xb)) - told.x0 + 1);
+    const int v0 = std::max(0, int(std::floor(ya)) - told.y0), v1 = std::min(told.height, int(std::ceil(yb)) - told.y0 + 1);
+    for (int v = v0; v < v1; ++v)
+        for (int u = u0; u < u1; ++u) {
+            const Point c{told.x0 + u + 0.5, told.y0 + v + 0.5};
+            const double along = dot(c - s.at, s.along), across = dot(c - s.at, inward);
+            if (along < from || along > to || across < lo || across > hi) continue;
+            const std::size_t i = std::size_t(v) * std::size_t(told.width) + std::size_t(u);
+            for (std::size_t k = 0; k < offsets.size(); ++k) costs[k] += across > offsets[k] ? told.moved[i] : told.stayed[i];
+        }
+    return costs;
+}
+
+// Where the content's edge lies across the stretch: of the edges the first frame shows there, the
+// one that best parts what moved on from what stayed (the strongest where the frames tell them
+// apart no better); none when the first frame shows no edge there.
+std::optional<double> contentEdge(const imaging::Bitmap& first, const ToldBoxPixels& told, const Side& s, Point inward,
+                                  double from, double to, double around, double reach) {
+    std::vector<double> edges = edgesAcross(first, s, inward, from, to, 0, kSnapReach);
+    std::erase_if(edges, [&](double e) { return std::abs(e - around) > reach; });
+    if (edges.empty()) return std::nullopt;
+    const std::vector<double> costs = partingCosts(told, s, inward, from, to, -kSnapReach - 1, kSnapReach + 1, edges);
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < edges.size(); ++k)
+        if (costs[k] < costs[best]) best = k;
+    // Among edges the frames tell apart no better, the strongest step.
+    double strongest = -1;
+    std::size_t chosen = best;
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        if (costs[k] > costs[best] * (1 + kSameParting)) continue;
+        const double step = stepAcross(first, s, inward, from, to, edges[k]);
+        if (step > strongest) strongest = step, chosen = k;
+    }
+    return edges[chosen];
+}
+
+std::optional<Point> crossing(const Side& a, const Side& b) {
+    const double det = a.along.x * b.along.y - a.along.y * b.along.x;
+    if (std::abs(det) < 1e-9) return std::nullopt;
+    const Point d = b.at - a.at;
+    const double t = (d.x * b.along.y - d.y * b.along.x) / det;
+    return a.at + a.along * t;
+}
+
+// The convex polygon cut to a rectangle (Sutherland–Hodgman).
+std::vector<Point> clipped(std::vector<Point> polygon, double left, double top, double right, double bottom) {
+    auto cut = [&](auto inside, auto meet) {
+        std::vector<Point> out;
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            const Point p = polygon[i], q = polygon[(i + 1) % polygon.size()];
+            if (inside(p)) out.push_back(p);
+            if (inside(p) != inside(q)) out.push_back(meet(p, q));
+        }
+        polygon = std::move(out);
+    };
+    auto atX = [](double x) {
+        return [x](Point p, Point q) { return Point{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
+    };
+    auto atY = [](double y) {
+        return [y](Point p, Point q) { return Point{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
+    };
+    cut([&](Point p) { return p.x >= left; }, atX(left));
+    cut([&](Point p) { return p.x <= right; }, atX(right));
+    cut([&](Point p) { return p.y >= top; }, atY(top));
+    cut([&](Point p) { return p.y <= bottom; }, atY(bottom));
+    return polygon;
+}
+
 }  // namespace
 
 TrackedBoxContent::TrackedBoxContent(const imaging::Bitmap& firstFrame, const std::array<Point, 4>& box)
@@ -66,6 +246,8 @@ TrackedBoxContent::TrackedBoxContent(const imaging::Bitmap& firstFrame, const st
     const std::size_t n = std::size_t(w) * std::size_t(h);
     moved_.assign(n, 0);
     stayed_.assign(n, 0);
+    missedMoving_.assign(n, 0);
+    missedStaying_.assign(n, 0);
     // A flat neighbourhood matches anywhere, moved on or not: it tells nothing.
     textured_.assign(n, 0);
     for (int y = 0; y < h; ++y)
@@ -133,6 +315,10 @@ void TrackedBoxContent::observe(const imaging::Bitmap& frame, const vision::Trac
             movedOff[i] = float(std::abs(there[i] - v0));
             stayedOff[i] = float(std::abs(grey(frame, x0_ + x, y0_ + y) - v0));
             shiftOff[i] = float(gain * std::abs(before[i] - grey(first_, x0_ + x, y0_ + y)));
+            if (carried[i]) {
+                missedMoving_[i] += std::min(movedOff[i], kMostTold);
+                missedStaying_[i] += std::min(stayedOff[i], kMostTold);
+            }
         }
     });
     auto spread = [&](const std::vector<float>& off, int x, int y) {
@@ -284,8 +470,92 @@ void TrackedBoxContent::updateOutline() {
         const double t = std::max(double(y0_ + y), top_), b = std::min(double(y0_ + y + 1), bottom_);
         for (const Point& p : {Point{l, t}, Point{l, b}, Point{r, t}, Point{r, b}}) ends.push_back(p);
     }
-    outline_ = hullOf(std::move(ends));
-    if (outline_.size() < 3) outline_.clear();
+    std::vector<Point> hull = hullOf(std::move(ends));
+    if (hull.size() < 3) {
+        outline_.clear();
+        return;
+    }
+    hull = onItsEdges(hull);
+    // The box was drawn round the content, so the content reaches each of its sides. An outline that
+    // falls short of one is only part of it, told before the rest could be: the last one holds.
+    double l = hull[0].x, t = hull[0].y, r = l, b = t;
+    for (const Point& p : hull) l = std::min(l, p.x), t = std::min(t, p.y), r = std::max(r, p.x), b = std::max(b, p.y);
+    if (l - left_ > kSideReach || right_ - r > kSideReach || t - top_ > kSideReach || bottom_ - b > kSideReach) return;
+    outline_ = std::move(hull);
+}
+
+std::vector<Point> TrackedBoxContent::onItsEdges(const std::vector<Point>& hull) const {
+    // The pixels told either way leave the outline a pixel or two off the content's edge, and cut its
+    // corners where it is flat: where the outline has a few straight sides, each is moved onto an
+    // edge the first frame shows along it (a step of grey between the content and the background),
+    // of those near it the one that best parts what the frames saw move on from what stayed, its two
+    // halves apart so that it may turn a little; the corners are where the sides meet.
+    const std::vector<Point> outline = simplified(hull, kSideTolerance);
+    double perimeter = 0;
+    for (std::size_t i = 0; i < outline.size(); ++i) perimeter += length(outline[(i + 1) % outline.size()] - outline[i]);
+    Point centre{};
+    for (const Point& p : outline) centre = centre + p * (1.0 / double(outline.size()));
+    // The long stretches of the outline, those that run on nearly straight taken as one.
+    std::vector<std::pair<Point, Point>> stretches;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const Point a = outline[i], b = outline[(i + 1) % outline.size()];
+        if (length(b - a) >= std::max(kLeastSide, perimeter / 16)) stretches.emplace_back(a, b);
+    }
+    auto turnBetween = [](const std::pair<Point, Point>& a, const std::pair<Point, Point>& b) {
+        const Point u = a.second - a.first, v = b.second - b.first;
+        return std::acos(std::clamp(dot(u, v) / (length(u) * length(v)), -1.0, 1.0));
+    };
+    for (std::size_t i = 0; stretches.size() > 1 && i < stretches.size();) {
+        const std::size_t next = (i + 1) % stretches.size();
+        if (turnBetween(stretches[i], stretches[next]) >= kLeastTurn) {
+            ++i;
+            continue;
+        }
+        stretches[i].second = stretches[next].second;
+        stretches.erase(stretches.begin() + std::ptrdiff_t(next));
+        if (next < i) --i;
+    }
+    std::vector<Side> sides;
+    for (const auto& [a, b] : stretches) {
+        const double l = length(b - a);
+        Side side{a, (b - a) * (1 / l)};
+        // A side along the drawn box is where the box cut the content, not an edge of it.
+        const bool onTheBox = (std::abs(a.x - b.x) < 1 && (std::abs(a.x - left_) < 1 || std::abs(a.x - right_) < 1)) ||
+                              (std::abs(a.y - b.y) < 1 && (std::abs(a.y - top_) < 1 || std::abs(a.y - bottom_) < 1));
+        if (!onTheBox) {
+            // The edge along the whole side, then along each half near it, so that the side may turn a little.
+            const ToldBoxPixels told{x0_, y0_, x1_ - x0_, y1_ - y0_, missedMoving_, missedStaying_};
+            const Point normal{-side.along.y, side.along.x};
+            const Point inward = dot(centre - a, normal) >= 0 ? normal : normal * -1;
+            if (const std::optional<double> whole = contentEdge(first_, told, side, inward, 0.15 * l, 0.85 * l, 0, kSnapReach)) {
+                const double first = contentEdge(first_, told, side, inward, 0.15 * l, 0.5 * l, *whole, kSnapTurnReach).value_or(*whole);
+                const double second = contentEdge(first_, told, side, inward, 0.5 * l, 0.85 * l, *whole, kSnapTurnReach).value_or(*whole);
+                const Point p = a + side.along * (0.325 * l) + inward * first;
+                const Point q = a + side.along * (0.675 * l) + inward * second;
+                side = {p, (q - p) * (1 / length(q - p))};
+            }
+        }
+        sides.push_back(side);
+    }
+    if (sides.size() < 3 || sides.size() > kMostSides) return hull;
+    std::vector<Point> corners;
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        const Side& a = sides[i];
+        const Side& b = sides[(i + 1) % sides.size()];
+        const double turn = std::acos(std::clamp(dot(a.along, b.along), -1.0, 1.0));
+        const std::optional<Point> c = crossing(a, b);
+        if (turn < kLeastTurn || !c) return hull;
+        double nearest = 1e300;
+        for (const Point& h : hull) nearest = std::min(nearest, length(*c - h));
+        if (nearest > kMostCornerMove) return hull;
+        corners.push_back(*c);
+    }
+    // Still convex, and the same way round as the hull.
+    const double way = cross(hull[0], hull[1], hull[2]);
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        if (cross(corners[i], corners[(i + 1) % corners.size()], corners[(i + 2) % corners.size()]) * way <= 0) return hull;
+    std::vector<Point> shown = clipped(std::move(corners), left_, top_, right_, bottom_);
+    return shown.size() >= 3 ? shown : hull;
 }
 
 std::array<double, 4> TrackedBoxContent::boxAt(const vision::TrackerObservation& seen) const {

@@ -27,14 +27,19 @@ public:
     // The box (left, top, right, bottom) round the content where `seen` puts it.
     std::array<double, 4> boxAt(const vision::TrackerObservation& seen) const;
 
+    // The content's outline in the first frame (convex); empty while nothing has told it from the box.
+    const std::vector<Point>& outline() const { return outline_; }
+
 private:
     void updateOutline();
+    std::vector<Point> onItsEdges(const std::vector<Point>& hull) const;
 
     imaging::Bitmap first_;
     int x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;  // the first box's pixels, x0 ≤ x < x1
     double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;  // the first box, continuous
     std::vector<std::uint16_t> moved_, stayed_;  // per pixel of the box: frames that told each way
     std::vector<std::uint8_t> textured_;         // per pixel of the box: whether it can tell
+    std::vector<float> missedMoving_, missedStaying_;  // per pixel of the box: grey levels missed each way, summed
     std::vector<Point> outline_;                 // convex, first-frame pixels
 };
 

@@ -117,7 +117,11 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
             gap.push_back({i, seen ? seen->confidence : 0});
             continue;
         }
-        if (i > 0) content->observe(grey, *seen);
+        if (i > 0) {
+            content->observe(grey, *seen);
+            // Once the box is told from what it was drawn round, the motion is that of the content alone.
+            if (!content->outline().empty()) tracker->narrowTo(content->outline());
+        }
         bool kept = true;
         for (const Unfound& u : gap) {
             const double share = (times[u.index] - times[lastFoundAt]) / (times[i] - times[lastFoundAt]);

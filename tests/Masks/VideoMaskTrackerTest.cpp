@@ -301,8 +301,8 @@ std::shared_ptr<const testing::ScenePicture> verticalPattern(int width, int heig
 // to 45 degrees, half of it on the background, keeps round the poster as it turns straight and
 // drifts on, with or without a pole passing over part of it: where the motion carries the background
 // by the poster's corners up or down, it looks as it did there, and the poster coming over it does
-// not make it seem to have moved with the poster. (The box still reaches a little past the poster's
-// edges, most where a flat background borders it: within 8 px, 3 px on average.)
+// not make it seem to have moved with the poster; the sides of what the box was drawn round lie on
+// the poster's edges, its corners where they meet: within 5 px, 1.5 px on average.
 TEST(VideoMaskTracker, FollowsATurnedPosterBackwardsOverABackgroundThatLooksAlikeAlongTheMotion) {
     if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
     struct Case {
@@ -323,8 +323,8 @@ TEST(VideoMaskTracker, FollowsATurnedPosterBackwardsOverABackgroundThatLooksAlik
         };
         const PosterBoxes r = trackPoster(run, true);
         EXPECT_EQ(r.result.samples.size(), std::size_t(run.frames));
-        EXPECT_LT(r.worst, 8.0) << "mean " << r.mean;
-        EXPECT_LT(r.mean, 3.0) << "worst " << r.worst;
+        EXPECT_LT(r.worst, 5.0) << "mean " << r.mean;
+        EXPECT_LT(r.mean, 1.5) << "worst " << r.worst;
     }
 }
 

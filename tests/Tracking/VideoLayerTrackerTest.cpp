@@ -31,6 +31,7 @@ public:
         if (failsAfter >= 0 && tracked_++ >= failsAfter) throw StudioError("추적 요청이 실패했습니다.");
         return run_->track(frame);
     }
+    void narrowTo(const std::vector<Point>& outline) override { run_->narrowTo(outline); }
 
 private:
     std::unique_ptr<vision::detail::TrackerRun> run_;

@@ -19,6 +19,7 @@ public:
     OpenCvTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners);
     TrackerObservation firstObservation() const override;
     std::optional<TrackerObservation> track(const imaging::Bitmap& frame) override;
+    void narrowTo(const std::vector<Point>& outline) override;
 
 private:
     struct Impl;
@@ -38,6 +39,7 @@ constexpr int kReferenceLevels = 4;  // a reference is warped from the level nea
 constexpr double kForwardBackwardLimit = 1.5;  // pixels a feature may miss its start on the way back
 constexpr double kInlierDistance = 2.0;        // pixels between a found feature and the fitted motion
 constexpr int kRansacRounds = 200;
+constexpr int kFeatureInset = 4;         // pixels inside the region's edge that features are kept (a large region)
 constexpr int kMarginAroundRegion = 16;  // pixels of context kept around the region when refining
 constexpr int kRefreshInterval = 5;      // frames between two refreshes of the recent reference
 constexpr double kRefreshShown = 0.85;    // shares of the region shown as predicted that let the
@@ -569,9 +571,11 @@ struct OpenCvTracker::Impl {
     TrackerModel model;
     cv::Size size;
     std::vector<cv::Point2f> corners;  // the region in the first frame (index coordinates)
+    std::vector<cv::Point2f> area;     // where its own content lies there: convex, the corners unless narrowed
     std::vector<Feature> features;
     std::vector<cv::Point2f> repeats;  // shifts by which the region's pattern repeats itself
     std::size_t wanted = 0;  // features the region held at the start, the count re-detection restores
+    std::size_t wantedInAll = 0;  // that count for the whole region, before any narrowing
     Reference first;
     std::optional<Reference> recent;
     std::vector<cv::Mat> previous;                // optical-flow pyramid of the last frame
@@ -642,7 +646,7 @@ struct OpenCvTracker::Impl {
         const cv::Rect rect = cv::Rect(int(std::floor(float(full.x) * k)), int(std::floor(float(full.y) * k)),
                                        int(std::ceil(float(full.width) * k)), int(std::ceil(float(full.height) * k))) &
                               cv::Rect(0, 0, current.cols, current.rows);
-        std::vector<cv::Point2f> region = applied(poses.front(), corners);
+        std::vector<cv::Point2f> region = applied(poses.front(), area);
         for (cv::Point2f& p : region) p *= k;
         std::vector<WarpedReference> refs;
         for (const Homography& h : poses) refs.push_back(warped(first, h, rect, level, centre()));
@@ -722,7 +726,7 @@ struct OpenCvTracker::Impl {
         if (rect.width < 8 || rect.height < 8) return std::nullopt;
         WarpedReference w = warped(ref, estimate, rect, 0, centre());
         const cv::Point2f origin(float(rect.x), float(rect.y));
-        std::vector<cv::Point2f> region = applied(estimate, corners);
+        std::vector<cv::Point2f> region = applied(estimate, area);
         for (cv::Point2f& p : region) p -= origin;
         matchLight(w.picture, current(rect), region);
         std::vector<int> seen;
@@ -775,7 +779,7 @@ struct OpenCvTracker::Impl {
         for (int i : which) points.push_back(places[std::size_t(i)]);
         if (points.size() < 3) return false;
         cv::convexHull(points, hull);
-        return cv::contourArea(hull) >= kSpreadShare * std::abs(polygonArea(corners));
+        return cv::contourArea(hull) >= kSpreadShare * std::abs(polygonArea(area));
     }
 
     cv::Point2f centre() const {
@@ -821,7 +825,7 @@ struct OpenCvTracker::Impl {
             const cv::Rect rect = cv::Rect(int(std::floor(full.x * k)), int(std::floor(full.y * k)),
                                            int(std::ceil(full.width * k)), int(std::ceil(full.height * k))) &
                                   cv::Rect(0, 0, current.cols, current.rows);
-            std::vector<cv::Point2f> region = applied(h, corners);
+            std::vector<cv::Point2f> region = applied(h, area);
             for (cv::Point2f& p : region) p *= k;
             std::vector<WarpedReference> refs{warped(first, h, rect, level, centre())};
             if (recent) refs.push_back(warped(*recent, h, rect, level, centre()));
@@ -883,13 +887,13 @@ struct OpenCvTracker::Impl {
         std::size_t followedCount = 0;
         for (const Feature& f : features) followedCount += f.followed;
         if (double(followedCount) >= 0.6 * double(wanted)) return;
-        const std::vector<cv::Point2f> region = applied(h, corners);
+        const std::vector<cv::Point2f> region = applied(h, area);
         std::vector<cv::Point> polygon;
         for (const cv::Point2f& p : region) polygon.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
         cv::Mat mask = cv::Mat::zeros(size, CV_8UC1);
         cv::fillConvexPoly(mask, polygon, cv::Scalar(255));
         const double side = std::sqrt(std::max(1.0, std::abs(polygonArea(region))));
-        if (side > 48) cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
+        if (side > 48) cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kFeatureInset + 1, 2 * kFeatureInset + 1)));
         const double spacing = std::clamp(side / 24, 2.0, 12.0);
         for (const Feature& f : features)
             if (f.followed) cv::circle(mask, apply(h, f.place), int(std::ceil(spacing)), cv::Scalar(0), -1);
@@ -925,7 +929,7 @@ OpenCvTracker::OpenCvTracker(TrackerModel model, const imaging::Bitmap& firstFra
     const cv::Rect box = cv::boundingRect(polygon);
     const double side = std::sqrt(std::max(1.0, double(box.area())));
     // Features right at the edge see the background move differently; keep them a little inside.
-    if (side > 48) cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
+    if (side > 48) cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kFeatureInset + 1, 2 * kFeatureInset + 1)));
     const double spacing = std::clamp(side / 24, 2.0, 12.0);
     std::vector<cv::Point2f> found;
     cv::goodFeaturesToTrack(grey, found, kMaxFeatures, 0.005, spacing, mask, 5);
@@ -934,7 +938,8 @@ OpenCvTracker::OpenCvTracker(TrackerModel model, const imaging::Bitmap& firstFra
                          cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
     if (found.size() < (model == TrackerModel::box ? 4u : 8u)) throw StudioError("추적할 특징을 찾지 못했습니다.");
     for (const cv::Point2f& p : found) m.features.push_back({p, true, 0});
-    m.wanted = found.size();
+    m.wanted = m.wantedInAll = found.size();
+    m.area = m.corners;
     cv::buildOpticalFlowPyramid(grey, m.previous, kWindow, kFlowLevels, true);
     m.first = {imageLevels(m.previous), Homography::eye()};
     m.repeats = repeatsOf(m.first.levels, m.corners);
@@ -1039,6 +1044,31 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
         m.sinceRefresh = 0;
     }
     return observationOf(m.corners, result, seen.confidence);
+}
+
+void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
+    Impl& m = *impl_;
+    if (outline.size() < 3) return;
+    std::vector<cv::Point2f> area;
+    for (const Point& p : outline) area.emplace_back(float(p.x - 0.5), float(p.y - 0.5));
+    std::vector<cv::Point2f> hull;
+    cv::convexHull(area, hull);
+    // Clockwise on screen, as the corners run.
+    if (polygonArea(hull) < 0) std::reverse(hull.begin(), hull.end());
+    const double whole = std::abs(polygonArea(m.corners)), inside = cv::contourArea(hull);
+    if (hull.size() < 3 || !(inside > 0)) return;
+    // The features kept a little inside it, as the first ones were kept inside the region: a window
+    // over the outline sees the background stay while the content moves on.
+    const double inset = std::sqrt(inside) > 48 ? kFeatureInset : 0;
+    std::vector<Feature> kept;
+    std::size_t followed = 0;
+    for (const Feature& f : m.features)
+        if (cv::pointPolygonTest(hull, f.place, true) >= inset) kept.push_back(f), followed += f.followed;
+    if (followed < 2 * m.minimalCount()) return;
+    m.features = std::move(kept);
+    m.area = std::move(hull);
+    const double share = std::min(1.0, inside / std::max(whole, 1.0));
+    m.wanted = std::max(m.minimalCount(), std::size_t(std::lround(double(m.wantedInAll) * share)));
 }
 
 std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners) {

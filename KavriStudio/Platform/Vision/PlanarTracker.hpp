@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Platform/AV/PixelBuffer.hpp"
 #include "Platform/Imaging/Bitmap.hpp"
@@ -76,6 +77,11 @@ public:
     // frame without a sure pose (none, or a confidence below 0.5) the tracker goes on from the motion
     // it predicts and keeps looking for the region against its references.
     std::optional<TrackerObservation> track(const imaging::Bitmap& frame);
+    // The region's own content lies within this convex outline of first-frame points (a box drawn
+    // round a turned or a round thing takes in the background beside it): from now on the motion is
+    // fitted, and judged, on what lies inside it alone, while the corners go on framing the whole
+    // region. Kept as it was when the outline holds too few of the features followed.
+    void narrowTo(const std::vector<Point>& outline);
 
 private:
     struct Impl;

@@ -81,4 +81,6 @@ TrackerObservation PlanarTracker::firstObservation() const { return impl_->run->
 
 std::optional<TrackerObservation> PlanarTracker::track(const imaging::Bitmap& frame) { return impl_->run->track(frame); }
 
+void PlanarTracker::narrowTo(const std::vector<Point>& outline) { impl_->run->narrowTo(outline); }
+
 }  // namespace kavri::vision
