@@ -367,7 +367,7 @@ void TrackedBoxContent::updateOutline() {
         stays += side[i] == 2;
     }
     if (double(stays) < kLeastShownShare * double(n)) {
-        outline_.clear();
+        outline_.clear(), part_.clear();
         return;
     }
     // A textured pixel that tells neither way, most often one whose neighbourhood straddles the
@@ -452,7 +452,7 @@ void TrackedBoxContent::updateOutline() {
         if (size > bestSize) bestSize = size, best = label;
     }
     if (best < 0) {
-        outline_.clear();
+        outline_.clear(), part_.clear();
         return;
     }
     // Its outline: the hull of its rows' ends (pixel edges, within the first box's own, which need not
@@ -472,16 +472,24 @@ void TrackedBoxContent::updateOutline() {
     }
     std::vector<Point> hull = hullOf(std::move(ends));
     if (hull.size() < 3) {
-        outline_.clear();
+        outline_.clear(), part_.clear();
         return;
     }
     hull = onItsEdges(hull);
     // The box was drawn round the content, so the content reaches each of its sides. An outline that
-    // falls short of one is only part of it, told before the rest could be: the last one holds.
+    // falls short of one is only part of it, told before the rest could be: the last one holds, and
+    // until there is one a part that falls short of one side only holds for the three it reaches.
     double l = hull[0].x, t = hull[0].y, r = l, b = t;
     for (const Point& p : hull) l = std::min(l, p.x), t = std::min(t, p.y), r = std::max(r, p.x), b = std::max(b, p.y);
-    if (l - left_ > kSideReach || right_ - r > kSideReach || t - top_ > kSideReach || bottom_ - b > kSideReach) return;
-    outline_ = std::move(hull);
+    const std::array<bool, 4> reaches{l - left_ <= kSideReach, t - top_ <= kSideReach, right_ - r <= kSideReach,
+                                      bottom_ - b <= kSideReach};
+    if (std::ranges::all_of(reaches, [](bool reached) { return reached; })) {
+        outline_ = std::move(hull);
+        part_.clear();
+    } else if (outline_.empty()) {
+        part_.clear();
+        if (std::ranges::count(reaches, true) == 3) part_ = std::move(hull), partReaches_ = reaches;
+    }
 }
 
 std::vector<Point> TrackedBoxContent::onItsEdges(const std::vector<Point>& hull) const {
@@ -559,14 +567,23 @@ std::vector<Point> TrackedBoxContent::onItsEdges(const std::vector<Point>& hull)
 }
 
 std::array<double, 4> TrackedBoxContent::boxAt(const vision::TrackerObservation& seen) const {
-    std::vector<Point> shown;
-    if (outline_.empty()) {
-        for (const Point& c : seen.corners) shown.push_back(c);
-    } else {
-        for (const Point& p : outline_) shown.push_back(seen.place(p));
+    auto boxOf = [](const std::vector<Point>& shown) {
+        std::array<double, 4> b{shown[0].x, shown[0].y, shown[0].x, shown[0].y};
+        for (const Point& p : shown) b = {std::min(b[0], p.x), std::min(b[1], p.y), std::max(b[2], p.x), std::max(b[3], p.y)};
+        return b;
+    };
+    auto placed = [&](const std::vector<Point>& outline) {
+        std::vector<Point> shown;
+        for (const Point& p : outline) shown.push_back(seen.place(p));
+        return boxOf(shown);
+    };
+    if (!outline_.empty()) return placed(outline_);
+    std::array<double, 4> b = boxOf({seen.corners.begin(), seen.corners.end()});
+    if (!part_.empty()) {
+        const std::array<double, 4> part = placed(part_);
+        for (std::size_t k = 0; k < 4; ++k)
+            if (partReaches_[k]) b[k] = part[k];
     }
-    std::array<double, 4> b{shown[0].x, shown[0].y, shown[0].x, shown[0].y};
-    for (const Point& p : shown) b = {std::min(b[0], p.x), std::min(b[1], p.y), std::max(b[2], p.x), std::max(b[3], p.y)};
     return b;
 }
 

@@ -14,7 +14,9 @@ namespace kavri {
 // whose picture reappears where the tracked motion carries them, against those whose picture stays
 // where it was (the background the box took in round a turned or a round thing). The box a frame
 // keeps is the one round the motion's image of that content, not round the motion's image of the
-// first box, so that a box drawn round something turned shrinks as it turns straight.
+// first box, so that a box drawn round something turned shrinks as it turns straight. Where the
+// content has a few straight sides, they are laid on the edges the first frame shows; its outline is
+// taken once it reaches every side of the first box, which was drawn round it.
 //
 // Grey 8-bit frames of one size; coordinates are frame pixels, continuous from the top-left.
 class TrackedBoxContent {
@@ -41,6 +43,8 @@ private:
     std::vector<std::uint8_t> textured_;         // per pixel of the box: whether it can tell
     std::vector<float> missedMoving_, missedStaying_;  // per pixel of the box: grey levels missed each way, summed
     std::vector<Point> outline_;                 // convex, first-frame pixels
+    std::vector<Point> part_;                    // before there is one: the part told so far
+    std::array<bool, 4> partReaches_{};          // the box's sides it reaches: left, top, right, bottom
 };
 
 }  // namespace kavri
