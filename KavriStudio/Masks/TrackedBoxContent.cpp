@@ -523,6 +523,7 @@ std::vector<Point> TrackedBoxContent::onItsEdges(const std::vector<Point>& hull)
         stretches.erase(stretches.begin() + std::ptrdiff_t(next));
         if (next < i) --i;
     }
+    const ToldBoxPixels told{x0_, y0_, x1_ - x0_, y1_ - y0_, missedMoving_, missedStaying_};
     std::vector<Side> sides;
     for (const auto& [a, b] : stretches) {
         const double l = length(b - a);
@@ -532,7 +533,6 @@ std::vector<Point> TrackedBoxContent::onItsEdges(const std::vector<Point>& hull)
                               (std::abs(a.y - b.y) < 1 && (std::abs(a.y - top_) < 1 || std::abs(a.y - bottom_) < 1));
         if (!onTheBox) {
             // The edge along the whole side, then along each half near it, so that the side may turn a little.
-            const ToldBoxPixels told{x0_, y0_, x1_ - x0_, y1_ - y0_, missedMoving_, missedStaying_};
             const Point normal{-side.along.y, side.along.x};
             const Point inward = dot(centre - a, normal) >= 0 ? normal : normal * -1;
             if (const std::optional<double> whole = contentEdge(first_, told, side, inward, 0.15 * l, 0.85 * l, 0, kSnapReach)) {
