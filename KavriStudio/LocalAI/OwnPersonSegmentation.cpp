@@ -123,9 +123,12 @@ std::vector<float> landmarkOutline(OwnAIEngine& engine, const std::vector<std::u
     const int y0 = std::clamp(int(std::floor(square.y)), 0, height), y1 = std::clamp(int(std::ceil(square.y + square.side)), 0, height);
     bool mirrored = false;
     if (x1 > x0 && y1 > y0) {
+        // The margins left and right are rounded alike, so that the square of a mirrored picture
+        // is laid out as the mirror image of this one.
         const int ox = std::clamp(int(std::lround((x0 - square.x) * scale)), 0, side - 1);
+        const int oxRight = std::clamp(int(std::lround((square.x + square.side - x1) * scale)), 0, side - 1 - ox);
         const int oy = std::clamp(int(std::lround((y0 - square.y) * scale)), 0, side - 1);
-        const int fw = std::clamp(int(std::lround((x1 - x0) * scale)), 1, side - ox);
+        const int fw = side - ox - oxRight;
         const int fh = std::clamp(int(std::lround((y1 - y0) * scale)), 1, side - oy);
         const std::vector<std::uint8_t> part = ownCroppedRGB(rgb, width, x0, y0, x1 - x0, y1 - y0);
         const std::vector<std::uint8_t> fitted = OwnImageResampling::downsampleRGB(part, x1 - x0, y1 - y0, fw, fh);

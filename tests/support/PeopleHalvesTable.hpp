@@ -451,9 +451,6 @@ inline const std::vector<std::string> kJudgingHalfKnownMisses = {
     "subject | a woman in a hat, blurred, mirrored",  // the same, mirrored
     "subject | a pool table, a player in the dark",  // nobody found: refused
     "subject | a pool table, a player in the dark, mirrored",  // the same, mirrored
-    "subject mirror | a firefighter in a suit striding, cut out, mirrored",  // mirrored mask overlaps the mirror image 97.6 %
-    "subject mirror | a dancer in costume, cut out, mirrored",  // mirrored mask overlaps the mirror image 96.2 %
-    "subject mirror | a man in a blue jacket, cut out, mirrored",  // mirrored mask overlaps the mirror image 97.2 %
     "subject mirror | a pool table, a player in the dark, mirrored",  // refused both ways round, so no mask to compare
     // The video entry "인물 자동".
     "people | a flower, cut out",  // nobody there, but a mask is added
