@@ -61,8 +61,8 @@ const InputValues& inputValues() {
 }
 
 // The detector's input planes for one square: the part of the picture inside it reduced to its
-// size in the input, the mean elsewhere (0 after normalising), shown one fixed way round: mirrored
-// when its right half is the brighter. Returns whether it is shown mirrored.
+// size in the input, the mean elsewhere (0 after normalising), shown one fixed way round
+// (ownFittedOneWayRound). Returns whether it is shown mirrored.
 bool detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height, const OwnDetectorSquare& square, float* planes) {
     constexpr int side = kOwnPeopleDetectorSide;
     const std::size_t plane = std::size_t(side) * side;
@@ -80,25 +80,19 @@ bool detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height,
         fw = std::max(2, fw - fw % 2);
         ox = (side - fw) / 2;
     }
-    std::vector<std::uint8_t> part;
-    const std::vector<std::uint8_t>* source = &rgb;
-    if (x0 != 0 || y0 != 0 || x1 != width || y1 != height) {
-        part = ownCroppedRGB(rgb, width, x0, y0, x1 - x0, y1 - y0);
-        source = &part;
-    }
-    const std::vector<std::uint8_t> fitted = OwnImageResampling::downsampleRGB(*source, x1 - x0, y1 - y0, fw, fh);
-    const bool mirrored = ownRightHalfBrighter(fitted.data(), fw, fh);
+    const OwnFittedPart fitted = ownFittedOneWayRound(rgb, width, x0, y0, x1 - x0, y1 - y0, fw, fh);
+    // Shown mirrored, the part lies where its mirror image lies in the square.
+    const int at = fitted.mirrored ? side - ox - fw : ox;
     const InputValues& values = inputValues();
     tbb::parallel_for(tbb::blocked_range<int>(0, fh, 16), [&](const tbb::blocked_range<int>& rows) {
         for (int y = rows.begin(); y < rows.end(); ++y)
             for (int x = 0; x < fw; ++x) {
-                const int u = mirrored ? side - 1 - (ox + x) : ox + x;
-                const std::uint8_t* px = &fitted[(std::size_t(y) * fw + x) * 3];
+                const std::uint8_t* px = &fitted.rgb[(std::size_t(y) * fw + x) * 3];
                 for (int c = 0; c < 3; ++c)  // red, green, blue in; blue, green, red out
-                    planes[std::size_t(2 - c) * plane + std::size_t(y + oy) * side + std::size_t(u)] = values.of[2 - c][px[c]];
+                    planes[std::size_t(2 - c) * plane + std::size_t(y + oy) * side + std::size_t(at + x)] = values.of[2 - c][px[c]];
             }
     });
-    return mirrored;
+    return fitted.mirrored;
 }
 
 // Whether a tile's detection reaches an edge of the tile that lies inside the picture.
@@ -125,6 +119,30 @@ bool ownRightHalfBrighter(const std::uint8_t* rgb, int width, int height, int ro
         },
         std::plus<>{});
     return balance < 0;
+}
+
+OwnFittedPart ownFittedOneWayRound(const std::vector<std::uint8_t>& rgb, int pictureWidth, int x, int y, int width, int height,
+                                   int fittedWidth, int fittedHeight) {
+    OwnFittedPart fitted;
+    std::vector<std::uint8_t> part;
+    const std::vector<std::uint8_t>* source = &rgb;
+    if (x != 0 || y != 0 || width != pictureWidth || std::size_t(width) * std::size_t(height) * 3 != rgb.size()) {
+        part = ownCroppedRGB(rgb, pictureWidth, x, y, width, height);
+        source = &part;
+    }
+    fitted.mirrored = ownRightHalfBrighter(source->data(), width, height, std::max(1, height / std::max(1, fittedHeight)));
+    if (fitted.mirrored) {
+        if (source != &part) part = *source;
+        tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
+            for (int r = rows.begin(); r < rows.end(); ++r) {
+                std::uint8_t* row = &part[std::size_t(r) * std::size_t(width) * 3];
+                for (int i = 0, j = width - 1; i < j; ++i, --j) std::swap_ranges(row + std::size_t(i) * 3, row + std::size_t(i) * 3 + 3, row + std::size_t(j) * 3);
+            }
+        });
+        source = &part;
+    }
+    fitted.rgb = OwnImageResampling::downsampleRGB(*source, width, height, fittedWidth, fittedHeight);
+    return fitted;
 }
 
 double ownBoxOverlap(const OwnPersonBox& a, const OwnPersonBox& b) {

@@ -47,6 +47,18 @@ struct OwnDetectorSquare {
 // when it holds reaches a network the same either way round.
 bool ownRightHalfBrighter(const std::uint8_t* rgb, int width, int height, int rowStep = 1);
 
+// A part of a picture (columns [x, x + width), rows [y, y + height) of `rgb`, pictureWidth
+// pixels a row) reduced to fittedWidth × fittedHeight (OwnImageResampling::downsampleRGB), shown
+// one fixed way round: turned the other way round first when its right half is the brighter
+// (ownRightHalfBrighter on about as many rows as the reduction keeps). The part of a mirrored
+// picture gives the same bytes, whatever the reduction makes of a picture's last columns.
+struct OwnFittedPart {
+    std::vector<std::uint8_t> rgb;
+    bool mirrored = false;
+};
+OwnFittedPart ownFittedOneWayRound(const std::vector<std::uint8_t>& rgb, int pictureWidth, int x, int y, int width, int height,
+                                   int fittedWidth, int fittedHeight);
+
 // Where the detector looks in a picture of width × height: the whole picture in the middle of its
 // square, and, when the picture's longer side is at least kOwnTiledAspect times its shorter side,
 // the two squares of the shorter side at either end, where people a tenth of the height are seen

@@ -38,18 +38,14 @@ std::vector<std::uint8_t> segmentationBytes(const std::vector<std::uint8_t>& pic
     return OwnImageResampling::downsampleRGB(picture, width, height, kOwnSegmentationSide, kOwnSegmentationSide);
 }
 
-// Those bytes as the network's input planes, each row turned the other way round when `mirrored`.
-vision::Tensor segmentationPlanes(const std::vector<std::uint8_t>& rgb, bool mirrored) {
+// Those bytes as the network's input planes.
+vision::Tensor segmentationPlanes(const std::vector<std::uint8_t>& rgb) {
     constexpr int side = kOwnSegmentationSide;
     const std::size_t plane = std::size_t(side) * side;
     const float* unit = unitValues();
     std::vector<float> planes(3 * plane);
-    for (std::size_t y = 0; y < std::size_t(side); ++y)
-        for (std::size_t x = 0; x < std::size_t(side); ++x) {
-            const std::size_t to = y * side + (mirrored ? side - 1 - x : x);
-            const std::uint8_t* px = &rgb[(y * side + x) * 3];
-            for (std::size_t c = 0; c < 3; ++c) planes[c * plane + to] = unit[px[c]];
-        }
+    for (std::size_t i = 0; i < plane; ++i)
+        for (std::size_t c = 0; c < 3; ++c) planes[c * plane + i] = unit[rgb[i * 3 + c]];
     return makeOwnMultiArray(std::move(planes), {1, 3, side, side});
 }
 
@@ -88,16 +84,14 @@ void mirrorRows(std::vector<float>& values, int side) {
 }
 
 // The network's answer for a picture (width × height × 3 bytes), in its own square (enlarged to
-// the picture's size by enlargedAnswer). The picture is shown one fixed way round, mirrored when
-// the right half of what the network sees is the brighter, so that a mirrored picture gets the
-// mirrored answer.
+// the picture's size by enlargedAnswer). The picture is shown one fixed way round
+// (ownFittedOneWayRound), so that a mirrored picture gets the mirrored answer.
 std::vector<float> networkAnswer(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                  const dispatch::CancellationToken& cancellation) {
     constexpr int side = kOwnSegmentationSide;
-    const std::vector<std::uint8_t> seen = segmentationBytes(rgb, width, height);
-    const bool mirrored = ownRightHalfBrighter(seen.data(), side, side);
-    std::vector<float> square = squareAnswer(engine, segmentationPlanes(seen, mirrored), cancellation);
-    if (mirrored) mirrorRows(square, side);
+    const OwnFittedPart seen = ownFittedOneWayRound(rgb, width, 0, 0, width, height, side, side);
+    std::vector<float> square = squareAnswer(engine, segmentationPlanes(seen.rgb), cancellation);
+    if (seen.mirrored) mirrorRows(square, side);
     return square;
 }
 
@@ -130,16 +124,15 @@ std::vector<float> landmarkOutline(OwnAIEngine& engine, const std::vector<std::u
         const int oy = std::clamp(int(std::lround((y0 - square.y) * scale)), 0, side - 1);
         const int fw = side - ox - oxRight;
         const int fh = std::clamp(int(std::lround((y1 - y0) * scale)), 1, side - oy);
-        const std::vector<std::uint8_t> part = ownCroppedRGB(rgb, width, x0, y0, x1 - x0, y1 - y0);
-        const std::vector<std::uint8_t> fitted = OwnImageResampling::downsampleRGB(part, x1 - x0, y1 - y0, fw, fh);
-        mirrored = ownRightHalfBrighter(fitted.data(), fw, fh);
+        const OwnFittedPart fitted = ownFittedOneWayRound(rgb, width, x0, y0, x1 - x0, y1 - y0, fw, fh);
+        mirrored = fitted.mirrored;
+        // Shown mirrored, the part lies where its mirror image lies in the square.
+        const int at = mirrored ? side - ox - fw : ox;
         const float* unit = unitValues();
         for (int y = 0; y < fh; ++y)
-            for (int x = 0; x < fw; ++x) {
-                const int u = mirrored ? side - 1 - (ox + x) : ox + x;
+            for (int x = 0; x < fw; ++x)
                 for (std::size_t c = 0; c < 3; ++c)
-                    planes[c * plane + std::size_t(y + oy) * side + std::size_t(u)] = unit[fitted[(std::size_t(y) * fw + x) * 3 + c]];
-            }
+                    planes[c * plane + std::size_t(y + oy) * side + std::size_t(at + x)] = unit[fitted.rgb[(std::size_t(y) * fw + x) * 3 + c]];
     }
     auto result = engine.predict(OwnAIEngine::kPoseLandmarkModel, {{"input", vision::Tensor{{1, 3, side, side}, std::move(planes)}}},
                                  {"segmentation"}, cancellation);
@@ -216,7 +209,7 @@ std::vector<OwnPersonBox> peopleOf(const std::vector<OwnPersonBox>& detected, co
 }  // namespace
 
 vision::Tensor ownSegmentationInput(const std::vector<std::uint8_t>& picture, int width, int height) {
-    return segmentationPlanes(segmentationBytes(picture, width, height), false);
+    return segmentationPlanes(segmentationBytes(picture, width, height));
 }
 
 OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation) {

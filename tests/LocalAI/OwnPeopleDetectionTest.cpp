@@ -96,3 +96,29 @@ TEST(OwnPeopleDetection, KeepsTheBetterOfOverlappingBoxesAndTheMirroredOnesForAM
     }
     EXPECT_NEAR(ownBoxOverlap(found[0], found[1]), 27000.0 / (30000 + 30400 - 27000), 1e-9);  // 90 × 300 in common
 }
+
+// A part of a picture and the same part of its mirror image reduce to the same bytes, shown one
+// way round: also where the reduction averages blocks of columns that do not fill the part's width
+// (765 columns in pairs, the last one alone), which on its own is not the mirror image of itself.
+TEST(OwnPeopleDetection, FitsAPartOfAPictureAndOfItsMirrorImageToTheSameBytes) {
+    const int width = 900, height = 1100;
+    std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3), mirrored(rgb.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const std::uint8_t v = std::uint8_t((x * 7 + y * 13 + c * 50 + (x * y) % 23) % 256);
+                rgb[(std::size_t(y) * width + x) * 3 + std::size_t(c)] = v;
+                mirrored[(std::size_t(y) * width + std::size_t(width - 1 - x)) * 3 + std::size_t(c)] = v;
+            }
+    struct Case {
+        int x, y, w, h, fw, fh;
+    };
+    for (const Case& c : {Case{40, 20, 765, 1080, 158, 223}, Case{0, 0, 900, 1100, 256, 256}, Case{101, 0, 333, 999, 100, 300}}) {
+        SCOPED_TRACE(c.w);
+        const OwnFittedPart a = ownFittedOneWayRound(rgb, width, c.x, c.y, c.w, c.h, c.fw, c.fh);
+        const OwnFittedPart b = ownFittedOneWayRound(mirrored, width, width - c.x - c.w, c.y, c.w, c.h, c.fw, c.fh);
+        EXPECT_NE(a.mirrored, b.mirrored);
+        EXPECT_EQ(a.rgb, b.rgb);
+        EXPECT_EQ(a.rgb.size(), std::size_t(c.fw) * c.fh * 3);
+    }
+}

@@ -476,7 +476,6 @@ inline const std::vector<std::string> kJudgingHalfKnownMisses = {
     "video | a flower, cut out, mirrored",  // the same, mirrored
     "video | a house plant",  // nobody there, but 9 % of the frame is selected
     "video | a house plant, mirrored",  // the same, mirrored
-    "video mirror | a house plant",  // the matte selected where nobody is overlaps its mirror image 97.6 %
     // The generated clips.
     "clip | slow tilt over five soldiers",  // 2 of 5 in every frame: the three at the right are not covered
     "clip | slow zoom into seven in a shop",  // 4 of 6 in every frame: the two at the left are not covered
