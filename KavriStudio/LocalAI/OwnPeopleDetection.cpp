@@ -132,13 +132,17 @@ OwnFittedPart ownFittedOneWayRound(const std::vector<std::uint8_t>& rgb, int pic
     }
     fitted.mirrored = ownRightHalfBrighter(source->data(), width, height, std::max(1, height / std::max(1, fittedHeight)));
     if (fitted.mirrored) {
-        if (source != &part) part = *source;
+        // Each row's pixels copied the other way round, in one pass over the part.
+        const std::size_t rowBytes = std::size_t(width) * 3;
+        std::vector<std::uint8_t> turned(rowBytes * std::size_t(height));
         tbb::parallel_for(tbb::blocked_range<int>(0, height, 16), [&](const tbb::blocked_range<int>& rows) {
             for (int r = rows.begin(); r < rows.end(); ++r) {
-                std::uint8_t* row = &part[std::size_t(r) * std::size_t(width) * 3];
-                for (int i = 0, j = width - 1; i < j; ++i, --j) std::swap_ranges(row + std::size_t(i) * 3, row + std::size_t(i) * 3 + 3, row + std::size_t(j) * 3);
+                const std::uint8_t* from = source->data() + std::size_t(r) * rowBytes;
+                std::uint8_t* to = turned.data() + std::size_t(r) * rowBytes;
+                for (int i = 0; i < width; ++i) std::copy_n(from + std::size_t(i) * 3, 3, to + std::size_t(width - 1 - i) * 3);
             }
         });
+        part = std::move(turned);
         source = &part;
     }
     fitted.rgb = OwnImageResampling::downsampleRGB(*source, width, height, fittedWidth, fittedHeight);
