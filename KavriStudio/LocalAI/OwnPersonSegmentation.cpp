@@ -182,12 +182,29 @@ Window keptBox(const OwnPersonBox& b, int width, int height) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Who is a person: the detections at the person score, and the people of the frame before
+bool boxesMeet(const OwnPersonBox& a, const OwnPersonBox& b) {
+    return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
+}
+
+// Who is a person: the detections at the person score, those at the score beside someone whose
+// box overlaps the box of anyone taken (until nobody more is), and the people of the frame before
 // followed to a detection at the followed score overlapping them, or kept where they were for a
 // few frames the detector does not see them.
 std::vector<OwnPersonBox> peopleOf(const std::vector<OwnPersonBox>& detected, const std::vector<OwnPersonBox>* followed, int width) {
     std::vector<OwnPersonBox> people;
     std::ranges::copy_if(detected, std::back_inserter(people), [](const OwnPersonBox& b) { return b.score >= kOwnPersonScore; });
+    std::vector<char> taken(detected.size(), 0);
+    for (bool grew = !people.empty(); grew;) {
+        grew = false;
+        for (std::size_t i = 0; i < detected.size(); ++i) {
+            const OwnPersonBox& b = detected[i];
+            if (taken[i] || b.score >= kOwnPersonScore || b.score < kOwnBesideScore) continue;
+            if (std::ranges::none_of(people, [&](const OwnPersonBox& k) { return boxesMeet(k, b); })) continue;
+            taken[i] = 1;
+            people.push_back(b);
+            grew = true;
+        }
+    }
     if (!followed) return people;
     std::vector<OwnPersonBox> carried;
     for (const OwnPersonBox& before : *followed) {
@@ -226,7 +243,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     OwnPersonMask mask{w, h, std::vector<float>(std::size_t(w) * std::size_t(h), 0.0f), 0, {}};
     const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
     const std::vector<OwnPersonBox> detected =
-        ownDetectPeople(engine, rgb, w, h, followed ? kOwnFollowedScore : kOwnPersonScore, cancellation);
+        ownDetectPeople(engine, rgb, w, h, std::min(kOwnBesideScore, followed ? kOwnFollowedScore : kOwnPersonScore), cancellation);
     if (seenSure && std::ranges::any_of(detected, [](const OwnPersonBox& b) { return b.score >= kOwnPersonScore; })) seenSure();
     cancellation.throwIfCancelled();
     const std::vector<OwnPersonBox> people = peopleOf(detected, followed, w);

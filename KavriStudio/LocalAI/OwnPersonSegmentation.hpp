@@ -25,13 +25,16 @@ struct OwnPersonMask {
 inline constexpr int kOwnSegmentationSide = 256;
 inline constexpr const char* kOwnSegmentationInput = "input";
 
-// Who is a person: a detection (OwnPeopleDetection.hpp) scoring at least kOwnPersonScore. In a
-// clip, someone the frame before kept is followed: a detection scoring at least kOwnFollowedScore
-// that overlaps their box by at least kOwnFollowedOverlap (ownBoxOverlap) is them, and someone the
-// detector does not see at all stays where they were for up to kOwnMostMissedFrames frames in a
-// row. The person score was chosen on the tuning half of the people tables (tests/support); the
-// others are set by hand.
+// Who is a person: a detection (OwnPeopleDetection.hpp) scoring at least kOwnPersonScore, and a
+// detection scoring at least kOwnBesideScore whose box overlaps the box of someone who is a person
+// (people sit and stand beside and behind one another, half hidden). In a clip, someone the frame
+// before kept is followed: a detection scoring at least kOwnFollowedScore that overlaps their box
+// by at least kOwnFollowedOverlap (ownBoxOverlap) is them, and someone the detector does not see at
+// all stays where they were for up to kOwnMostMissedFrames frames in a row. The person score and
+// the score beside someone were chosen on the tuning half of the people tables (tests/support);
+// the others are set by hand.
 inline constexpr double kOwnPersonScore = 0.55;
+inline constexpr double kOwnBesideScore = 0.3;
 inline constexpr double kOwnFollowedScore = 0.25;
 inline constexpr double kOwnFollowedOverlap = 0.3;
 inline constexpr int kOwnMostMissedFrames = 3;
@@ -54,7 +57,8 @@ vision::Tensor ownSegmentationInput(const std::vector<std::uint8_t>& rgb, int wi
 // size (triangle filter) and limited to 0…1. Errors: OwnAIError (missingModels, invalidModel).
 OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation = {});
 
-// The people in a picture. The people detector says who is a person (kOwnPersonScore; in a clip,
+// The people in a picture. The people detector says who is a person (kOwnPersonScore and
+// kOwnBesideScore; in a clip,
 // `followed` holds the people of the frame before, OwnPersonMask::found, who are followed as
 // above). Each person is outlined by the segmentation network and the landmark network on a
 // square round them (at most kOwnMostOutlines squares each), the segmentation network's answer for

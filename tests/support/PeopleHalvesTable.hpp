@@ -443,10 +443,6 @@ inline constexpr double kLeastMirroredOverlap = 0.98;
 // frame and its steady matte, only not to covering everyone.
 inline const std::vector<std::string> kJudgingHalfKnownMisses = {
     // The subject entry.
-    "subject | six at a dinner table",  // 5 of 6 seated: the one across the table right of the middle is covered 22 %
-    "subject | six at a dinner table, mirrored",  // the same, mirrored
-    "subject | seven in a shop, two in costume",  // 2 of 6: the leftmost, the one in the middle and the two at the right are not found
-    "subject | seven in a shop, two in costume, mirrored",  // the same, mirrored
     "subject | a woman in a hat, blurred",  // the blurred woman is covered 14 %
     "subject | a woman in a hat, blurred, mirrored",  // the same, mirrored
     "subject | a pool table, a player in the dark",  // nobody found: refused
@@ -464,10 +460,6 @@ inline const std::vector<std::string> kJudgingHalfKnownMisses = {
     "people | a pool table, a player in the dark",  // the player is not found: refused
     "people | a pool table, a player in the dark, mirrored",  // the same, mirrored
     // The video matte of a 1080-row frame.
-    "video | six at a dinner table",  // 5 of 6 seated: the one across the table right of the middle is covered 21 %
-    "video | six at a dinner table, mirrored",  // the same, mirrored
-    "video | seven in a shop, two in costume",  // 2 of 6: the leftmost, the one in the middle and the two at the right are not found
-    "video | seven in a shop, two in costume, mirrored",  // the same, mirrored
     "video | a woman in a hat, blurred",  // the matte is empty
     "video | a woman in a hat, blurred, mirrored",  // the same, mirrored
     "video | a pool table, a player in the dark",  // the matte is empty
@@ -476,9 +468,6 @@ inline const std::vector<std::string> kJudgingHalfKnownMisses = {
     "video | a flower, cut out, mirrored",  // the same, mirrored
     "video | a house plant",  // nobody there, but 9 % of the frame is selected
     "video | a house plant, mirrored",  // the same, mirrored
-    // The generated clips.
-    "clip | slow tilt over five soldiers",  // 2 of 5 in every frame: the three at the right are not covered
-    "clip | slow zoom into seven in a shop",  // 4 of 6 in every frame: the two at the left are not covered
 };
 
 inline bool knownJudgingMiss(const std::string& check, const std::string& row) {
