@@ -5,8 +5,9 @@
 // matte outside everyone, each box's share covered and the median time of a frame; per clip:
 // found / required in every frame, the least share of frames covering each person, empty frames,
 // the largest change between slow frames and the median time of a frame; per half the rows
-// passing. Any miss (a row or clip not passing, a picture not installed) makes the program exit
-// with status 1, but for the rows in kJudgingHalfKnownMisses.
+// passing. The clips over pictures of the tuning half are printed for choosing the matte's own
+// numbers and are not judged. Any miss (a row or judged clip not passing, a picture not installed)
+// makes the program exit with status 1, but for the rows in kJudgingHalfKnownMisses.
 //
 // Timed beside baselines in the same run on the same threads: one plain memory pass over a
 // 1080p frame (copying and summing its bytes) and the application's decode of a 1080p H.264 frame
@@ -101,6 +102,7 @@ struct ClipResult {
     std::string name;
     ClipScore score;
     double ms = 0;
+    bool tuning = false;
 };
 std::vector<ClipResult>& clipResults() {
     static std::vector<ClipResult> all;
@@ -142,7 +144,7 @@ void BM_TableFrameMatte(benchmark::State& state, const HalvesRow& row, bool mirr
 }
 
 // A clip's frames through one engine in order; the time is the median of a frame.
-void BM_ClipMattes(benchmark::State& state, const PeopleClip& clip) {
+void BM_ClipMattes(benchmark::State& state, const PeopleClip& clip, bool tuning) {
     if (skipWithoutModels(state)) return;
     const HalvesRow* row = halvesRowNamed(clip.row);
     const std::optional<OwnRGBA8> picture = row ? readHalvesPicture(*row) : std::nullopt;
@@ -170,7 +172,7 @@ void BM_ClipMattes(benchmark::State& state, const PeopleClip& clip) {
     std::sort(ms.begin(), ms.end());
     const double median = ms.empty() ? 0 : ms[ms.size() / 2];
     state.counters["median_frame_ms"] = median;
-    clipResults().push_back({clip.why, score, median});
+    clipResults().push_back({clip.why, score, median, tuning});
 }
 
 // A real frame of 1920 × 1080, a fresh engine for every call.
@@ -256,10 +258,12 @@ int main(int argc, char** argv) {
                 BM_TableFrameMatte, row, mirrored)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
-    for (const PeopleClip& clip : peopleClips(60))
-        benchmark::RegisterBenchmark((std::string("BM_ClipMattes/") + clip.why).c_str(), BM_ClipMattes, clip)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
+    for (const bool tuning : {false, true})
+        for (const PeopleClip& clip : tuning ? peopleTuningClips(60) : peopleClips(60))
+            benchmark::RegisterBenchmark((std::string("BM_ClipMattes/") + (tuning ? "tuning/" : "judging/") + clip.why).c_str(),
+                                         BM_ClipMattes, clip, tuning)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -293,11 +297,12 @@ int main(int argc, char** argv) {
         std::string frames;
         for (const std::string& f : c.score.perFrame) frames += f + " ";
         const bool passes = c.score.passes();
-        std::printf("clip | %-44s | least covered %5.1f %% of frames | empty %d | slow steps over 2 %%: %d of %d (worst %.1f %%) | "
+        std::printf("%-7s clip | %-44s | least covered %5.1f %% of frames | empty %d | slow steps over 2 %%: %d of %d (worst %.1f %%) | "
                     "%.1f ms a frame%s\n  %s\n",
-                    c.name.c_str(), 100 * c.score.leastCoveredShare(), c.score.emptyWithPeople, c.score.slowStepsOver, c.score.slowSteps,
-                    100 * c.score.worstChange, c.ms, passes ? "" : "  MISS", frames.c_str());
-        misses += passes ? 0 : 1;
+                    c.tuning ? "tuning" : "judging", c.name.c_str(), 100 * c.score.leastCoveredShare(), c.score.emptyWithPeople,
+                    c.score.slowStepsOver, c.score.slowSteps, 100 * c.score.worstChange, c.ms,
+                    passes ? "" : (c.tuning ? "  (missed, not judged)" : "  MISS"), frames.c_str());
+        misses += passes || c.tuning ? 0 : 1;
     }
     for (const RealFrame& real : kRealFrames)
         if (medians().contains(real.name))

@@ -50,6 +50,32 @@ std::vector<std::uint8_t> greyOf(const std::vector<float>& values) {
     return grey;
 }
 
+// The luma of an RGBA frame (Rec. 601 weights, whole levels).
+std::vector<std::uint8_t> lumaOf(const OwnRGBA8& frame) {
+    std::vector<std::uint8_t> luma(std::size_t(frame.width) * std::size_t(frame.height));
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, luma.size(), 65536), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) {
+            const std::uint8_t* p = &frame.bytes[i * 4];
+            luma[i] = std::uint8_t((77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8);
+        }
+    });
+    return luma;
+}
+
+// The people matte of a followed frame held where the picture holds (kSteadyLumaStep): a value the
+// new matte lowers falls only part of the way where the luma stayed as it was.
+void holdWhereThePictureHolds(std::vector<std::uint8_t>& grey, const std::vector<std::uint8_t>& luma,
+                              const std::vector<std::uint8_t>& greyBefore, const std::vector<std::uint8_t>& lumaBefore) {
+    constexpr double step = VideoAutomaticMaskEngine::kSteadyLumaStep, least = VideoAutomaticMaskEngine::kSteadyLeastShare;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, grey.size(), 65536), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t i = r.begin(); i < r.end(); ++i) {
+            if (grey[i] >= greyBefore[i]) continue;
+            const double share = std::clamp(std::abs(int(luma[i]) - int(lumaBefore[i])) / step, least, 1.0);
+            grey[i] = std::uint8_t(std::lround(greyBefore[i] + share * (int(grey[i]) - int(greyBefore[i]))));
+        }
+    });
+}
+
 }  // namespace
 
 // ---- cancellation ----
@@ -243,9 +269,11 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
                                  sourceTime > before->second.time && sourceTime - before->second.time <= kFollowedGap;
             OwnPersonMask mask = ownPersonMask(*engine, analysed, request->token(), {}, follows ? &before->second.people : nullptr);
             grey = greyOf(mask.values);
+            std::vector<std::uint8_t> luma = lumaOf(analysed);
+            if (follows) holdWhereThePictureHolds(grey, luma, before->second.grey, before->second.luma);
             if (followed_.size() >= kMostFollowedSources && before == followed_.end())
                 followed_.erase(std::ranges::min_element(followed_, {}, [](const auto& entry) { return entry.second.order; }));
-            followed_[sourceID] = Followed{sourceTime, w, h, std::move(mask.found), ++analysed_};
+            followed_[sourceID] = Followed{sourceTime, w, h, std::move(mask.found), ++analysed_, std::move(luma), grey};
         } else {
             try {
                 grey = SubjectMaskEngine(engine).subjectMatte(analysed, request->token());

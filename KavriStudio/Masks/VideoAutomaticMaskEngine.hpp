@@ -56,6 +56,13 @@ public:
     static constexpr int kAnalysisSide = 1536;
     // The longest step from one analysed frame of a source to the next that still follows its people.
     static constexpr double kFollowedGap = 0.25;
+    // A followed frame's people matte holds where the picture holds: where the luma moved by
+    // kSteadyLumaStep levels or more since the frame before, the new matte is taken whole; where
+    // it stayed, a value the new matte lowers falls only kSteadyLeastShare of the way (in between,
+    // in proportion), and a value it raises is taken at once. Chosen on generated clips of the
+    // tuning half of the people tables.
+    static constexpr double kSteadyLumaStep = 32;
+    static constexpr double kSteadyLeastShare = 0.3;
 
     // An 8-bit grey matte, rows top to bottom, its top-left pixel at (0, 0).
     struct Matte {
@@ -100,8 +107,8 @@ public:
     // size and the mask engine scales it onto the frame. Blocks for one inference. The people of
     // a frame that follows the last one analysed of that source (later by at most kFollowedGap
     // seconds, at the same size: playback, export) are followed from it (ownPersonMask), so that
-    // someone who stays in view does not drop out of one frame; a frame reached otherwise (a jump)
-    // starts afresh. Throws
+    // someone who stays in view does not drop out of one frame, and its people matte holds where
+    // the picture holds (kSteadyLumaStep); a frame reached otherwise (a jump) starts afresh. Throws
     // dispatch::Cancelled, StudioError kAutomaticMaskFrameMessage (revision other than 1, a
     // negative or non-finite time, an unusable frame), SubjectMaskError cannotRender and the
     // model's OwnAIError (after the first, at once while the model files stay as they were: a
@@ -151,6 +158,7 @@ private:
         int width = 0, height = 0;
         std::vector<OwnPersonBox> people;
         std::uint64_t order = 0;
+        std::vector<std::uint8_t> luma, grey;  // the frame's luma and its people matte
     };
     static constexpr std::size_t kMostFollowedSources = 16;
     std::unordered_map<std::string, Followed> followed_;

@@ -105,7 +105,7 @@ TEST(VideoAutomaticMaskEngine, MattesTheJudgingHalfOfTheSecondPeopleTableBothWay
 TEST(VideoAutomaticMaskEngine, HoldsThePeopleOfSlowPansTiltsAndZoomsFrameAfterFrame) {
     const std::shared_ptr<OwnAIEngine> models = personModels();
     if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
-    for (const PeopleClip& clip : peopleClips(12)) {
+    for (const PeopleClip& clip : peopleClips(60)) {
         SCOPED_TRACE(clip.why);
         const HalvesRow* row = halvesRowNamed(clip.row);
         ASSERT_TRUE(row) << clip.row;

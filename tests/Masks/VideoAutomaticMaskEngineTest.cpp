@@ -205,9 +205,10 @@ TEST(VideoAutomaticMaskEngine, SelectsNoPeopleWhereTheDetectorFindsNobody) {
 // A square clip whose frames turn red: the detector scores the person in the whole frame by its blue
 // (0.9 on a light frame, 0.3 on a redder one, nothing on a red one) and the segmentation network
 // marks the frame's red, the same in every frame. Rendered in order, the person found on the light frame is followed onto
-// the dim frames after it, and kept for three frames the detector does not see them at all; a dim
-// frame reached by a jump, or by an engine that saw nothing before it, starts afresh and finds
-// nobody.
+// the dim frames after it, and kept for three frames the detector does not see them at all; then
+// the matte falls only part of the way on a frame like the one before, and whole on one whose luma
+// moved (by 35 levels). A dim frame reached by a jump, or by an engine that saw nothing before
+// it, starts afresh and finds nobody.
 TEST(VideoAutomaticMaskEngine, FollowsThePeopleOfFramesRenderedInOrderAndStartsAfreshAfterAJump) {
     TemporaryFolder folder;
     writeOnnxModelWithManifest(folder.path(), "SelfieSegmentation", "people.onnx", pixelMixSegmentationGraph(2, 0, 0));
@@ -234,10 +235,15 @@ TEST(VideoAutomaticMaskEngine, FollowsThePeopleOfFramesRenderedInOrderAndStartsA
         EXPECT_GT(matte(inOrder, 200, 0), 0.9) << "found on the light frame";
         EXPECT_GT(matte(inOrder, 100, 1.0 / 30), 0.9) << "followed onto the redder frame after it";
         EXPECT_GT(matte(inOrder, 100, 2.0 / 30), 0.9) << "and the next";
-        for (int missed = 1; missed <= 3; ++missed)
-            EXPECT_GT(matte(inOrder, 50, (2.0 + missed) / 30), 0.9) << "kept where the detector does not see them, frame " << missed;
-        EXPECT_EQ(matte(inOrder, 50, 6.0 / 30), 0) << "dropped after three frames unseen";
-        EXPECT_EQ(matte(inOrder, 100, 7.0 / 30), 0) << "not found again on a redder frame of its own";
+        double kept = 0;
+        for (int missed = 1; missed <= 3; ++missed) {
+            kept = matte(inOrder, 50, (2.0 + missed) / 30);
+            EXPECT_GT(kept, 0.9) << "kept where the detector does not see them, frame " << missed;
+        }
+        EXPECT_NEAR(matte(inOrder, 50, 6.0 / 30), kept * (1 - VideoAutomaticMaskEngine::kSteadyLeastShare), 0.01)
+            << "dropped after three frames unseen: where the picture stays as it was, the matte falls only part of the way";
+        EXPECT_EQ(matte(inOrder, 100, 7.0 / 30), 0)
+            << "not found again on a redder frame of its own; where the picture changed, the new matte is taken whole";
         EXPECT_GT(matte(inOrder, 200, 8.0 / 30), 0.9);
         EXPECT_EQ(matte(inOrder, 100, 5.0), 0) << "a frame reached by a jump starts afresh";
         EXPECT_EQ(matte(inOrder, 100, 1.0 / 30 + 8.0 / 30), 0) << "so does one reached by a jump back";

@@ -157,6 +157,18 @@ inline std::vector<PeopleClip> peopleClips(int frames) {
     };
 }
 
+// Slow clips over pictures of the tuning half, on which the video matte's own numbers are chosen;
+// the clips above, over pictures of the judging half, judge them.
+inline std::vector<PeopleClip> peopleTuningClips(int frames) {
+    return {
+        {"slow pan over six men by a table", "six men by a table", CameraMove::pan, 0.6, frames},
+        {"slow tilt over a family of seven", "a family of seven", CameraMove::tilt, 0.5, frames},
+        {"slow zoom into seven women at night", "seven women at a table at night", CameraMove::zoom, 0.8, frames},
+        {"slow pan over a street", "street from a fixed camera", CameraMove::pan, 0.7, frames},
+        {"slow zoom into three friends", "three friends close", CameraMove::zoom, 0.8, frames},
+    };
+}
+
 inline const HalvesRow* halvesRowNamed(const std::string& why) {
     for (const HalvesRow& row : peopleHalvesTable())
         if (why == row.why) return &row;
