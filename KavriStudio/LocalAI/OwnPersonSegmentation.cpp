@@ -97,7 +97,8 @@ std::vector<float> networkAnswer(OwnAIEngine& engine, const std::vector<std::uin
 
 // The landmark network's outline of one person in a square (picture pixels: top-left corner and
 // side; black beyond the picture's edges): it sees the square at 256 × 256 ("input", values 0…1)
-// and answers "segmentation" (1 × 1 × 256 × 256 logits of that person's outline). Returned as the
+// and answers "segmentation" (1 × 1 × 256 × 256 logits of that person's outline) and, when
+// `presence` is given, "presence" (how sure it is that a person is in the square, 0…1). Returned as the
 // 256 × 256 values 0…1 of the outline, to be enlarged to pixels × pixels values over the square
 // (its side in picture pixels, at most kLargestOutline). The square is shown one fixed way round,
 // as above.
@@ -108,7 +109,7 @@ struct Square {
     int pixels = 1;  // the outline's side in values
 };
 std::vector<float> landmarkOutline(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height, const Square& square,
-                                   const dispatch::CancellationToken& cancellation) {
+                                   const dispatch::CancellationToken& cancellation, float* presence = nullptr) {
     constexpr int side = kLandmarkSide;
     const std::size_t plane = std::size_t(side) * side;
     std::vector<float> planes(3 * plane, 0.0f);
@@ -135,9 +136,15 @@ std::vector<float> landmarkOutline(OwnAIEngine& engine, const std::vector<std::u
                     planes[c * plane + std::size_t(y + oy) * side + std::size_t(at + x)] = unit[fitted.rgb[(std::size_t(y) * fw + x) * 3 + c]];
     }
     auto result = engine.predict(OwnAIEngine::kPoseLandmarkModel, {{"input", vision::Tensor{{1, 3, side, side}, std::move(planes)}}},
-                                 {"segmentation"}, cancellation);
+                                 presence ? std::vector<std::string>{"segmentation", "presence"} : std::vector<std::string>{"segmentation"},
+                                 cancellation);
     std::vector<float>& logits = result.at("segmentation").values;
     if (logits.size() != plane) throw OwnAIError(OwnAIError::Case::invalidModel);
+    if (presence) {
+        const std::vector<float>& seen = result.at("presence").values;
+        if (seen.size() != 1) throw OwnAIError(OwnAIError::Case::invalidModel);
+        *presence = std::isfinite(seen[0]) ? seen[0] : 0.0f;
+    }
     // On all cores; isolated, a thread waiting for the others' parts starts no other pass meanwhile.
     tbb::this_task_arena::isolate([&] {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, logits.size(), 4096), [&](const tbb::blocked_range<std::size_t>& r) {
@@ -275,6 +282,12 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         beyond = beyond || (own[p] < 0 && box.width > 0 && box.height > 0);
     }
     std::vector<float> whole;
+    // Someone found alone, and not followed from the frame before, is kept only when the landmark
+    // network sees a person in their square too.
+    const bool alone = people.size() == 1 && !(followed && std::ranges::any_of(*followed, [&](const OwnPersonBox& b) {
+                                                   return ownBoxOverlap(b, people[0]) >= kOwnFollowedOverlap;
+                                               }));
+    float presence = 1;
     tbb::parallel_invoke(
         [&] {
             if (beyond) whole = networkAnswer(engine, rgb, w, h, cancellation);
@@ -288,12 +301,13 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         [&] {
             OwnAIEngine::forPassesSideBySide(outlined, [&](std::size_t p) {
                 cancellation.throwIfCancelled();
-                shapes[p] = landmarkOutline(engine, rgb, w, h, squares[p], cancellation);
+                shapes[p] = landmarkOutline(engine, rgb, w, h, squares[p], cancellation, alone ? &presence : nullptr);
             });
         });
     if (std::ranges::any_of(answers, [](const std::vector<float>& o) { return o.empty(); }) ||
         std::ranges::any_of(shapes, [](const std::vector<float>& o) { return o.empty(); }) || (beyond && whole.empty()))
         throw dispatch::Cancelled();
+    if (alone && presence < kOwnLonePresence) return mask;
 
     // The answers are enlarged only where the boxes of the people they outline reach: each square
     // of the segmentation network over its people's boxes, its answer for the whole picture over

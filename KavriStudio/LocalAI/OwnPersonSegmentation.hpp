@@ -35,6 +35,9 @@ inline constexpr const char* kOwnSegmentationInput = "input";
 // the others are set by hand.
 inline constexpr double kOwnPersonScore = 0.55;
 inline constexpr double kOwnBesideScore = 0.3;
+// Someone found alone in a picture (and not followed from the frame before) is a person only when
+// the landmark network's presence for their square is at least this too. Chosen on the tuning half.
+inline constexpr double kOwnLonePresence = 0.1;
 inline constexpr double kOwnFollowedScore = 0.25;
 inline constexpr double kOwnFollowedOverlap = 0.3;
 inline constexpr int kOwnMostMissedFrames = 3;
@@ -65,7 +68,8 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // the whole picture outlines anyone beyond, and the mask is the union of those outlines, each kept
 // to its person's box; it is refined against the picture (vision::refineMatte) so that its edges
 // follow the picture's, and is 0 outside everyone. Someone outlined nowhere (nothing at or above
-// one half in their box) is not kept. Every square the networks see is shown one fixed way round
+// one half in their box) is not kept, nor someone alone in whose square the landmark network sees
+// no person (kOwnLonePresence). Every square the networks see is shown one fixed way round
 // (mirrored when its right half is the brighter), so that a mirrored picture gives the mirrored
 // mask. Work per picture is bounded whatever it holds: at most three detector passes,
 // 1 + kOwnMostOutlines segmentation passes and kOwnMostOutlines landmark passes. Without anyone the

@@ -143,7 +143,7 @@ TEST(OwnPeopleMaskModel, SelectsNobodyInThePicturesOfThePeopleTableWithoutAnyone
 // The matte is the same to the bit on one core as on all of them: the frame's work is shared out
 // by rows and bands whose results are put together in one order. The pictures take the paths that
 // share work differently: a man at the frame's edge confirmed against the answer, a small figure
-// looked at again in windows, a grainy frame filled over its shirt.
+// looked at again in windows, a grainy photograph of a player with a crowd beside him.
 TEST(OwnPeopleMaskModel, GivesTheSameMatteOnOneCoreAsOnAll) {
     const std::filesystem::path models = kavri::testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
@@ -151,17 +151,18 @@ TEST(OwnPeopleMaskModel, GivesTheSameMatteOnOneCoreAsOnAll) {
     if (!players) FAIL() << "opencv-doc is not installed";
     OwnAIEngine engine(models);
 
-    Picture grainy = portraitsOnAWall(1280, 720, {{400, 40, 480, 680}});
+    std::optional<Picture> grainy = samplePhoto("messi5.jpg");
+    if (!grainy) FAIL() << "opencv-doc is not installed";
     std::uint32_t seed = 7;
-    for (std::size_t i = 0; i < grainy.pixels.bytes.size(); ++i) {
+    for (std::size_t i = 0; i < grainy->pixels.bytes.size(); ++i) {
         if (i % 4 == 3) continue;
         seed = seed * 1664525u + 1013904223u;
-        grainy.pixels.bytes[i] = std::uint8_t(std::clamp(int(grainy.pixels.bytes[i]) + int((seed >> 24) % 9) - 4, 0, 255));
+        grainy->pixels.bytes[i] = std::uint8_t(std::clamp(int(grainy->pixels.bytes[i]) + int((seed >> 24) % 9) - 4, 0, 255));
     }
     const std::pair<const char*, OwnRGBA8> rows[] = {
         {"two men, one at the frame's edge", players->pixels},
         {"a small portrait far off in a wide frame", portraitsOnAWall(1536, 864, {{1100, 500, 180, 240}}).pixels},
-        {"a grainy portrait", grainy.pixels},
+        {"a grainy photograph of a player before a crowd", grainy->pixels},
     };
     for (const auto& [why, picture] : rows) {
         SCOPED_TRACE(why);

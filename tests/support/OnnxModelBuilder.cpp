@@ -173,9 +173,14 @@ OnnxGraph standInPoseLandmarkGraph() {
     constexpr int side = 256;
     OnnxGraph g;
     g.inputs = {{"input", {1, 3, side, side}, {}}};
-    g.outputs = {{"segmentation", {1, 1, side, side}, {}}};
-    g.initializers = {{"w", {1, 3, 1, 1}, {0.0f, 0.0f, 0.0f}}, {"b", {1}, {-20.0f}}};
-    g.nodes = {{"Conv", {"input", "w", "b"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}}};
+    g.outputs = {{"segmentation", {1, 1, side, side}, {}}, {"presence", {1, 1, 1, 1}, {}}};
+    g.initializers = {{"w", {1, 3, 1, 1}, {0.0f, 0.0f, 0.0f}},
+                      {"b", {1}, {-20.0f}},
+                      {"wp", {1, 3, side, side}, std::vector<float>(std::size_t(3) * side * side, 0.0f)},
+                      {"bp", {1}, {20.0f}}};
+    g.nodes = {{"Conv", {"input", "w", "b"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}},
+               {"Conv", {"input", "wp", "bp"}, {"presenceLogit"}, {OnnxAttribute::ofInts("kernel_shape", {side, side})}},
+               {"Sigmoid", {"presenceLogit"}, {"presence"}, {}}};
     return g;
 }
 

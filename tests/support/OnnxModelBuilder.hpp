@@ -91,7 +91,8 @@ OnnxGraph standInPeopleDetectionGraph(int width, int height, const std::vector<S
                                       float scorePerBlue = 0.0f);
 
 // A stand-in for the pose landmark network with its input and output names and sizes, whose
-// outline is empty whatever it sees (so that the segmentation network's answer alone decides).
+// outline is empty whatever it sees (so that the segmentation network's answer alone decides) and
+// which is sure a person is in every square.
 OnnxGraph standInPoseLandmarkGraph();
 
 // The person models of the tests: the segmentation network, a people detector that reports

@@ -449,8 +449,6 @@ inline const std::vector<std::string> kJudgingHalfKnownMisses = {
     "subject | a pool table, a player in the dark, mirrored",  // the same, mirrored
     "subject mirror | a pool table, a player in the dark, mirrored",  // refused both ways round, so no mask to compare
     // The video entry "인물 자동".
-    "people | a flower, cut out",  // nobody there, but a mask is added
-    "people | a flower, cut out, mirrored",  // the same, mirrored
     "people | a house plant",  // nobody there, but a mask is added
     "people | a house plant, mirrored",  // the same, mirrored
     "people | a woman in a hat, blurred",  // the blurred woman is not found: refused
@@ -464,8 +462,6 @@ inline const std::vector<std::string> kJudgingHalfKnownMisses = {
     "video | a woman in a hat, blurred, mirrored",  // the same, mirrored
     "video | a pool table, a player in the dark",  // the matte is empty
     "video | a pool table, a player in the dark, mirrored",  // the same, mirrored
-    "video | a flower, cut out",  // nobody there, but 69 % of the frame is selected
-    "video | a flower, cut out, mirrored",  // the same, mirrored
     "video | a house plant",  // nobody there, but 9 % of the frame is selected
     "video | a house plant, mirrored",  // the same, mirrored
 };
