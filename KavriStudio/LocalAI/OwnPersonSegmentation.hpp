@@ -61,9 +61,8 @@ vision::Tensor ownSegmentationInput(const std::vector<std::uint8_t>& rgb, int wi
 OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation = {});
 
 // The people in a picture. The people detector says who is a person (kOwnPersonScore and
-// kOwnBesideScore; in a clip,
-// `followed` holds the people of the frame before, OwnPersonMask::found, who are followed as
-// above). Each person is outlined by the segmentation network and the landmark network on a
+// kOwnBesideScore; in a clip, `followed` holds the people of the frame before,
+// OwnPersonMask::found, who are followed as above). Each person is outlined by the segmentation network and the landmark network on a
 // square round them (at most kOwnMostOutlines squares each), the segmentation network's answer for
 // the whole picture outlines anyone beyond, and the mask is the union of those outlines, each kept
 // to its person's box; it is refined against the picture (vision::refineMatte) so that its edges
