@@ -189,10 +189,6 @@ Window keptBox(const OwnPersonBox& b, int width, int height) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-bool boxesMeet(const OwnPersonBox& a, const OwnPersonBox& b) {
-    return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
-}
-
 // Who is a person: the detections at the person score, those at the score beside someone whose
 // box overlaps the box of anyone taken (until nobody more is), and the people of the frame before
 // followed to a detection at the followed score overlapping them, or kept where they were for a
@@ -206,7 +202,7 @@ std::vector<OwnPersonBox> peopleOf(const std::vector<OwnPersonBox>& detected, co
         for (std::size_t i = 0; i < detected.size(); ++i) {
             const OwnPersonBox& b = detected[i];
             if (taken[i] || b.score >= kOwnPersonScore || b.score < kOwnBesideScore) continue;
-            if (std::ranges::none_of(people, [&](const OwnPersonBox& k) { return boxesMeet(k, b); })) continue;
+            if (std::ranges::none_of(people, [&](const OwnPersonBox& k) { return ownBoxOverlap(k, b) > 0; })) continue;
             taken[i] = 1;
             people.push_back(b);
             grew = true;

@@ -174,12 +174,11 @@ OnnxGraph standInPoseLandmarkGraph() {
     OnnxGraph g;
     g.inputs = {{"input", {1, 3, side, side}, {}}};
     g.outputs = {{"segmentation", {1, 1, side, side}, {}}, {"presence", {1, 1, 1, 1}, {}}};
-    g.initializers = {{"w", {1, 3, 1, 1}, {0.0f, 0.0f, 0.0f}},
-                      {"b", {1}, {-20.0f}},
-                      {"wp", {1, 3, side, side}, std::vector<float>(std::size_t(3) * side * side, 0.0f)},
-                      {"bp", {1}, {20.0f}}};
+    g.initializers = {{"w", {1, 3, 1, 1}, {0.0f, 0.0f, 0.0f}}, {"b", {1}, {-20.0f}}, {"sure", {1}, {20.0f}}};
     g.nodes = {{"Conv", {"input", "w", "b"}, {"segmentation"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}},
-               {"Conv", {"input", "wp", "bp"}, {"presenceLogit"}, {OnnxAttribute::ofInts("kernel_shape", {side, side})}},
+               {"Conv", {"input", "w", "sure"}, {"sureEverywhere"}, {OnnxAttribute::ofInts("kernel_shape", {1, 1})}},
+               {"AveragePool", {"sureEverywhere"}, {"presenceLogit"},
+                {OnnxAttribute::ofInts("kernel_shape", {side, side}), OnnxAttribute::ofInts("strides", {side, side})}},
                {"Sigmoid", {"presenceLogit"}, {"presence"}, {}}};
     return g;
 }
