@@ -58,9 +58,10 @@ struct MatteRun {
     VideoAutomaticMaskEngine engine{imaging::ColorSpace::extendedLinearBT2020, installedEngine(), cache};
     VideoAutomaticMaskCancellation token;
     imaging::ImageContext context{imaging::ColorSpace::extendedLinearBT2020};
+    // Tagged as a decoded movie frame is.
     imaging::Image image(const OwnRGBA8& frame) const {
         imaging::Bitmap b;
-        b.width = frame.width, b.height = frame.height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::sRGB;
+        b.width = frame.width, b.height = frame.height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
         b.data = frame.bytes;
         return context.image(b);
     }

@@ -1,5 +1,5 @@
 // The headline: one 1080p frame of a figure on a wall through the video "인물 자동" matte
-// (VideoAutomaticMaskEngine::segmentationMatte: the frame rendered to 8-bit sRGB and reduced to
+// (VideoAutomaticMaskEngine::segmentationMatte: the frame's 8-bit video codes reduced to
 // 1536 × 864, the people detector, the segmentation network, the judgement of its regions, the
 // refinement, the 8-bit matte; every call misses the frame cache), its median over single calls
 // held against the aim of 60 ms and reported as met or missed (the program fails when missed),

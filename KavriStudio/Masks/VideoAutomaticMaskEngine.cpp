@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <numeric>
@@ -11,10 +12,14 @@
 #include <tbb/parallel_for.h>
 
 #include "LocalAI/OwnAIError.hpp"
+#include "LocalAI/OwnImageResampling.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Masks/SubjectMaskEngine.hpp"
 #include "Platform/AV/FrameReader.hpp"
 #include "Platform/AV/MediaError.hpp"
+#include "Platform/Foundation/HalfFloat.hpp"
+#include "Platform/Imaging/ColorSpace.hpp"
+#include "Platform/Imaging/ImageRenderer.hpp"
 #include "Platform/Vision/FrameBitmap.hpp"
 
 namespace kavri {
@@ -48,6 +53,51 @@ std::vector<std::uint8_t> greyOf(const std::vector<float>& values) {
         for (std::size_t i = r.begin(); i < r.end(); ++i) grey[i] = subjectMatteLevel(values[i]);
     });
     return grey;
+}
+
+// The frame's pixels over (0, 0, width, height) as straight 8-bit RGBA codes on the BT.709 curve of
+// video, rendered run by run: each run taken to linear values of the sRGB primaries and to half
+// floats. An opaque pixel's channels are read off a table of all 65,536 halves: the codes of a
+// decoded Rec. 709 frame come back exactly, as a half keeps a value far closer than a code's step.
+// Any other pixel is coded as an 8-bit render codes it, premultiplied, and divided by its alpha again.
+OwnRGBA8 videoCodes(const imaging::Image& frame, imaging::ColorSpace workingSpace, int width, int height) {
+    const auto code = [](float v) {
+        return std::clamp(imaging::encodeTransfer(imaging::TransferFunction::bt709, std::clamp(v, 0.0f, 1.0f)), 0.0f, 1.0f);
+    };
+    static const std::vector<std::uint8_t> codes = [&] {
+        std::vector<std::uint8_t> t(65536);
+        for (std::size_t h = 0; h < t.size(); ++h) {
+            const float v = halfToFloat(std::uint16_t(h));
+            if (v > 0) t[h] = std::uint8_t(std::lround(code(v) * 255));  // NaN and below 0: 0
+        }
+        return t;
+    }();
+    if (width < 1 || height < 1 || width > kOwnMaximumSide || height > kOwnMaximumSide || std::int64_t(width) * height > kOwnMaximumPixels)
+        throw OwnAIError(OwnAIError::Case::invalidImage);
+    constexpr std::uint16_t opaque = 0x3C00;  // 1.0 as a half
+    OwnRGBA8 out{width, height, std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height) * 4)};
+    const imaging::Image linear = imaging::convertFromWorkingSpace(frame, workingSpace, imaging::ColorSpace::extendedLinearSRGB);
+    imaging::renderSpans(linear, imaging::PixelRect{0, 0, width, height}, [&](int x0, int y, int n, const imaging::Color* pixels) {
+        thread_local std::vector<std::uint16_t> halves;
+        halves.resize(std::size_t(n) * 4);
+        floatsToHalves(&pixels[0].r, halves.data(), halves.size());
+        const std::uint16_t* in = halves.data();
+        std::uint8_t* to = &out.bytes[(std::size_t(y) * std::size_t(width) + std::size_t(x0)) * 4];
+        for (int x = 0; x < n; ++x, in += 4, to += 4) {
+            if (in[3] == opaque) {
+                to[0] = codes[in[0]], to[1] = codes[in[1]], to[2] = codes[in[2]], to[3] = 255;
+                continue;
+            }
+            const float a = std::clamp(halfToFloat(in[3]), 0.0f, 1.0f);  // NaN: 0
+            const unsigned alpha = unsigned(std::lround(a * 255));
+            to[3] = std::uint8_t(alpha);
+            for (int c = 0; c < 3; ++c) {
+                const unsigned premultiplied = a > 0 ? unsigned(std::lround(code(halfToFloat(in[c]) / a) * a * 255)) : 0;
+                to[c] = std::uint8_t(alpha == 0 ? premultiplied : std::min(255u, (premultiplied * 255 + alpha / 2) / alpha));
+            }
+        }
+    });
+    return out;
 }
 
 // The luma of an RGBA frame (Rec. 601 weights, whole levels).
@@ -240,11 +290,10 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
     OwnRGBA8 analysed;
     try {
         const int fw = std::max(int(std::floor(e.width)), 1), fh = std::max(int(std::floor(e.height)), 1);
-        // Rendered premultiplied, the bytes are handed over as they are (a frame is opaque) rather
-        // than drawn once more to be premultiplied.
-        OwnRGBA8 drawn = ownReadRGBA8(context_.render(frame.transformed(AffineTransform::translation(-e.x, -e.y)),
-                                                      imaging::Rect{0, 0, double(fw), double(fh)}, imaging::PixelFormat::rgba8,
-                                                      imaging::ColorSpace::sRGB, true));
+        // The networks see the frame as the movie codes it (the values a decoded frame holds, on the
+        // BT.709 curve), not as the display shows it: shown in sRGB, a video frame's shadows are
+        // lifted, a picture unlike those the networks learnt from.
+        OwnRGBA8 drawn = videoCodes(frame.transformed(AffineTransform::translation(-e.x, -e.y)), context_.workingColorSpace(), fw, fh);
         const SubjectMaskWorkingSize size = subjectMaskWorkingSize(drawn.width, drawn.height, kAnalysisSide);
         analysed = size.width == drawn.width && size.height == drawn.height ? std::move(drawn)
                                                                            : subjectMaskWorkingPicture(drawn, kAnalysisSide);

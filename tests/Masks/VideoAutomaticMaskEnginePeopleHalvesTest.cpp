@@ -30,8 +30,9 @@ struct PeopleMatteRun {
     explicit PeopleMatteRun(const std::shared_ptr<OwnAIEngine>& models) : engine(imaging::ColorSpace::extendedLinearBT2020, models, cache) {}
 
     VideoAutomaticMaskEngine::Matte matte(const OwnRGBA8& frame, const std::string& source, double time) {
+        // Tagged as a decoded movie frame is.
         imaging::Bitmap b;
-        b.width = frame.width, b.height = frame.height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::sRGB;
+        b.width = frame.width, b.height = frame.height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
         b.data = frame.bytes;
         return engine.segmentationMatte(frames.image(b), source, VideoAutomaticMaskSelection::people, 1, token, time);
     }

@@ -43,7 +43,7 @@ std::shared_ptr<OwnAIEngine> redIsAPerson(const TemporaryFolder& folder) {
 // A grey picture with a red square over its middle half (rows and columns).
 imaging::Image redSquare(int width, int height) {
     imaging::Bitmap b;
-    b.width = width, b.height = height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::sRGB;
+    b.width = width, b.height = height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
     b.data.resize(std::size_t(width) * height * 4);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -140,6 +140,35 @@ TEST(VideoAutomaticMaskEngine, MattesTheAnalysedFrameAndReusesItFromTheCache) {
     }
 }
 
+// The networks are shown a frame's values as the movie codes them, not as the display shows
+// them (the shadows of a Rec. 709 frame lifted in sRGB): the stand-in network answers each
+// pixel's red, so over the right half of a frame, whose red is `level`, the matte reads back the
+// frame's own level, and over a half-transparent half the level of its colour. (The left half is
+// full red, so that the person is outlined somewhere.)
+TEST(VideoAutomaticMaskEngine, ShowsTheNetworksTheValuesOfTheDecodedFrame) {
+    TemporaryFolder folder;
+    VideoAutomaticMaskEngine::FrameCache cache;
+    VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearDisplayP3, redIsAPerson(folder), cache);
+    VideoAutomaticMaskCancellation token;
+    struct Case { int level, alpha; };
+    for (const Case c : {Case{32, 255}, Case{96, 255}, Case{160, 255}, Case{160, 128}}) {
+        const std::string why = "level " + std::to_string(c.level) + ", alpha " + std::to_string(c.alpha);
+        SCOPED_TRACE(why);
+        imaging::Bitmap b;  // as a decoded movie frame is tagged (premultiplied)
+        b.width = 320, b.height = 180, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
+        b.data.assign(std::size_t(320) * 180 * 4, 0);
+        for (std::size_t i = 0; i < b.data.size(); i += 4) {
+            const bool left = (i / 4) % 320 < 160;
+            b.data[i] = left ? 255 : std::uint8_t(std::lround(c.level * c.alpha / 255.0));
+            b.data[i + 3] = left ? 255 : std::uint8_t(c.alpha);
+        }
+        const VideoAutomaticMaskEngine::Matte m =
+            engine.segmentationMatte(imaging::ImageContext().image(b), why, VideoAutomaticMaskSelection::people, 1, token, 0);
+        ASSERT_EQ(m.width, 320);
+        EXPECT_NEAR(greyAt(m, 240, 90), c.level, 1);
+    }
+}
+
 TEST(VideoAutomaticMaskEngine, GivesABlackForegroundWhereNothingStandsOut) {
     TemporaryFolder folder;
     VideoAutomaticMaskEngine::FrameCache cache;
@@ -220,7 +249,7 @@ TEST(VideoAutomaticMaskEngine, FollowsThePeopleOfFramesRenderedInOrderAndStartsA
     const auto models = std::make_shared<OwnAIEngine>(folder.path());
     const auto frame = [](std::uint8_t level) {
         imaging::Bitmap b;
-        b.width = 480, b.height = 480, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::sRGB;
+        b.width = 480, b.height = 480, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
         b.data.resize(std::size_t(480) * 480 * 4);
         for (std::size_t i = 0; i < b.data.size(); i += 4) b.data[i] = 200, b.data[i + 1] = b.data[i + 2] = level, b.data[i + 3] = 255;
         return imaging::ImageContext().image(b);
@@ -301,10 +330,11 @@ std::shared_ptr<OwnAIEngine> installedPersonModels() {
     return engine->hasPersonModels() ? engine : nullptr;
 }
 
-imaging::Bitmap sRGBBitmap(const OwnRGBA8& picture) {
+// The picture as a frame of a movie, tagged as a decoded frame is.
+imaging::Bitmap frameBitmap(const OwnRGBA8& picture) {
     imaging::Bitmap b;
     b.width = picture.width, b.height = picture.height, b.format = imaging::PixelFormat::rgba8;
-    b.colorSpace = imaging::ColorSpace::sRGB;
+    b.colorSpace = imaging::ColorSpace::bt709;
     b.data = picture.bytes;
     return b;
 }
@@ -381,8 +411,11 @@ TEST(VideoAutomaticMaskEngine, MattesAFrameAsThePhotoSubjectMaskOfTheSamePicture
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         ASSERT_TRUE(c.picture) << "opencv-doc is not installed";
-        const imaging::Bitmap bitmap = sRGBBitmap(*c.picture);
-        const MaskComponent photo = SubjectMaskEngine(models).generate(bitmap, SubjectMaskSelection::subject, 1536);
+        const imaging::Bitmap bitmap = frameBitmap(*c.picture);
+        // The same bytes as a photograph's (sRGB), as the frame's are a movie's.
+        imaging::Bitmap photograph = bitmap;
+        photograph.colorSpace = imaging::ColorSpace::sRGB;
+        const MaskComponent photo = SubjectMaskEngine(models).generate(photograph, SubjectMaskSelection::subject, 1536);
         ASSERT_TRUE(photo.raster);
         const Bytes& png = photo.raster->pngData();
         const std::optional<imaging::GreyscalePngPixels> subject =
@@ -439,7 +472,7 @@ TEST(VideoAutomaticMaskEngine, KeepsTheMatteOfAStillShotSteadyUnderGrain) {
         for (int f = 0; f < 8; ++f) {
             SCOPED_TRACE("frame " + std::to_string(f));
             const VideoAutomaticMaskEngine::Matte matte =
-                engine.segmentationMatte(frames.image(sRGBBitmap(withGrain(*c.picture, noise))), "still shot",
+                engine.segmentationMatte(frames.image(frameBitmap(withGrain(*c.picture, noise))), "still shot",
                                          VideoAutomaticMaskSelection::people, 1, token, f / 30.0);
             const std::size_t pixels = matte.grey->size();
             const auto selected = std::count_if(matte.grey->begin(), matte.grey->end(), [](std::uint8_t v) { return v >= 128; });
@@ -611,7 +644,7 @@ TEST(VideoAutomaticMaskEngine, SelectsTheAstronautInA1080RowFrame) {
     VideoAutomaticMaskCancellation token;
     const imaging::ImageContext frames(imaging::ColorSpace::extendedLinearBT2020);
     const VideoAutomaticMaskEngine::Matte matte =
-        engine.segmentationMatte(frames.image(sRGBBitmap(frame)), "astronaut", VideoAutomaticMaskSelection::people, 1, token, 0);
+        engine.segmentationMatte(frames.image(frameBitmap(frame)), "astronaut", VideoAutomaticMaskSelection::people, 1, token, 0);
     const auto selected = [&](int x, int y) { return greyAt(matte, x, y) >= 128; };
     const double s = double(matte.width) / photo->width;
     std::vector<PersonBox> boxes = astronaut.people;
@@ -654,7 +687,7 @@ TEST(VideoAutomaticMaskEngine, SelectsEveryoneMarkedInTheFramesOfThePeopleTable)
             VideoAutomaticMaskCancellation token;
             const imaging::ImageContext frames(imaging::ColorSpace::extendedLinearBT2020);
             const VideoAutomaticMaskEngine::Matte matte =
-                engine.segmentationMatte(frames.image(sRGBBitmap(frame)), why, VideoAutomaticMaskSelection::people, 1, token, 0);
+                engine.segmentationMatte(frames.image(frameBitmap(frame)), why, VideoAutomaticMaskSelection::people, 1, token, 0);
             // The boxes in the matte's pixels (the analysed size).
             const double sx = double(matte.width) / picture.width, sy = double(matte.height) / picture.height;
             const std::vector<PersonBox> boxes = scaledBoxes(mirrored ? mirroredBoxes(marked.people, picture.width) : marked.people, sx, sy);

@@ -453,8 +453,6 @@ inline const std::vector<std::string> kJudgingHalfKnownMisses = {
     "people | a house plant, mirrored",  // the same, mirrored
     "people | a woman in a hat, blurred",  // the blurred woman is not found: refused
     "people | a woman in a hat, blurred, mirrored",  // the same, mirrored
-    "people | a woman kneeling, cut out",  // the kneeling woman is not found: refused
-    "people | a woman kneeling, cut out, mirrored",  // the same, mirrored
     "people | a pool table, a player in the dark",  // the player is not found: refused
     "people | a pool table, a player in the dark, mirrored",  // the same, mirrored
     // The video matte of a 1080-row frame.
