@@ -139,7 +139,11 @@ OwnFittedPart ownFittedOneWayRound(const std::vector<std::uint8_t>& rgb, int pic
             for (int r = rows.begin(); r < rows.end(); ++r) {
                 const std::uint8_t* from = source->data() + std::size_t(r) * rowBytes;
                 std::uint8_t* to = turned.data() + std::size_t(r) * rowBytes;
-                for (int i = 0; i < width; ++i) std::copy_n(from + std::size_t(i) * 3, 3, to + std::size_t(width - 1 - i) * 3);
+                for (int i = 0; i < width; ++i) {
+                    const std::uint8_t* pixel = from + std::size_t(i) * 3;
+                    std::uint8_t* turnedPixel = to + std::size_t(width - 1 - i) * 3;
+                    turnedPixel[0] = pixel[0], turnedPixel[1] = pixel[1], turnedPixel[2] = pixel[2];
+                }
             }
         });
         part = std::move(turned);
