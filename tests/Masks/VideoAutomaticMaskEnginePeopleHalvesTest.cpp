@@ -78,7 +78,7 @@ TEST(VideoAutomaticMaskEngine, MattesTheJudgingHalfOfTheSecondPeopleTableBothWay
             const bool known = knownJudgingMiss("video", why);
             std::printf("people halves | video | %-46s | %s%s%s\n", why.c_str(), scoreLine(score).c_str(), score.passes() ? "" : " MISS",
                         known ? " (known)" : "");
-            if (!known) (row.people.empty() ? empty : people)[mirrored].add(why, score.passes());
+            (row.people.empty() ? empty : people)[mirrored].add(why, score.passes());
             mattes[mirrored] = matte;
         }
         const VideoAutomaticMaskEngine::Matte &a = *mattes[0], &b = *mattes[1];
@@ -87,7 +87,7 @@ TEST(VideoAutomaticMaskEngine, MattesTheJudgingHalfOfTheSecondPeopleTableBothWay
                                                      [&](int x, int y) { return on(a, x, y); })
                                    : 0;
         std::printf("people halves | video | %-46s | mirrored overlap %5.1f %%\n", row.why, 100 * overlap);
-        if (!knownJudgingMiss("video mirror", row.why)) mirrorExact.add(row.why, overlap >= kLeastMirroredOverlap);
+        mirrorExact.add(row.why, overlap >= kLeastMirroredOverlap);
     }
     const char* ways[2] = {"as they stand", "mirrored"};
     for (const int w : {0, 1}) {

@@ -128,19 +128,20 @@ TEST(StudioStorePeopleHalves, TheSubjectEntrySelectsEveryoneInTheJudgingHalfBoth
         const std::string refusal = !result ? "never reported back" : *result ? "refused: " + **result : "";
         std::printf("people halves | subject | %-46s | %s%s%s%s\n", row.why.c_str(), testing::scoreLine(score).c_str(), refusal.c_str(),
                     passes ? "" : " MISS", known ? " (known)" : "");
-        if (!known) (row.mirrored ? mirrored : standing).add(row.why, passes);
+        (row.mirrored ? mirrored : standing).add(row.why, passes);
         if (!row.mirrored) {
             unmirrored = matte;
             continue;
         }
-        // The overlap of this mask with the mirror image of the row's own, in the rows' order.
-        double overlap = 0;
+        // The overlap of this mask with the mirror image of the row's own, in the rows' order; a
+        // picture refused both ways round is refused as its mirror image is.
+        double overlap = !matte && !unmirrored ? 1 : 0;
         if (matte && unmirrored && unmirrored->width == matte->width && unmirrored->height == matte->height)
             overlap = testing::mirroredOverlap(
                 matte->width, matte->height, [&](int x, int y) { return matte->pixels[std::size_t(y) * matte->width + x] >= 128; },
                 [&](int x, int y) { return unmirrored->pixels[std::size_t(y) * unmirrored->width + x] >= 128; });
         std::printf("people halves | subject | %-46s | mirrored overlap %5.1f %%\n", row.why.c_str(), 100 * overlap);
-        if (!testing::knownJudgingMiss("subject mirror", row.why)) mirrorExact.add(row.why, overlap >= testing::kLeastMirroredOverlap);
+        mirrorExact.add(row.why, overlap >= testing::kLeastMirroredOverlap);
     }
     expectShare(standing, testing::kLeastPeopleRowsPassing, "rows with people passing, as they stand");
     expectShare(mirrored, testing::kLeastPeopleRowsPassing, "rows with people passing, mirrored");
@@ -163,7 +164,7 @@ TEST(StudioStorePeopleHalves, ThePeopleEntryRefusesTheJudgingHalfsPicturesWithou
             const bool known = testing::knownJudgingMiss("people", row.why);
             std::printf("people halves | people | %-46s | %s%s%s\n", row.why.c_str(), accepted ? "mask added" : "refused",
                         passes ? "" : " MISS", known ? " (known)" : "");
-            if (!known) (row.mirrored ? mirrored : standing).add(row.why, passes);
+            (row.mirrored ? mirrored : standing).add(row.why, passes);
         }
         const double least = withPeople ? testing::kLeastPeopleRowsPassing : testing::kLeastEmptyRowsEmpty;
         expectShare(standing, least, withPeople ? "rows with people given a mask, as they stand" : "rows without anyone refused, as they stand");

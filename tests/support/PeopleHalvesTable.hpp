@@ -437,17 +437,15 @@ inline constexpr double kLeastMirroredOverlap = 0.98;
 // Rows of the judging half a mask is known to miss, by the check and the row's name (", mirrored"
 // for its mirror image): "subject | six at a dinner table, mirrored" (the store's subject entry),
 // "people | …" (the store's video entry "인물 자동"), "video | …" (the video matte of a frame),
-// "subject mirror | …" and "video mirror | …" (a row whose mirrored mask is not the mirror image),
-// "clip | …" (a generated clip, by its name in PeopleClips.hpp); "video | *" names every row of a
-// check. They are reported and left out of the shares; a clip listed is still held to no empty
-// frame and its steady matte, only not to covering everyone.
+// "clip | …" (a generated clip, by its name in PeopleClips.hpp). A row listed is reported as known
+// and counted in the shares like any other, so the shares are the aims themselves; a clip listed
+// is still held to no empty frame and its steady matte, only not to covering everyone.
 inline const std::vector<std::string> kJudgingHalfKnownMisses = {
     // The subject entry.
     "subject | a woman in a hat, blurred",  // the blurred woman is covered 14 %
     "subject | a woman in a hat, blurred, mirrored",  // the same, mirrored
     "subject | a pool table, a player in the dark",  // nobody found: refused
     "subject | a pool table, a player in the dark, mirrored",  // the same, mirrored
-    "subject mirror | a pool table, a player in the dark, mirrored",  // refused both ways round, so no mask to compare
     // The video entry "인물 자동".
     "people | a house plant",  // nobody there, but a mask is added
     "people | a house plant, mirrored",  // the same, mirrored
@@ -466,7 +464,7 @@ inline const std::vector<std::string> kJudgingHalfKnownMisses = {
 
 inline bool knownJudgingMiss(const std::string& check, const std::string& row) {
     for (const std::string& miss : kJudgingHalfKnownMisses)
-        if (miss == check + " | " + row || miss == check + " | *") return true;
+        if (miss == check + " | " + row) return true;
     return false;
 }
 
