@@ -254,7 +254,7 @@ std::size_t VideoAutomaticMaskEngine::FrameCache::bytes() const {
 
 VideoAutomaticMaskEngine::VideoAutomaticMaskEngine(imaging::ColorSpace frameSpace, std::shared_ptr<OwnAIEngine> models,
                                                    FrameCache& cache)
-    : context_(frameSpace), models_(std::move(models)), cache_(cache) {}
+    : frameSpace_(frameSpace), models_(std::move(models)), cache_(cache) {}
 
 std::shared_ptr<OwnAIEngine> VideoAutomaticMaskEngine::models() {
     if (!models_) models_ = OwnAIInput::shared().loadEngine();
@@ -293,7 +293,7 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
         // The networks see the frame as the movie codes it (the values a decoded frame holds, on the
         // BT.709 curve), not as the display shows it: shown in sRGB, a video frame's shadows are
         // lifted, a picture unlike those the networks learnt from.
-        OwnRGBA8 drawn = videoCodes(frame.transformed(AffineTransform::translation(-e.x, -e.y)), context_.workingColorSpace(), fw, fh);
+        OwnRGBA8 drawn = videoCodes(frame.transformed(AffineTransform::translation(-e.x, -e.y)), frameSpace_, fw, fh);
         const SubjectMaskWorkingSize size = subjectMaskWorkingSize(drawn.width, drawn.height, kAnalysisSide);
         analysed = size.width == drawn.width && size.height == drawn.height ? std::move(drawn)
                                                                            : subjectMaskWorkingPicture(drawn, kAnalysisSide);

@@ -143,7 +143,7 @@ public:
 private:
     std::shared_ptr<OwnAIEngine> models();
 
-    imaging::ImageContext context_;
+    imaging::ColorSpace frameSpace_;
     std::shared_ptr<OwnAIEngine> models_;
     FrameCache& cache_;
     int inferenceCount_ = 0;
