@@ -309,7 +309,8 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
 
     auto request = std::make_shared<dispatch::CancellationSource>();
     cancellation.registerRequest(request);
-    std::vector<std::uint8_t> grey;
+    // The matte, shared with the frame cache and, for people, with the source's followed frame.
+    std::shared_ptr<const std::vector<std::uint8_t>> grey;
     try {
         const std::shared_ptr<OwnAIEngine> engine = models();
         if (selection == VideoAutomaticMaskSelection::people) {
@@ -317,19 +318,22 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
             const bool follows = before != followed_.end() && before->second.width == w && before->second.height == h &&
                                  sourceTime > before->second.time && sourceTime - before->second.time <= kFollowedGap;
             OwnPersonMask mask = ownPersonMask(*engine, analysed, request->token(), {}, follows ? &before->second.people : nullptr);
-            grey = greyOf(mask.values);
+            std::vector<std::uint8_t> people = greyOf(mask.values);
             std::vector<std::uint8_t> luma = lumaOf(analysed);
-            if (follows) holdWhereThePictureHolds(grey, luma, before->second.grey, before->second.luma);
+            if (follows) holdWhereThePictureHolds(people, luma, *before->second.grey, before->second.luma);
+            grey = std::make_shared<const std::vector<std::uint8_t>>(std::move(people));
             if (followed_.size() >= kMostFollowedSources && before == followed_.end())
                 followed_.erase(std::ranges::min_element(followed_, {}, [](const auto& entry) { return entry.second.order; }));
             followed_[sourceID] = Followed{sourceTime, w, h, std::move(mask.found), ++analysed_, std::move(luma), grey};
         } else {
+            std::vector<std::uint8_t> front;
             try {
-                grey = SubjectMaskEngine(engine).subjectMatte(analysed, request->token());
+                front = SubjectMaskEngine(engine).subjectMatte(analysed, request->token());
             } catch (const SubjectMaskError& error) {
                 if (error.errorCase() != SubjectMaskError::Case::noSubject) throw;
-                grey.assign(std::size_t(w) * std::size_t(h), 0);  // nothing in front: the matte is black
+                front.assign(std::size_t(w) * std::size_t(h), 0);  // nothing in front: the matte is black
             }
+            grey = std::make_shared<const std::vector<std::uint8_t>>(std::move(front));
         }
     } catch (const OwnAIError& error) {
         cancellation.detachRequest();
@@ -344,13 +348,13 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
     }
     cancellation.detachRequest();
     if (cancellation.isCancelled()) throw dispatch::Cancelled();
-    if (grey.size() != std::size_t(w) * std::size_t(h)) throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
+    if (grey->size() != std::size_t(w) * std::size_t(h)) throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
 
     Matte matte;
     matte.width = w;
     matte.height = h;
-    matte.cost = grey.size();
-    matte.grey = std::make_shared<const std::vector<std::uint8_t>>(std::move(grey));
+    matte.cost = grey->size();
+    matte.grey = std::move(grey);
     if (cancellation.isCancelled()) throw dispatch::Cancelled();
     cache_.insert(matte, key, matte.cost);
     return matte;

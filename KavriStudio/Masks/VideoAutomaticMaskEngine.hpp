@@ -158,7 +158,8 @@ private:
         int width = 0, height = 0;
         std::vector<OwnPersonBox> people;
         std::uint64_t order = 0;
-        std::vector<std::uint8_t> luma, grey;  // the frame's luma and its people matte
+        std::vector<std::uint8_t> luma;                          // the frame's luma
+        std::shared_ptr<const std::vector<std::uint8_t>> grey;  // and its people matte
     };
     static constexpr std::size_t kMostFollowedSources = 16;
     std::unordered_map<std::string, Followed> followed_;
