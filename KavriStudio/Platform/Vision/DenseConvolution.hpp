@@ -33,9 +33,9 @@ public:
 
 private:
     DenseConvolutionShape shape_;
-    std::size_t taps_ = 1, blocks_ = 0, rowBlocks_ = 0, packedBlock_ = 0;
+    std::size_t taps_ = 1, columns_ = 16, blocks_ = 0, rowBlocks_ = 0, packedBlock_ = 0;
     float lo_, hi_;
-    std::vector<float> packed_;           // per block of 16 outputs: their biases, then each tap's channels × 16
+    std::vector<float> packed_;           // per block of 16 outputs (8 for a narrow one): their biases, then each tap's channels × 16 (8)
     std::vector<float> zero_;             // the padding: a pixel of zeros
     std::vector<const float*> pointers_;  // per block of 4 output pixels, per tap, the 4 pixels' channels
     float* output_;

@@ -221,11 +221,15 @@ private:
     // After a node is set up: the memory of what it read (and of what it made, unread) no later
     // node needs is free.
     void release(const OnnxNodeRecord& n) {
-        for (const std::string& input : n.inputs) {
+        // A convolution taking a padding in reads the padding's input.
+        std::vector<std::string> inputs = n.inputs;
+        for (std::string& input : inputs)
+            if (const auto f = folded_.find(input); f != folded_.end()) input = f->second.source;
+        for (const std::string& input : inputs) {
             const auto it = values_.find(input);
             if (it != values_.end()) --buffers_[it->second.buffer].pending;
         }
-        std::vector<std::string> touched = n.inputs;
+        std::vector<std::string> touched = inputs;
         touched.insert(touched.end(), n.outputs.begin(), n.outputs.end());
         for (const std::string& name : touched) {
             const auto it = values_.find(name);
@@ -287,10 +291,39 @@ private:
         return *range;
     }
 
+    // A padding with zeros of the rows and columns only, read by nothing but the input of one
+    // convolution, is taken into that convolution's own padding: the same zeros meet the same
+    // weights in the same sums, without the padded copy.
+    void foldPaddings(const OnnxGraphRecord& g) {
+        for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+            const OnnxNodeRecord& n = g.nodes[i];
+            if (n.op != "Pad" || n.inputs.empty() || n.outputs.size() != 1 || n.stringOr("mode", "constant") != "constant") continue;
+            const std::string& out = n.outputs[0];
+            if (readers_[out] != 1 || graphOutputs_.contains(out)) continue;
+            const OnnxConstant* pads = constant(g, n, 1);
+            if (!pads || !pads->integral || pads->ints.size() != 8) continue;
+            if (n.inputs.size() > 2 && !n.inputs[2].empty()) {
+                const OnnxConstant* v = constant(g, n, 2);
+                if (!v || v->floats.size() != 1 || v->floats[0] != 0.0f || std::signbit(v->floats[0])) continue;
+            }
+            const std::vector<std::int64_t>& p = pads->ints;
+            if (p[0] != 0 || p[1] != 0 || p[4] != 0 || p[5] != 0) continue;
+            if (std::ranges::any_of(p, [](std::int64_t x) { return x < 0 || x > 1 << 16; })) continue;
+            const auto reader = std::find_if(g.nodes.begin() + std::ptrdiff_t(i) + 1, g.nodes.end(), [&](const OnnxNodeRecord& r) {
+                return std::ranges::find(r.inputs, out) != r.inputs.end();
+            });
+            if (reader == g.nodes.end() || reader->op != "Conv" || reader->inputs.at(0) != out ||
+                std::count(reader->inputs.begin(), reader->inputs.end(), out) != 1)
+                continue;
+            folded_[out] = {n.inputs[0], std::size_t(p[2]), std::size_t(p[3]), std::size_t(p[6]), std::size_t(p[7])};
+        }
+    }
+
     void build(const OnnxGraphRecord& g) {
         for (const OnnxValueShape& o : g.outputs) graphOutputs_.insert(o.name);
         for (const OnnxNodeRecord& n : g.nodes)
             for (const std::string& i : n.inputs) ++readers_[i];
+        foldPaddings(g);
         for (const OnnxValueShape& in : g.inputs) {
             std::vector<std::size_t> dims;
             for (const std::int64_t d : in.dims) dims.push_back(dim(d));
@@ -304,6 +337,7 @@ private:
             building_ = i;
             inputsOf_.push_back(n.inputs);
             producer_[n.outputs[0]] = i;
+            if (folded_.contains(n.outputs[0])) continue;  // made by the convolution that reads it
             if (fused_.contains(i)) define(n.outputs[0], activation(n.inputs.at(0)));
             else node(g, i);
             release(n);
@@ -362,15 +396,20 @@ private:
 
     void convolution(const OnnxGraphRecord& g, std::size_t index) {
         const OnnxNodeRecord& n = g.nodes[index];
-        const Value x = image(n.inputs.at(0));
+        const auto folded = folded_.find(n.inputs.at(0));
+        const Value x = image(folded == folded_.end() ? n.inputs.at(0) : folded->second.source);
         const OnnxConstant* w = constant(g, n, 1);
         if (!w || w->integral || w->dims.size() != 4) throw NotTaken{"a convolution without constant 2-D weights"};
         const std::size_t out = dim(w->dims[0]), gin = dim(w->dims[1]), kh = dim(w->dims[2]), kw = dim(w->dims[3]);
         const std::size_t groups = dim(n.intOr("group", 1));
         if (gin * groups != x.dims[1] || out % groups != 0) throw NotTaken{"convolution channels that do not match"};
         const std::size_t gout = out / groups;
-        const Window win = window(n, kh, kw);
+        Window win = window(n, kh, kw);
         if (win.kh != kh || win.kw != kw) throw NotTaken{"a kernel shape unlike the weights'"};
+        if (folded != folded_.end()) {
+            win.top += folded->second.top, win.left += folded->second.left;
+            win.bottom += folded->second.bottom, win.right += folded->second.right;
+        }
         // OIHW -> OHWI: each group's output channel keeps its input channels last.
         std::vector<float> kernel(w->floats.size());
         for (std::size_t o = 0; o < out; ++o)
@@ -771,6 +810,12 @@ private:
     std::map<std::string, int> readers_;
     std::set<std::string> graphOutputs_;
     std::set<std::size_t> fused_;
+    // The paddings taken into convolutions, by the padded value's name: what is padded, and by how much.
+    struct FoldedPadding {
+        std::string source;
+        std::size_t top = 0, left = 0, bottom = 0, right = 0;
+    };
+    std::map<std::string, FoldedPadding> folded_;
     std::vector<Step> steps_;
     std::size_t building_ = 0;  // the node being set up
     std::vector<std::vector<std::string>> inputsOf_;  // each node's inputs

@@ -335,6 +335,22 @@ TEST(NeuralNetwork, GivesSmallGraphsOfEachOperatorTheGeneralEnginesAnswer) {
                    {"Relu", {"d"}, {"y"}, {}}};
         rows.emplace_back("a dilated, strided convolution of two pictures, one of single taps, rectified", g);
     }
+    {
+        // Paddings of the rows and columns taken into the convolutions reading them (one of five
+        // outputs over 25 pixels, a depthwise one), then a convolution of a single output.
+        OnnxGraph g;
+        g.inputs = {{"x", {1, 3, 6, 5}, {}}};
+        g.outputs = {{"y", {1, 1, 2, 2}, {}}};
+        g.initializers = {{"w", {5, 3, 3, 3}, ramp(135, 0.003f, -0.2f)}, {"b", {5}, ramp(5, 0.1f, -0.2f)},
+                          {"d", {5, 1, 3, 3}, ramp(45, 0.02f, -0.4f)}, {"v", {1, 5, 1, 1}, {0.5f, -0.25f, 0.75f, 1.0f, -0.5f}}};
+        g.integerInitializers = {{"p", {8}, {0, 0, 1, 0, 0, 0, 0, 2}}, {"q", {8}, {0, 0, 0, 1, 0, 0, 1, 0}}};
+        g.nodes = {{"Pad", {"x", "p"}, {"px"}, {A::ofString("mode", "constant")}},
+                   {"Conv", {"px", "w", "b"}, {"c"}, {A::ofInts("kernel_shape", {3, 3})}},
+                   {"Pad", {"c", "q"}, {"pc"}, {A::ofString("mode", "constant")}},
+                   {"Conv", {"pc", "d"}, {"e"}, {A::ofInts("kernel_shape", {3, 3}), A::ofInts("strides", {2, 2}), A::ofInt("group", 5)}},
+                   {"Conv", {"e", "v"}, {"y"}, {A::ofInts("kernel_shape", {1, 1})}}};
+        rows.emplace_back("paddings taken into the convolutions after them, narrow convolutions", g);
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& [why, graph] = rows[i];
         SCOPED_TRACE(why);
@@ -343,7 +359,10 @@ TEST(NeuralNetwork, GivesSmallGraphsOfEachOperatorTheGeneralEnginesAnswer) {
         const std::string digest = ModelManifest::read(folder / "manifest.json").entry("Small")->sha256;
         auto fastest = NeuralNetwork::load(file, digest);
         auto general = NeuralNetwork::load(file, digest, NeuralNetwork::Engine::general);
-        const Tensor input = i == 0 ? Tensor{{1, 2, 6, 5}, ramp(60, 0.02f)} : i == 3 ? Tensor{{2, 5, 9, 7}, ramp(630, 0.0031f, -0.8f)} : pictureInput(2, 4);
+        const Tensor input = i == 0   ? Tensor{{1, 2, 6, 5}, ramp(60, 0.02f)}
+                             : i == 3 ? Tensor{{2, 5, 9, 7}, ramp(630, 0.0031f, -0.8f)}
+                             : i == 4 ? Tensor{{1, 3, 6, 5}, ramp(90, 0.013f, -0.5f)}
+                                      : pictureInput(2, 4);
         const Tensor got = fastest->run({{"x", input}}, {"y"})["y"];
         const Tensor want = general->run({{"x", input}}, {"y"})["y"];
         ASSERT_EQ(got.shape, want.shape);
