@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -76,6 +77,38 @@ std::vector<float> enlargedPart(const std::vector<float>& square, int width, int
 std::vector<float> enlargedAnswer(const std::vector<float>& square, int width, int height) {
     return enlargedPart(square, width, height, OwnImageResampling::Part{0, 0, width, height});
 }
+
+// A network's square answer (side × side values) as enlarged to width × height by the triangle
+// filter and limited to 0…1, value by value: the value at (x, y) is the one enlargedAnswer gives
+// there, summed in the same order, without the enlarged plane being made.
+class Enlarged {
+public:
+    Enlarged(const std::vector<float>& square, int width, int height, int side = kOwnSegmentationSide)
+        : square_(square), side_(side), across_(OwnImageResampling::weights(side, width, OwnImageResampling::Filter::triangle)),
+          down_(OwnImageResampling::weights(side, height, OwnImageResampling::Filter::triangle)) {
+        if (square.size() != std::size_t(side) * std::size_t(side) || across_.size() != std::size_t(width) || down_.size() != std::size_t(height))
+            throw OwnAIError(OwnAIError::Case::invalidImage);
+    }
+
+    float at(int x, int y) const {
+        const OwnImageResampling::Weights& wx = across_[std::size_t(x)];
+        const OwnImageResampling::Weights& wy = down_[std::size_t(y)];
+        double sum = 0;
+        for (std::size_t k = 0; k < wy.values.size(); ++k) {
+            const float* line = &square_[(std::size_t(wy.start) + k) * std::size_t(side_) + std::size_t(wx.start)];
+            double across = 0;
+            for (std::size_t j = 0; j < wx.values.size(); ++j) across += wx.values[j] * line[j];
+            sum += wy.values[k] * double(float(across));
+        }
+        const float v = float(sum);
+        return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+    }
+
+private:
+    const std::vector<float>& square_;
+    int side_;
+    std::vector<OwnImageResampling::Weights> across_, down_;
+};
 
 // Each row of each plane of a side × side input turned the other way round, or of an answer.
 void mirrorRows(std::vector<float>& values, int side) {
@@ -305,89 +338,43 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         throw dispatch::Cancelled();
     if (alone && presence < kOwnLonePresence) return mask;
 
-    // The answers are enlarged only where the boxes of the people they outline reach: each square
-    // of the segmentation network over its people's boxes, its answer for the whole picture over
-    // the boxes of those beyond, and each landmark outline over its person's box. `column` and
-    // `row` are where the outline of person p holds picture column x and row y.
+    // The union of the outlines, each inside its person's box: the segmentation network's square
+    // (or its answer for the whole picture) and the landmark network's outline, each enlarged to
+    // the picture's pixels where the box reaches and nowhere else (Enlarged). `column` and `row`
+    // are where the outline of person p holds picture column x and row y. People one after
+    // another, the rows of each box on all cores.
     const auto column = [&](std::size_t p, int x) { return int((x + 0.5 - squares[p].x) * (squares[p].pixels / squares[p].side)); };
     const auto row = [&](std::size_t p, int y) { return int((y + 0.5 - squares[p].y) * (squares[p].pixels / squares[p].side)); };
-    const auto joined = [](const Window& a, const Window& b) {
-        if (a.width <= 0 || a.height <= 0) return b;
-        if (b.width <= 0 || b.height <= 0) return a;
-        const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-        const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
-        return Window{x0, y0, x1 - x0, y1 - y0};
-    };
-    const auto within = [](const Window& a, const Window& b) {
-        const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-        const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
-        return x1 > x0 && y1 > y0 ? Window{x0, y0, x1 - x0, y1 - y0} : Window{};
-    };
-    std::vector<Window> answerParts(windows.size()), shapeParts(outlined);
-    Window wholePart;
-    for (std::size_t p = 0; p < people.size(); ++p) {
-        const Window box = keptBox(people[p], w, h);
-        if (box.width <= 0 || box.height <= 0) continue;
-        if (own[p] >= 0) {
-            const std::size_t i = std::size_t(own[p]);
-            answerParts[i] = joined(answerParts[i], within(box, windows[i]));
-        } else {
-            wholePart = joined(wholePart, box);
-        }
-        if (p < outlined) {
-            const int last = squares[p].pixels - 1;
-            const int u0 = std::max(0, column(p, box.x)), u1 = std::min(last, column(p, box.x + box.width - 1));
-            const int t0 = std::max(0, row(p, box.y)), t1 = std::min(last, row(p, box.y + box.height - 1));
-            if (u1 >= u0 && t1 >= t0) shapeParts[p] = {u0, t0, u1 - u0 + 1, t1 - t0 + 1};
-        }
-    }
-    std::vector<std::vector<float>> outlines(windows.size()), figures(outlined);
-    std::vector<float> wholeValues;
-    const auto part = [](const Window& a, int dx, int dy) { return OwnImageResampling::Part{a.x - dx, a.y - dy, a.width, a.height}; };
-    tbb::parallel_for(std::size_t(0), windows.size() + outlined + 1, [&](std::size_t i) {
-        if (i < windows.size()) {
-            if (answerParts[i].width > 0)
-                outlines[i] = enlargedPart(answers[i], windows[i].width, windows[i].height, part(answerParts[i], windows[i].x, windows[i].y));
-        } else if (i < windows.size() + outlined) {
-            const std::size_t p = i - windows.size();
-            if (shapeParts[p].width <= 0) return;
-            figures[p] = OwnImageResampling::resampleFloatsPart(shapes[p], kLandmarkSide, kLandmarkSide, squares[p].pixels,
-                                                                squares[p].pixels, part(shapeParts[p], 0, 0));
-            limitToUnit(figures[p]);
-        } else if (wholePart.width > 0) {
-            wholeValues = enlargedPart(whole, w, h, part(wholePart, 0, 0));
-        }
-    });
-
-    // The union of the outlines, each inside its person's box: the segmentation network's square
-    // (or its answer for the whole picture) and the landmark network's outline. People one after
-    // another, the rows of each box on all cores.
+    std::vector<Enlarged> squareAnswers, outlinesOfPeople;
+    for (std::size_t i = 0; i < windows.size(); ++i) squareAnswers.emplace_back(answers[i], windows[i].width, windows[i].height);
+    for (std::size_t p = 0; p < outlined; ++p) outlinesOfPeople.emplace_back(shapes[p], squares[p].pixels, squares[p].pixels, kLandmarkSide);
+    const std::optional<Enlarged> wholeAnswer = beyond ? std::optional<Enlarged>(std::in_place, whole, w, h) : std::nullopt;
     std::vector<std::uint8_t> inside(mask.values.size(), 0);
     double enlargement = double(std::max(w, h)) / kOwnSegmentationSide;
     for (std::size_t p = 0; p < people.size(); ++p) {
         const Window box = keptBox(people[p], w, h);
+        if (box.width <= 0 || box.height <= 0) continue;
         const Window* window = own[p] >= 0 ? &windows[std::size_t(own[p])] : nullptr;
-        const std::vector<float>& answer = window ? outlines[std::size_t(own[p])] : wholeValues;
-        const Window& answerPart = window ? answerParts[std::size_t(own[p])] : wholePart;
+        const Enlarged& answer = window ? squareAnswers[std::size_t(own[p])] : *wholeAnswer;
+        const int dx = window ? window->x : 0, dy = window ? window->y : 0;
         if (window) enlargement = std::min(enlargement, double(std::max(window->width, window->height)) / kOwnSegmentationSide);
-        tbb::parallel_for(tbb::blocked_range<int>(box.y, box.y + std::max(box.height, 0), 8), [&](const tbb::blocked_range<int>& rows) {
-            for (int y = rows.begin(); y < rows.end(); ++y)
+        tbb::parallel_for(tbb::blocked_range<int>(box.y, box.y + box.height, 8), [&](const tbb::blocked_range<int>& rows) {
+            for (int y = rows.begin(); y < rows.end(); ++y) {
+                const bool rowInWindow = !window || (y >= window->y && y < window->y + window->height);
+                const int t = p < outlined ? row(p, y) : -1;
+                const bool rowInSquare = p < outlined && t >= 0 && t < squares[p].pixels;
                 for (int x = box.x; x < box.x + box.width; ++x) {
                     const std::size_t at = std::size_t(y) * w + x;
                     inside[at] = 1;
                     float v = 0;
-                    if (!window || (x >= window->x && x < window->x + window->width && y >= window->y && y < window->y + window->height))
-                        v = answer[std::size_t(y - answerPart.y) * answerPart.width + std::size_t(x - answerPart.x)];
-                    if (p < outlined) {
-                        const Square& q = squares[p];
-                        const int u = column(p, x), t = row(p, y);
-                        if (u >= 0 && t >= 0 && u < q.pixels && t < q.pixels) {
-                            const Window& f = shapeParts[p];
-                            v = std::max(v, figures[p][std::size_t(t - f.y) * f.width + std::size_t(u - f.x)]);
-                        }
+                    if (rowInWindow && (!window || (x >= window->x && x < window->x + window->width))) v = answer.at(x - dx, y - dy);
+                    if (rowInSquare) {
+                        const int u = column(p, x);
+                        if (u >= 0 && u < squares[p].pixels) v = std::max(v, outlinesOfPeople[p].at(u, t));
                     }
                     mask.values[at] = std::max(mask.values[at], v);
                 }
+            }
         });
     }
     cancellation.throwIfCancelled();
