@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <immintrin.h>
 #include <numbers>
 
@@ -130,6 +133,34 @@ std::vector<FixedWeights> fixedWeights(int sourceCount, int destinationCount, Fi
         out.push_back(std::move(f));
     }
     return out;
+}
+
+// The same, kept for the sizes last asked for: a video's frames, and the squares cut from them for
+// the networks, ask for the same few again and again, and working the weights out is the one part
+// of a resampling that runs on one core.
+constexpr std::size_t kKeptWeights = 32;
+std::shared_ptr<const std::vector<FixedWeights>> keptFixedWeights(int sourceCount, int destinationCount, Filter filter,
+                                                                  std::optional<double> extent) {
+    struct Key {
+        int source, destination;
+        Filter filter;
+        bool hasExtent;
+        double extent;
+        bool operator==(const Key&) const = default;
+    };
+    static std::mutex mutex;
+    static std::deque<std::pair<Key, std::shared_ptr<const std::vector<FixedWeights>>>> kept;
+    const Key key{sourceCount, destinationCount, filter, extent.has_value(), extent.value_or(0.0)};
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& [k, ws] : kept)
+            if (k == key) return ws;
+    }
+    auto made = std::make_shared<const std::vector<FixedWeights>>(fixedWeights(sourceCount, destinationCount, filter, extent));
+    std::lock_guard lock(mutex);
+    kept.emplace_front(key, made);
+    if (kept.size() > kKeptWeights) kept.pop_back();
+    return made;
 }
 
 }  // namespace
@@ -411,30 +442,40 @@ std::vector<std::uint8_t> resampleBytes(const std::vector<std::uint8_t>& bytes, 
     const std::size_t c = std::size_t(channels);
     const bool across = sourceWidth != destinationWidth || horizontalExtent.has_value();
     const bool down = sourceHeight != destinationHeight || verticalExtent.has_value();
-    std::vector<std::uint8_t> horizontal;
+    // The pass across, into the result when it is the only one, otherwise into a buffer every byte of
+    // which the pass writes (not cleared first).
+    std::vector<std::uint8_t> result;
+    std::unique_ptr<std::uint8_t[]> between;
     if (across) {
-        const auto ws = fixedWeights(sourceWidth, destinationWidth, filter, horizontalExtent);
-        horizontal.resize(std::size_t(destinationWidth) * sourceHeight * c);
+        const auto held = keptFixedWeights(sourceWidth, destinationWidth, filter, horizontalExtent);
+        const std::vector<FixedWeights>& ws = *held;
+        const std::size_t size = std::size_t(destinationWidth) * sourceHeight * c;
+        std::uint8_t* out = nullptr;
+        if (down) {
+            between.reset(new std::uint8_t[size]);
+            out = between.get();
+        } else {
+            result.resize(size);
+            out = result.data();
+        }
         if (fitsIn32Bits(ws) && hasVectors() && (channels == 1 || channels == 3 || channels == 4))
-            horizontalPassInVectors(bytes, sourceWidth, sourceHeight, channels, horizontal.data(), destinationWidth,
-                                    tapTable<std::int32_t>(ws));
+            horizontalPassInVectors(bytes, sourceWidth, sourceHeight, channels, out, destinationWidth, tapTable<std::int32_t>(ws));
         else if (fitsIn32Bits(ws))
-            horizontalPass(bytes.data(), sourceWidth, sourceHeight, channels, horizontal.data(), destinationWidth,
-                           tapTable<std::int32_t>(ws));
+            horizontalPass(bytes.data(), sourceWidth, sourceHeight, channels, out, destinationWidth, tapTable<std::int32_t>(ws));
         else
-            horizontalPass(bytes.data(), sourceWidth, sourceHeight, channels, horizontal.data(), destinationWidth,
-                           tapTable<std::int64_t>(ws));
-        if (!down) return horizontal;
+            horizontalPass(bytes.data(), sourceWidth, sourceHeight, channels, out, destinationWidth, tapTable<std::int64_t>(ws));
+        if (!down) return result;
     }
     if (!down) return bytes;
-    const std::vector<std::uint8_t>& current = across ? horizontal : bytes;
+    const std::uint8_t* current = across ? between.get() : bytes.data();
     const int width = across ? destinationWidth : sourceWidth;
-    const auto ws = fixedWeights(sourceHeight, destinationHeight, filter, verticalExtent);
+    const auto held = keptFixedWeights(sourceHeight, destinationHeight, filter, verticalExtent);
+    const std::vector<FixedWeights>& ws = *held;
     const std::size_t rowBytes = std::size_t(width) * c;
     std::vector<std::uint8_t> next(rowBytes * destinationHeight);
-    if (fitsIn32Bits(ws) && hasVectors()) verticalPassInVectors(current.data(), rowBytes, next.data(), destinationHeight, tapTable<std::int32_t>(ws));
-    else if (fitsIn32Bits(ws)) verticalPass(current.data(), rowBytes, next.data(), destinationHeight, tapTable<std::int32_t>(ws));
-    else verticalPass(current.data(), rowBytes, next.data(), destinationHeight, tapTable<std::int64_t>(ws));
+    if (fitsIn32Bits(ws) && hasVectors()) verticalPassInVectors(current, rowBytes, next.data(), destinationHeight, tapTable<std::int32_t>(ws));
+    else if (fitsIn32Bits(ws)) verticalPass(current, rowBytes, next.data(), destinationHeight, tapTable<std::int32_t>(ws));
+    else verticalPass(current, rowBytes, next.data(), destinationHeight, tapTable<std::int64_t>(ws));
     return next;
 }
 

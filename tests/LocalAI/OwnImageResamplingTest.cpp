@@ -159,6 +159,17 @@ TEST(OwnImageResampling, ResamplesEveryChannelCountAndPictureEdgeByTheFixedPoint
         EXPECT_EQ(R::resampleBytes(picture, c.sw, c.sh, c.channels, c.dw, c.dh, c.filter),
                   plainlyResampled(picture, c.sw, c.sh, c.channels, c.dw, c.dh, c.filter));
     }
+    // The weights of the sizes last asked for are kept: the same sizes asked in turn with each
+    // filter, and with an extent, get their own weights each time.
+    const std::vector<std::uint8_t> picture = patternBytes(64, 40, 3);
+    for (int round = 0; round < 2; ++round)
+        for (const R::Filter filter : {R::Filter::box, R::Filter::triangle, R::Filter::lanczos3}) {
+            SCOPED_TRACE(int(filter));
+            EXPECT_EQ(R::resampleBytes(picture, 64, 40, 3, 23, 17, filter), plainlyResampled(picture, 64, 40, 3, 23, 17, filter));
+        }
+    const std::vector<std::uint8_t> wider = R::resampleBytes(picture, 64, 40, 3, 23, 17, R::Filter::lanczos3, 70.0, 44.0);
+    EXPECT_NE(wider, R::resampleBytes(picture, 64, 40, 3, 23, 17, R::Filter::lanczos3));
+    EXPECT_EQ(wider, R::resampleBytes(picture, 64, 40, 3, 23, 17, R::Filter::lanczos3, 70.0, 44.0));
 }
 
 TEST(OwnImageResampling, ReducesLargePicturesByWholeBlocksFirst) {
