@@ -126,11 +126,12 @@ struct FixedWeights {
 };
 
 std::vector<FixedWeights> fixedWeights(int sourceCount, int destinationCount, Filter filter, std::optional<double> extent) {
-    std::vector<FixedWeights> out;
-    for (const Weights& w : weights(sourceCount, destinationCount, filter, extent)) {
-        FixedWeights f{w.start, {}};
-        for (double v : w.values) f.values.push_back(fixedPoint(v));
-        out.push_back(std::move(f));
+    const WeightRun run = weightRun(sourceCount, destinationCount, filter, extent);
+    std::vector<FixedWeights> out(run.starts.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i].start = run.starts[i];
+        out[i].values.resize(std::size_t(run.counts[i]));
+        for (std::size_t k = 0; k < out[i].values.size(); ++k) out[i].values[k] = fixedPoint(run.values[run.offsets[i] + k]);
     }
     return out;
 }
@@ -165,28 +166,43 @@ std::shared_ptr<const std::vector<FixedWeights>> keptFixedWeights(int sourceCoun
 
 }  // namespace
 
-std::vector<Weights> weights(int sourceCount, int destinationCount, Filter filter, std::optional<double> sourceExtent) {
-    std::vector<Weights> out;
-    if (sourceCount < 1 || destinationCount < 1) return out;
+WeightRun weightRun(int sourceCount, int destinationCount, Filter filter, std::optional<double> sourceExtent) {
+    WeightRun run;
+    if (sourceCount < 1 || destinationCount < 1) return run;
     const double extent = double(float(sourceExtent.value_or(double(sourceCount))));
     const double scale = extent / double(destinationCount);
     const double s = support(filter);
     const double e = scale >= 1.0 ? scale : 1.0;
-    out.reserve(std::size_t(destinationCount));
+    run.starts.reserve(std::size_t(destinationCount));
+    run.counts.reserve(std::size_t(destinationCount));
+    run.offsets.reserve(std::size_t(destinationCount));
     for (int i = 0; i < destinationCount; ++i) {
         const double c = scale * (double(i) + 0.5);
         // The window never starts past the last source sample, so that every output reads one.
         int start = std::min(sourceCount - 1, std::max(0, int(std::trunc(c - s * e + 0.5))));
         int end = std::max(start + 1, std::min(sourceCount, int(std::trunc(c + s * e + 0.5))));
-        Weights w{start, {}};
+        const std::size_t first = run.values.size();
         double sum = 0;
         for (int m = start; m < end; ++m) {
             double v = rawWeight(filter, (double(m) - c + 0.5) / e);
-            w.values.push_back(v);
+            run.values.push_back(v);
             sum += v;
         }
-        for (double& v : w.values) v = sum == 0 ? 0.0 : v / sum;
-        out.push_back(std::move(w));
+        for (std::size_t k = first; k < run.values.size(); ++k) run.values[k] = sum == 0 ? 0.0 : run.values[k] / sum;
+        run.starts.push_back(start);
+        run.counts.push_back(end - start);
+        run.offsets.push_back(first);
+    }
+    return run;
+}
+
+std::vector<Weights> weights(int sourceCount, int destinationCount, Filter filter, std::optional<double> sourceExtent) {
+    const WeightRun run = weightRun(sourceCount, destinationCount, filter, sourceExtent);
+    std::vector<Weights> out;
+    out.reserve(run.starts.size());
+    for (std::size_t i = 0; i < run.starts.size(); ++i) {
+        const auto first = run.values.begin() + std::ptrdiff_t(run.offsets[i]);
+        out.push_back({run.starts[i], std::vector<double>(first, first + run.counts[i])});
     }
     return out;
 }

@@ -52,6 +52,15 @@ struct Weights {
 std::vector<Weights> weights(int sourceCount, int destinationCount, Filter filter,
                              std::optional<double> sourceExtent = std::nullopt);
 
+// The same weights in one run: destination sample i reads counts[i] source samples from
+// starts[i], weighed by values[offsets[i]], values[offsets[i] + 1], …
+struct WeightRun {
+    std::vector<int> starts, counts;
+    std::vector<std::size_t> offsets;
+    std::vector<double> values;
+};
+WeightRun weightRun(int sourceCount, int destinationCount, Filter filter, std::optional<double> sourceExtent = std::nullopt);
+
 // Horizontal pass then vertical pass, each in 22-bit fixed point; a pass runs when its sizes
 // differ or its extent is given, so equal sizes without extents return the input.
 std::vector<std::uint8_t> resampleBytes(const std::vector<std::uint8_t>& bytes, int sourceWidth, int sourceHeight, int channels,

@@ -79,35 +79,41 @@ std::vector<float> enlargedAnswer(const std::vector<float>& square, int width, i
 }
 
 // A network's square answer (side × side values) as enlarged to width × height by the triangle
-// filter and limited to 0…1, value by value: the value at (x, y) is the one enlargedAnswer gives
+// filter and limited to 0…1, a run of a row at a time: each value is the one enlargedAnswer gives
 // there, summed in the same order, without the enlarged plane being made.
 class Enlarged {
 public:
     Enlarged(const std::vector<float>& square, int width, int height, int side = kOwnSegmentationSide)
-        : square_(square), side_(side), across_(OwnImageResampling::weights(side, width, OwnImageResampling::Filter::triangle)),
-          down_(OwnImageResampling::weights(side, height, OwnImageResampling::Filter::triangle)) {
-        if (square.size() != std::size_t(side) * std::size_t(side) || across_.size() != std::size_t(width) || down_.size() != std::size_t(height))
+        : square_(square), side_(side), across_(OwnImageResampling::weightRun(side, width, OwnImageResampling::Filter::triangle)),
+          down_(OwnImageResampling::weightRun(side, height, OwnImageResampling::Filter::triangle)) {
+        if (square.size() != std::size_t(side) * std::size_t(side) || across_.starts.size() != std::size_t(width) ||
+            down_.starts.size() != std::size_t(height))
             throw OwnAIError(OwnAIError::Case::invalidImage);
     }
 
-    float at(int x, int y) const {
-        const OwnImageResampling::Weights& wx = across_[std::size_t(x)];
-        const OwnImageResampling::Weights& wy = down_[std::size_t(y)];
-        double sum = 0;
-        for (std::size_t k = 0; k < wy.values.size(); ++k) {
-            const float* line = &square_[(std::size_t(wy.start) + k) * std::size_t(side_) + std::size_t(wx.start)];
-            double across = 0;
-            for (std::size_t j = 0; j < wx.values.size(); ++j) across += wx.values[j] * line[j];
-            sum += wy.values[k] * double(float(across));
+    // The values of row y at columns [x0, x1), into out.
+    void row(int y, int x0, int x1, float* out) const {
+        const std::size_t first = std::size_t(down_.starts[std::size_t(y)]), rows = std::size_t(down_.counts[std::size_t(y)]);
+        const double* wy = &down_.values[down_.offsets[std::size_t(y)]];
+        for (int x = x0; x < x1; ++x) {
+            const std::size_t start = std::size_t(across_.starts[std::size_t(x)]), count = std::size_t(across_.counts[std::size_t(x)]);
+            const double* wx = &across_.values[across_.offsets[std::size_t(x)]];
+            double sum = 0;
+            for (std::size_t k = 0; k < rows; ++k) {
+                const float* line = &square_[(first + k) * std::size_t(side_) + start];
+                double across = 0;
+                for (std::size_t j = 0; j < count; ++j) across += wx[j] * line[j];
+                sum += wy[k] * double(float(across));
+            }
+            const float v = float(sum);
+            out[x - x0] = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
         }
-        const float v = float(sum);
-        return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
     }
 
 private:
     const std::vector<float>& square_;
     int side_;
-    std::vector<OwnImageResampling::Weights> across_, down_;
+    OwnImageResampling::WeightRun across_, down_;
 };
 
 // Each row of each plane of a side × side input turned the other way round, or of an answer.
@@ -345,32 +351,42 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // another, the rows of each box on all cores.
     const auto column = [&](std::size_t p, int x) { return int((x + 0.5 - squares[p].x) * (squares[p].pixels / squares[p].side)); };
     const auto row = [&](std::size_t p, int y) { return int((y + 0.5 - squares[p].y) * (squares[p].pixels / squares[p].side)); };
-    std::vector<Enlarged> squareAnswers, outlinesOfPeople;
-    for (std::size_t i = 0; i < windows.size(); ++i) squareAnswers.emplace_back(answers[i], windows[i].width, windows[i].height);
-    for (std::size_t p = 0; p < outlined; ++p) outlinesOfPeople.emplace_back(shapes[p], squares[p].pixels, squares[p].pixels, kLandmarkSide);
-    const std::optional<Enlarged> wholeAnswer = beyond ? std::optional<Enlarged>(std::in_place, whole, w, h) : std::nullopt;
+    std::vector<std::optional<Enlarged>> squareAnswers(windows.size()), outlinesOfPeople(outlined);
+    std::optional<Enlarged> wholeAnswer;
+    tbb::parallel_for(std::size_t(0), windows.size() + outlined + 1, [&](std::size_t i) {
+        if (i < windows.size()) squareAnswers[i].emplace(answers[i], windows[i].width, windows[i].height);
+        else if (const std::size_t p = i - windows.size(); p < outlined) outlinesOfPeople[p].emplace(shapes[p], squares[p].pixels, squares[p].pixels, kLandmarkSide);
+        else if (beyond) wholeAnswer.emplace(whole, w, h);
+    });
     std::vector<std::uint8_t> inside(mask.values.size(), 0);
     double enlargement = double(std::max(w, h)) / kOwnSegmentationSide;
     for (std::size_t p = 0; p < people.size(); ++p) {
         const Window box = keptBox(people[p], w, h);
         if (box.width <= 0 || box.height <= 0) continue;
         const Window* window = own[p] >= 0 ? &windows[std::size_t(own[p])] : nullptr;
-        const Enlarged& answer = window ? squareAnswers[std::size_t(own[p])] : *wholeAnswer;
+        const Enlarged& answer = window ? *squareAnswers[std::size_t(own[p])] : *wholeAnswer;
         const int dx = window ? window->x : 0, dy = window ? window->y : 0;
         if (window) enlargement = std::min(enlargement, double(std::max(window->width, window->height)) / kOwnSegmentationSide);
+        // The columns of the box the square answer holds, and where the outline holds them.
+        const int a0 = window ? std::max(box.x, window->x) : box.x;
+        const int a1 = window ? std::min(box.x + box.width, window->x + window->width) : box.x + box.width;
+        int u0 = 0, u1 = -1;
+        if (p < outlined) u0 = std::max(0, column(p, box.x)), u1 = std::min(squares[p].pixels - 1, column(p, box.x + box.width - 1));
         tbb::parallel_for(tbb::blocked_range<int>(box.y, box.y + box.height, 8), [&](const tbb::blocked_range<int>& rows) {
+            std::vector<float> answered(std::size_t(std::max(a1 - a0, 0))), figure(std::size_t(std::max(u1 - u0 + 1, 0)));
             for (int y = rows.begin(); y < rows.end(); ++y) {
-                const bool rowInWindow = !window || (y >= window->y && y < window->y + window->height);
+                const bool rowInWindow = a1 > a0 && (!window || (y >= window->y && y < window->y + window->height));
+                if (rowInWindow) answer.row(y - dy, a0 - dx, a1 - dx, answered.data());
                 const int t = p < outlined ? row(p, y) : -1;
-                const bool rowInSquare = p < outlined && t >= 0 && t < squares[p].pixels;
+                const bool rowInSquare = u1 >= u0 && t >= 0 && t < squares[p].pixels;
+                if (rowInSquare) outlinesOfPeople[p]->row(t, u0, u1 + 1, figure.data());
                 for (int x = box.x; x < box.x + box.width; ++x) {
                     const std::size_t at = std::size_t(y) * w + x;
                     inside[at] = 1;
-                    float v = 0;
-                    if (rowInWindow && (!window || (x >= window->x && x < window->x + window->width))) v = answer.at(x - dx, y - dy);
+                    float v = rowInWindow && x >= a0 && x < a1 ? answered[std::size_t(x - a0)] : 0.0f;
                     if (rowInSquare) {
                         const int u = column(p, x);
-                        if (u >= 0 && u < squares[p].pixels) v = std::max(v, outlinesOfPeople[p].at(u, t));
+                        if (u >= u0 && u <= u1) v = std::max(v, figure[std::size_t(u - u0)]);
                     }
                     mask.values[at] = std::max(mask.values[at], v);
                 }
