@@ -534,44 +534,28 @@ std::vector<std::uint8_t> downsampleRGB(const std::vector<std::uint8_t>& rgb, in
 
 std::vector<float> resampleFloats(const std::vector<float>& values, int sourceWidth, int sourceHeight,
                                   int destinationWidth, int destinationHeight) {
-    return resampleFloatsPart(values, sourceWidth, sourceHeight, destinationWidth, destinationHeight,
-                              Part{0, 0, destinationWidth, destinationHeight});
-}
-
-std::vector<float> resampleFloatsPart(const std::vector<float>& values, int sourceWidth, int sourceHeight, int destinationWidth,
-                                      int destinationHeight, const Part& part) {
     if (sourceWidth < 1 || sourceHeight < 1 || destinationWidth < 1 || destinationHeight < 1 ||
-        values.size() != std::size_t(sourceWidth) * sourceHeight || part.x < 0 || part.y < 0 || part.width < 0 || part.height < 0 ||
-        part.x + part.width > destinationWidth || part.y + part.height > destinationHeight)
+        values.size() != std::size_t(sourceWidth) * sourceHeight)
         throw OwnAIError(OwnAIError::Case::invalidImage);
-    if (part.width == 0 || part.height == 0) return {};
     const auto wx = weights(sourceWidth, destinationWidth, Filter::triangle);
     const auto wy = weights(sourceHeight, destinationHeight, Filter::triangle);
-    // The source rows the part's rows read, each resampled across the part's columns only.
-    int first = sourceHeight, last = 0;
-    for (int y = part.y; y < part.y + part.height; ++y) {
-        first = std::min(first, wy[std::size_t(y)].start);
-        last = std::max(last, wy[std::size_t(y)].start + int(wy[std::size_t(y)].values.size()));
-    }
-    const std::size_t pw = std::size_t(part.width);
-    std::vector<float> horizontal(pw * std::size_t(std::max(last - first, 0)));
-    forEachRow(last - first, [&](int r) {
-        const std::size_t y = std::size_t(first + r);
-        for (int x = part.x; x < part.x + part.width; ++x) {
-            const Weights& w = wx[std::size_t(x)];
+    const std::size_t dw = std::size_t(destinationWidth);
+    std::vector<float> horizontal(dw * std::size_t(sourceHeight));
+    forEachRow(sourceHeight, [&](int y) {
+        for (std::size_t x = 0; x < dw; ++x) {
+            const Weights& w = wx[x];
             double acc = 0;
-            for (std::size_t k = 0; k < w.values.size(); ++k) acc += w.values[k] * values[y * sourceWidth + w.start + k];
-            horizontal[std::size_t(r) * pw + std::size_t(x - part.x)] = float(acc);
+            for (std::size_t k = 0; k < w.values.size(); ++k) acc += w.values[k] * values[std::size_t(y) * sourceWidth + w.start + k];
+            horizontal[std::size_t(y) * dw + x] = float(acc);
         }
     });
-    std::vector<float> out(pw * std::size_t(part.height));
-    forEachRow(part.height, [&](int r) {
-        const Weights& w = wy[std::size_t(part.y + r)];
-        for (std::size_t x = 0; x < pw; ++x) {
+    std::vector<float> out(dw * std::size_t(destinationHeight));
+    forEachRow(destinationHeight, [&](int y) {
+        const Weights& w = wy[std::size_t(y)];
+        for (std::size_t x = 0; x < dw; ++x) {
             double acc = 0;
-            for (std::size_t k = 0; k < w.values.size(); ++k)
-                acc += w.values[k] * horizontal[(std::size_t(w.start - first) + k) * pw + x];
-            out[std::size_t(r) * pw + x] = float(acc);
+            for (std::size_t k = 0; k < w.values.size(); ++k) acc += w.values[k] * horizontal[(std::size_t(w.start) + k) * dw + x];
+            out[std::size_t(y) * dw + x] = float(acc);
         }
     });
     return out;

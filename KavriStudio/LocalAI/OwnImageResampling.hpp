@@ -77,14 +77,6 @@ std::vector<std::uint8_t> downsampleRGB(const std::vector<std::uint8_t>& rgb, in
 std::vector<float> resampleFloats(const std::vector<float>& values, int sourceWidth, int sourceHeight,
                                   int destinationWidth, int destinationHeight);
 
-// The part of that resampling (columns [x, x + width), rows [y, y + height) of the destination,
-// inside it), made alone: the same values, without the rest of the destination.
-struct Part {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-std::vector<float> resampleFloatsPart(const std::vector<float>& values, int sourceWidth, int sourceHeight, int destinationWidth,
-                                      int destinationHeight, const Part& part);
-
 }  // namespace OwnImageResampling
 
 }  // namespace kavri

@@ -64,18 +64,12 @@ std::vector<float> squareAnswer(OwnAIEngine& engine, const vision::Tensor& input
     return std::move(answer.values);
 }
 
-// The square's answer enlarged to width × height, each value in 0…1: all of it, or only `part`.
-void limitToUnit(std::vector<float>& values) {
-    for (float& v : values) v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
-}
-std::vector<float> enlargedPart(const std::vector<float>& square, int width, int height, const OwnImageResampling::Part& part) {
-    constexpr int side = kOwnSegmentationSide;
-    std::vector<float> values = OwnImageResampling::resampleFloatsPart(square, side, side, width, height, part);
-    limitToUnit(values);
-    return values;
-}
+// The square's answer enlarged to width × height, each value in 0…1.
 std::vector<float> enlargedAnswer(const std::vector<float>& square, int width, int height) {
-    return enlargedPart(square, width, height, OwnImageResampling::Part{0, 0, width, height});
+    constexpr int side = kOwnSegmentationSide;
+    std::vector<float> values = OwnImageResampling::resampleFloats(square, side, side, width, height);
+    for (float& v : values) v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+    return values;
 }
 
 // A network's square answer (side × side values) as enlarged to width × height by the triangle
@@ -362,11 +356,11 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     double enlargement = double(std::max(w, h)) / kOwnSegmentationSide;
     for (std::size_t p = 0; p < people.size(); ++p) {
         const Window box = keptBox(people[p], w, h);
-        if (box.width <= 0 || box.height <= 0) continue;
         const Window* window = own[p] >= 0 ? &windows[std::size_t(own[p])] : nullptr;
+        if (window) enlargement = std::min(enlargement, double(std::max(window->width, window->height)) / kOwnSegmentationSide);
+        if (box.width <= 0 || box.height <= 0) continue;
         const Enlarged& answer = window ? *squareAnswers[std::size_t(own[p])] : *wholeAnswer;
         const int dx = window ? window->x : 0, dy = window ? window->y : 0;
-        if (window) enlargement = std::min(enlargement, double(std::max(window->width, window->height)) / kOwnSegmentationSide);
         // The columns of the box the square answer holds, and where the outline holds them.
         const int a0 = window ? std::max(box.x, window->x) : box.x;
         const int a1 = window ? std::min(box.x + box.width, window->x + window->width) : box.x + box.width;
