@@ -136,9 +136,9 @@ std::vector<FixedWeights> fixedWeights(int sourceCount, int destinationCount, Fi
     return out;
 }
 
-// The same, kept for the sizes last asked for: a video's frames, and the squares cut from them for
-// the networks, ask for the same few again and again, and working the weights out is the one part
-// of a resampling that runs on one core.
+// The same, kept for the sizes last asked for (the least recently asked for go first): a video's
+// frames, and the squares cut from them for the networks, ask for the same few again and again, and
+// working the weights out is the one part of a resampling that runs on one core.
 constexpr std::size_t kKeptWeights = 32;
 std::shared_ptr<const std::vector<FixedWeights>> keptFixedWeights(int sourceCount, int destinationCount, Filter filter,
                                                                   std::optional<double> extent) {
@@ -154,8 +154,13 @@ std::shared_ptr<const std::vector<FixedWeights>> keptFixedWeights(int sourceCoun
     const Key key{sourceCount, destinationCount, filter, extent.has_value(), extent.value_or(0.0)};
     {
         std::lock_guard lock(mutex);
-        for (const auto& [k, ws] : kept)
-            if (k == key) return ws;
+        // Found, it moves to the front: the sizes every frame asks for stay while those of people
+        // who change size come and go.
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->first == key) {
+                std::rotate(kept.begin(), it, it + 1);
+                return kept.front().second;
+            }
     }
     auto made = std::make_shared<const std::vector<FixedWeights>>(fixedWeights(sourceCount, destinationCount, filter, extent));
     std::lock_guard lock(mutex);
