@@ -37,7 +37,9 @@ screenshots: deps
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVRI_BUILD_TESTS=OFF -DKAVRI_BUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
-	@set -e; for b in build-bench/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; $$b; done
+	@failed=""; for b in build-bench/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; \
+	  $$b || failed="$$failed $${b##*/}"; done; \
+	if [ -n "$$failed" ]; then echo "benches that missed an aim or failed:$$failed"; exit 1; fi
 
 # The fuzz configuration: clang with libFuzzer's coverage, AddressSanitizer and UndefinedBehavior-
 # Sanitizer; undefined behaviour stops a target like a crash does. The modules are linked into
