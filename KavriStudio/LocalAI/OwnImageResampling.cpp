@@ -152,18 +152,24 @@ std::shared_ptr<const std::vector<FixedWeights>> keptFixedWeights(int sourceCoun
     static std::mutex mutex;
     static std::deque<std::pair<Key, std::shared_ptr<const std::vector<FixedWeights>>>> kept;
     const Key key{sourceCount, destinationCount, filter, extent.has_value(), extent.value_or(0.0)};
-    {
-        std::lock_guard lock(mutex);
-        // Found, it moves to the front: the sizes every frame asks for stay while those of people
-        // who change size come and go.
+    // Found (the mutex held), it moves to the front: the sizes every frame asks for stay while
+    // those of people who change size come and go.
+    const auto found = [&]() -> std::shared_ptr<const std::vector<FixedWeights>> {
         for (auto it = kept.begin(); it != kept.end(); ++it)
             if (it->first == key) {
                 std::rotate(kept.begin(), it, it + 1);
                 return kept.front().second;
             }
+        return nullptr;
+    };
+    {
+        std::lock_guard lock(mutex);
+        if (auto held = found()) return held;
     }
     auto made = std::make_shared<const std::vector<FixedWeights>>(fixedWeights(sourceCount, destinationCount, filter, extent));
     std::lock_guard lock(mutex);
+    // Another thread may have made the same size meanwhile: it is kept once.
+    if (auto held = found()) return held;
     kept.emplace_front(key, made);
     if (kept.size() > kKeptWeights) kept.pop_back();
     return made;
