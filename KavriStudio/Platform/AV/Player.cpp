@@ -88,7 +88,10 @@ void Player::pause() {
         if (rate_ == 0) return;
         rate_ = 0;
         time_ = now;
-        skip = seekID_ == 0;
+        // The frame on screen stays only when it is the frame at the paused time: a frame that
+        // came late, or one before a cut whose frame had not come yet, gives way to that one.
+        skip = seekID_ == 0 && newest_ && newestRunConfig_ == configGeneration_ && newest_->time <= now &&
+               (!newestEnd_.isValid() || now < newestEnd_);
         if (!item_) return;
     }
     postPeriodic(now);
@@ -114,8 +117,7 @@ MediaTime Player::currentTime() const {
         if (!run_ || !run_->playing || run_->ended) return time_;
         run = run_;
     }
-    MediaTime t = run->start;
-    if (run->clockStarted) t = run->start + MediaTime::fromSamples(options_.output->playedFrames());
+    const MediaTime t = run->start + MediaTime::fromSamples(clockSamples(*run));
     return min(max(t, MediaTime::zero()), run->duration);
 }
 

@@ -87,9 +87,13 @@ public:
 
 private:
     struct Run;
-    // A composition request in flight and the time its frame is shown.
+    // A composition request in flight: the time its frame is shown, the time of the frame after
+    // it, what it shows and where the clock stood when it was asked for.
     struct PendingFrame {
         MediaTime time;
+        MediaTime next;
+        const VideoCompositionInstruction* instruction = nullptr;
+        double requestedAt = 0;
         std::shared_ptr<VideoCompositionRequest> request;
     };
     struct Observer {
@@ -117,15 +121,19 @@ private:
     bool loadItem(const std::shared_ptr<Run>& run);
     void prepareVideo(Run& run, PlayerItem& item);
     bool renderFrames(const std::shared_ptr<Run>& run, std::stop_token stop);
-    std::optional<PendingFrame> requestFrame(const std::shared_ptr<Run>& run, const MediaTime& time,
+    std::optional<PendingFrame> requestFrame(const std::shared_ptr<Run>& run, const MediaTime& time, const MediaTime& next,
                                              std::map<TrackID, PixelBuffer> sources);
     bool presentWhenDue(const std::shared_ptr<Run>& run, const PendingFrame& frame, std::stop_token stop);
+    bool waitForFrameOrHoldClock(const std::shared_ptr<Run>& run, const PendingFrame& frame, std::stop_token stop);
+    void holdClock(const std::shared_ptr<Run>& run);
     void playToEnd(const std::shared_ptr<Run>& run, std::jthread& observer, std::stop_token stop);
 
     bool waitForPosition(const std::shared_ptr<Run>& run, double seconds, std::stop_token stop);
     double position(Run& run);
+    // Sound frames the run's clock has played, over every stretch it ran.
+    std::int64_t clockSamples(Run& run) const;
     void startClock(const std::shared_ptr<Run>& run);
-    void present(const std::shared_ptr<Run>& run, const MediaTime& time, PixelBuffer buffer);
+    void present(const std::shared_ptr<Run>& run, const PendingFrame& frame, PixelBuffer buffer);
     void runFailed(const std::shared_ptr<Run>& run, std::exception_ptr error);
     void runReachedEnd(const std::shared_ptr<Run>& run);
     void pull(const std::shared_ptr<Run>& run, float* out, std::int64_t frames, std::stop_token stop);
@@ -147,6 +155,7 @@ private:
     std::function<void(std::exception_ptr)> failedToPlayToEnd_;
     std::atomic<bool> muted_{false};
     std::optional<PresentedFrame> newest_;
+    MediaTime newestEnd_ = MediaTime::invalid();  // where the newest frame's showing ends
     std::uint64_t newestRunConfig_ = 0;   // which item configuration the newest frame shows
     std::uint64_t configGeneration_ = 1;
     std::mutex tapMutex_;

@@ -14,6 +14,9 @@ namespace {
 constexpr std::int64_t kSoundChunkFrames = 2048;
 constexpr std::size_t kSoundQueueFrames = 24000;  // half a second of mixed sound ahead of the output
 constexpr double kHalfSample = 0.5 / SoundOutput::kSampleRate;
+// At most this far ahead of the clock is a frame asked for, so that one slow frame does not leave
+// out more than that of the frames after it.
+constexpr double kLongestLead = 0.25;
 // Decoded pictures queued per track, at most: the frame count a player asks for holds at HD
 // (8 MB a frame), a UHD queue is held to two frames (33 MB each).
 constexpr std::size_t kDecodeAheadBytes = std::size_t(80) << 20;
@@ -168,11 +171,14 @@ void Player::renderLoop(const std::shared_ptr<Run>& run, std::stop_token stop) {
     if (!ok || run->playing) run->stop.request_stop();
 }
 
-// Asks the compositor for every frame in order, keeping up to framesInFlight requests ahead of
-// the one shown; false when the run stopped or failed.
+// Asks the compositor for the frames in order, keeping up to framesInFlight requests ahead of
+// the one shown; false when the run stopped or failed. While playing, a frame that would be over
+// before its composition could be ready (as long as the last one took) is left out, so the picture
+// keeps up with the clock however much a frame costs; the item's last frame is always composed.
 bool Player::renderFrames(const std::shared_ptr<Run>& run, std::stop_token stop) {
     std::deque<PendingFrame> inFlight;
     MediaTime t = run->firstTime();
+    if (run->skipFirst) run->shownInstruction = run->video->instructionAt(run->renderTime(run->start)).get();
     for (;;) {
         std::map<TrackID, PixelBuffer> sources;
         MediaTime next = nextFrameTime(t, run->video->frameDuration);
@@ -182,13 +188,17 @@ bool Player::renderFrames(const std::shared_ptr<Run>& run, std::stop_token stop)
             runFailed(run, error);
             return false;
         }
-        std::optional<PendingFrame> pending = requestFrame(run, t, std::move(sources));
-        if (!pending) return false;
-        inFlight.push_back(std::move(*pending));
-        if (!run->playing) break;
-        if (static_cast<int>(inFlight.size()) >= options_.framesInFlight) {
-            if (!presentWhenDue(run, inFlight.front(), stop)) return false;
-            inFlight.pop_front();
+        const bool late = run->playing && run->clockStarted && next < run->duration &&
+                          next.seconds() <= position(*run) + run->lead;
+        if (!late) {
+            std::optional<PendingFrame> pending = requestFrame(run, t, next, std::move(sources));
+            if (!pending) return false;
+            inFlight.push_back(std::move(*pending));
+            if (!run->playing) break;
+            if (static_cast<int>(inFlight.size()) >= options_.framesInFlight) {
+                if (!presentWhenDue(run, inFlight.front(), stop)) return false;
+                inFlight.pop_front();
+            }
         }
         t = next;
         if (t >= run->duration) break;
@@ -199,7 +209,7 @@ bool Player::renderFrames(const std::shared_ptr<Run>& run, std::stop_token stop)
 }
 
 std::optional<Player::PendingFrame> Player::requestFrame(const std::shared_ptr<Run>& run, const MediaTime& time,
-                                                         std::map<TrackID, PixelBuffer> sources) {
+                                                         const MediaTime& next, std::map<TrackID, PixelBuffer> sources) {
     const MediaTime renderTime = run->renderTime(time);
     std::shared_ptr<const VideoCompositionInstruction> instruction = run->video->instructionAt(renderTime);
     if (!instruction) {
@@ -207,6 +217,7 @@ std::optional<Player::PendingFrame> Player::requestFrame(const std::shared_ptr<R
         return std::nullopt;
     }
     const std::weak_ptr<Run> weakRun = run;
+    const double requestedAt = position(*run);
     auto request = std::make_shared<VideoCompositionRequest>(
         instruction, std::move(sources), renderTime, run->context, [weakRun](const VideoCompositionRequest&) {
             if (std::shared_ptr<Run> r = weakRun.lock()) {
@@ -215,23 +226,33 @@ std::optional<Player::PendingFrame> Player::requestFrame(const std::shared_ptr<R
             }
         });
     run->compositor->startVideoCompositionRequest(request);
-    return PendingFrame{renderTime, std::move(request)};
+    return PendingFrame{renderTime, next, instruction.get(), requestedAt, std::move(request)};
 }
 
-// Waits for the request, then for its time on the clock, and shows it.
+// Waits for the request, then for its time on the clock, and shows it. A frame that shows another
+// picture than the one on screen (a cut) is waited for: should the clock reach it first, the
+// clock stands there until it is ready, so the picture before the cut is never shown after it.
 bool Player::presentWhenDue(const std::shared_ptr<Run>& run, const PendingFrame& frame, std::stop_token stop) {
-    {
+    const auto composed = [&] { return frame.request->outcome() != VideoCompositionRequest::Outcome::pending; };
+    const bool readyInTime = composed();
+    const bool newPicture = run->playing && run->clockStarted && frame.instruction != run->shownInstruction;
+    if (newPicture) {
+        if (!waitForFrameOrHoldClock(run, frame, stop)) return false;
+    } else {
         std::unique_lock lock(run->mutex);
-        run->changed.wait(lock, stop, [&] { return frame.request->outcome() != VideoCompositionRequest::Outcome::pending; });
+        run->changed.wait(lock, stop, composed);
     }
     if (stop.stop_requested()) return false;
     switch (frame.request->outcome()) {
         case VideoCompositionRequest::Outcome::frame:
             if (run->playing) {
+                // A frame that was not ready when it was looked for tells how long frames take now.
+                run->lead = readyInTime ? run->lead / 2 : std::clamp(position(*run) - frame.requestedAt, 0.0, kLongestLead);
                 startClock(run);
                 if (!waitForPosition(run, frame.time.seconds(), stop)) return false;
             }
-            present(run, frame.time, *frame.request->composedFrame());
+            present(run, frame, *frame.request->composedFrame());
+            run->shownInstruction = frame.instruction;
             if (!run->firstShown) {
                 run->firstShown = true;
                 finishSeek(run->seekID, true);
@@ -243,6 +264,37 @@ bool Player::presentWhenDue(const std::shared_ptr<Run>& run, const PendingFrame&
         default:
             return false;
     }
+}
+
+// Waits until the frame is composed; should the clock reach the frame's time first, holds the
+// clock (and the sound with it) at that time until it is. False when the run stopped.
+bool Player::waitForFrameOrHoldClock(const std::shared_ptr<Run>& run, const PendingFrame& frame, std::stop_token stop) {
+    constexpr double kLookInterval = 0.004;
+    const auto composed = [&] { return frame.request->outcome() != VideoCompositionRequest::Outcome::pending; };
+    for (;;) {
+        if (stop.stop_requested()) return false;
+        if (composed()) return true;
+        PlaybackClock& clock = options_.output->clock();
+        const double hostNow = clock.now();
+        const double now = position(*run);
+        if (now + kHalfSample >= frame.time.seconds()) break;
+        clock.waitUntil(hostNow + std::min(kLookInterval, frame.time.seconds() - now), stop);
+    }
+    holdClock(run);
+    std::unique_lock lock(run->mutex);
+    return run->changed.wait(lock, stop, composed);
+}
+
+void Player::holdClock(const std::shared_ptr<Run>& run) {
+    {
+        std::lock_guard lock(mutex_);
+        if (run_ != run) return;
+        options_.output->stop();
+    }
+    // The time stays where the sound stopped, so that sound and picture keep their sync.
+    std::lock_guard clockLock(run->clockMutex);
+    run->heldSamples += options_.output->playedFrames();
+    run->clockStarted = false;
 }
 
 // The end is told after every observer time up to it.
@@ -339,6 +391,7 @@ void Player::startClock(const std::shared_ptr<Run>& run) {
         std::lock_guard lock(mutex_);
         if (run_ != run) return;
         const std::stop_token stop = run->stop.get_token();
+        std::lock_guard clockLock(run->clockMutex);
         options_.output->start([this, weak = std::weak_ptr<Run>(run), stop](float* out, std::int64_t frames) {
             if (std::shared_ptr<Run> r = weak.lock()) pull(r, out, frames, stop);
             else std::fill_n(out, frames * AudioMixer::kChannelCount, 0.0f);
@@ -349,9 +402,13 @@ void Player::startClock(const std::shared_ptr<Run>& run) {
     run->changed.notify_all();
 }
 
+std::int64_t Player::clockSamples(Run& run) const {
+    std::lock_guard lock(run.clockMutex);
+    return run.heldSamples + (run.clockStarted ? options_.output->playedFrames() : 0);
+}
+
 double Player::position(Run& run) {
-    if (!run.clockStarted) return run.start.seconds();
-    return run.start.seconds() + static_cast<double>(options_.output->playedFrames()) / SoundOutput::kSampleRate;
+    return run.start.seconds() + static_cast<double>(clockSamples(run)) / SoundOutput::kSampleRate;
 }
 
 bool Player::waitForPosition(const std::shared_ptr<Run>& run, double seconds, std::stop_token stop) {
@@ -396,16 +453,18 @@ void Player::observerLoop(const std::shared_ptr<Run>& run, std::stop_token stop)
     }
 }
 
-void Player::present(const std::shared_ptr<Run>& run, const MediaTime& time, PixelBuffer buffer) {
+void Player::present(const std::shared_ptr<Run>& run, const PendingFrame& frame, PixelBuffer buffer) {
     std::shared_ptr<FrameSink> sink;
     {
         std::lock_guard lock(mutex_);
         if (run_ != run) return;
-        newest_ = PresentedFrame{time, buffer};
+        newest_ = PresentedFrame{frame.time, buffer};
+        // The item's last frame shows to its end.
+        newestEnd_ = frame.next < run->duration ? frame.next : MediaTime::invalid();
         newestRunConfig_ = run->configGeneration;
         sink = options_.sink;
     }
-    if (sink) sink->present(PresentedFrame{time, std::move(buffer)});
+    if (sink) sink->present(PresentedFrame{frame.time, std::move(buffer)});
 }
 
 void Player::runReachedEnd(const std::shared_ptr<Run>& run) {
@@ -428,8 +487,7 @@ void Player::runReachedEnd(const std::shared_ptr<Run>& run) {
 void Player::runFailed(const std::shared_ptr<Run>& run, std::exception_ptr error) {
     // Stopped first, so that reading the position never waits for sound that will not come.
     run->stop.request_stop();
-    MediaTime at = run->start;
-    if (run->clockStarted) at = min(run->start + MediaTime::fromSamples(options_.output->playedFrames()), run->duration);
+    const MediaTime at = min(run->start + MediaTime::fromSamples(clockSamples(*run)), run->duration);
     std::function<void(std::exception_ptr)> failedToPlay;
     {
         std::lock_guard lock(mutex_);

@@ -49,6 +49,11 @@ struct Player::Run {
     VideoRenderContext context;
     std::vector<TrackID> decodeTracks;
     bool firstShown = false;  // render worker only
+    // What the frame on screen shows (render worker only): a frame of another instruction is
+    // another picture, for which the clock waits rather than run on past it.
+    const VideoCompositionInstruction* shownInstruction = nullptr;
+    // How far ahead of the clock a frame is asked for, from the last frame's wait (render worker only).
+    double lead = 0;
 
     std::stop_source stop;
     std::mutex mutex;
@@ -57,6 +62,10 @@ struct Player::Run {
     std::deque<float> sound;
     std::int64_t pulledFrames = 0;
     std::atomic<bool> clockStarted{false};
+    // The clock: the output's played frames while it runs, on top of those of the stretches
+    // before it was last held.
+    std::mutex clockMutex;
+    std::int64_t heldSamples = 0;
     bool ended = false;  // under the player's mutex
     std::vector<std::thread> threads;
 

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 using namespace kavri::av;
 using kavri::testing::readIndex;
@@ -23,12 +24,25 @@ using kavri::testing::readIndex;
 namespace {
 
 MediaTime secs(double s) { return MediaTime::fromSeconds(s); }
+// How far ahead of the frame times a test that steps the clock frame by frame keeps it.
+constexpr double kAhead = 1e-4;
+// Wall seconds a test waits for the player's hand-off before it fails instead of hanging.
+constexpr double kWaitLimit = 30.0;
 
-// What the compositor was asked for, in order.
+// What the compositor was asked for, in order. Frames from `holdFrom` on are composed only once
+// `released`: a frame that costs as long as the test wants.
 struct CompositorLog {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::pair<MediaTime, const VideoCompositionInstruction*>> requests;
+    std::optional<MediaTime> holdFrom;
+    bool released = false;
+
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
 
     template <class Pred>
     bool waitUntil(Pred done) {
@@ -36,6 +50,12 @@ struct CompositorLog {
         return changed.wait_for(lock, std::chrono::duration<double>(kavri::dispatch::ManualMainQueue::kHandOffLimit),
                                 [&] { return done(requests); });
     }
+};
+
+// Lets held frames through before the player that waits for them goes, however a test ends.
+struct ReleasedAtTheEnd {
+    CompositorLog& log;
+    ~ReleasedAtTheEnd() { log.release(); }
 };
 
 // Passes the first required track through, as the pass-through compositor does, and logs.
@@ -47,9 +67,11 @@ public:
 protected:
     PixelBuffer compose(const VideoCompositionRequest& request, const kavri::dispatch::CancellationToken&) override {
         {
-            std::lock_guard lock(log_->mutex);
+            std::unique_lock lock(log_->mutex);
             log_->requests.emplace_back(request.compositionTime(), &request.videoCompositionInstruction());
             log_->changed.notify_all();
+            if (log_->holdFrom && request.compositionTime() >= *log_->holdFrom)
+                log_->changed.wait(lock, [&] { return log_->released; });
         }
         for (TrackID id : request.videoCompositionInstruction().requiredSourceTrackIDs())
             if (std::optional<PixelBuffer> frame = request.sourceFrameByTrackID(id)) return *frame;
@@ -76,6 +98,48 @@ struct RecordingSink final : FrameSink {
         for (const PresentedFrame& f : frames) t.push_back(f.time);
         return t;
     }
+    // Waits (within the hand-off limit) until a frame showing `index` is presented.
+    bool waitForIndex(std::int64_t index) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::duration<double>(kWaitLimit), [&] {
+            return std::any_of(frames.begin(), frames.end(), [&](const PresentedFrame& f) { return readIndex(f.buffer) == index; });
+        });
+    }
+    std::int64_t newestIndex() {
+        std::lock_guard lock(mutex);
+        return frames.empty() ? -1 : readIndex(frames.back().buffer);
+    }
+};
+
+// A null output that tells when it was stopped: a held clock.
+class WatchedOutput final : public SoundOutput {
+public:
+    explicit WatchedOutput(std::shared_ptr<PlaybackClock> clock) : inner_(std::move(clock)) {}
+    void start(SoundPull pull) override { inner_.start(std::move(pull)); }
+    void stop() override {
+        inner_.stop();
+        std::lock_guard lock(mutex_);
+        ++stops_;
+        changed_.notify_all();
+    }
+    std::int64_t playedFrames() override { return inner_.playedFrames(); }
+    PlaybackClock& clock() override { return inner_.clock(); }
+    bool isRealTime() const override { return false; }
+    int stops() {
+        std::lock_guard lock(mutex_);
+        return stops_;
+    }
+    bool waitForStops(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::duration<double>(kWaitLimit),
+                                 [&] { return stops_ >= count; });
+    }
+
+private:
+    NullSoundOutput inner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int stops_ = 0;
 };
 
 // Two short index movies with sound: A shows 0..29, B shows 100..129, both at 30 frames per second.
@@ -212,7 +276,14 @@ TEST_F(PlayerTest, PlaysEveryFrameThroughTheCompositorInOrderWithTheMixedSound) 
     }
     player.play();
     ASSERT_TRUE(clock_->waitForWaiters());
-    clock_->advance(2.0);
+    // The clock moves a frame at a time once the frame before is on screen: every frame is in time.
+    // It runs a little ahead of the frame times, so that sums of a 30th of a second reach them.
+    clock_->advance(kAhead);
+    for (int k = 1; k < 53; ++k) {
+        clock_->advance(1.0 / 30);
+        ASSERT_TRUE(sink_->waitForIndex(expectedIndex(k / 30.0))) << k;
+    }
+    clock_->advance(1.0);
     drainUntil([&] { return ended; });
 
     std::vector<MediaTime> expected;
@@ -240,6 +311,78 @@ TEST_F(PlayerTest, PlaysEveryFrameThroughTheCompositorInOrderWithTheMixedSound) 
     }
     EXPECT_LT(worst, 1e-6);
     EXPECT_GT(loudness, 0.2);
+}
+
+// At a cut into a clip whose frame costs more than a frame's time the clock waits for that frame,
+// sound and all: the picture before the cut is never shown as the time after it. Paused there,
+// the playhead gets its own frame.
+TEST_F(PlayerTest, AtACutTheClockWaitsForTheNewClipsFrameAndAPauseShowsItsOwnFrame) {
+    for (const bool pauseAtTheCut : {false, true}) {
+        SCOPED_TRACE(pauseAtTheCut ? "paused at the cut" : "playing on");
+        auto output = std::make_shared<WatchedOutput>(clock_);
+        log_ = std::make_shared<CompositorLog>();
+        sink_ = std::make_shared<RecordingSink>();
+        Player player(PlayerOptions{output, sink_});
+        const ReleasedAtTheEnd released{*log_};
+        player.replaceCurrentItem(makeItem());
+        seekAndWait(player, 0.9);
+        log_->holdFrom = secs(1.0);
+        player.play();
+        ASSERT_TRUE(clock_->waitForWaiters());
+        const int stopsBefore = output->stops();
+        clock_->advance(kAhead);
+        for (int k = 28; k < 30; ++k) {
+            clock_->advance(1.0 / 30);
+            ASSERT_TRUE(sink_->waitForIndex(k));
+        }
+        clock_->advance(1.0 / 30);  // the cut, whose frame is not ready
+        if (pauseAtTheCut) {
+            // The pause ends the play once the frame it waits for is composed.
+            std::thread pausing([&] { player.pause(); });
+            log_->release();
+            pausing.join();
+            EXPECT_TRUE(sink_->waitForIndex(107)) << "the paused playhead kept the clip before the cut";
+            EXPECT_NEAR(player.currentTime().seconds(), 1.0, 1e-3);
+            continue;
+        }
+        ASSERT_TRUE(output->waitForStops(stopsBefore + 1)) << "the clock ran on past the cut";
+        clock_->advance(0.5);
+        EXPECT_NEAR(player.currentTime().seconds(), 1.0, 1e-3);
+        EXPECT_EQ(sink_->newestIndex(), 29);
+        log_->release();
+        ASSERT_TRUE(sink_->waitForIndex(107));
+        EXPECT_EQ(sink_->times().back(), secs(1.0));
+        clock_->advance(0.1);
+        EXPECT_NEAR(player.currentTime().seconds(), 1.1, 1e-3);
+        player.pause();
+    }
+}
+
+// A frame that would be over before it could be composed is left out: after a slow frame the
+// picture catches up with the clock instead of falling further behind it.
+TEST_F(PlayerTest, FramesThatCouldNotBeReadyInTimeAreLeftOutSoThePictureKeepsUpWithTheClock) {
+    Player player(options());
+    const ReleasedAtTheEnd released{*log_};
+    player.replaceCurrentItem(makeItem());
+    seekAndWait(player, 0);
+    log_->holdFrom = secs(0.2);
+    player.play();
+    ASSERT_TRUE(clock_->waitForWaiters());
+    clock_->advance(kAhead);
+    for (int k = 1; k < 6; ++k) {
+        clock_->advance(1.0 / 30);
+        ASSERT_TRUE(sink_->waitForIndex(k));
+    }
+    clock_->advance(0.6 - 5.0 / 30);  // the frame at 0.2 takes until 0.6
+    log_->release();
+    ASSERT_TRUE(sink_->waitForIndex(6));
+    bool ended = false;
+    player.setPlayedToEndHandler([&] { ended = true; });
+    clock_->advance(2.0);
+    drainUntil([&] { return ended; });
+    std::lock_guard lock(log_->mutex);
+    for (const auto& [time, instruction] : log_->requests)
+        EXPECT_FALSE(time > secs(0.3) && time < secs(0.6)) << "composed a frame that was over: " << time.seconds();
 }
 
 TEST_F(PlayerTest, TimeObserversFireAtTheirTimesOnTheMainQueue) {
@@ -631,7 +774,15 @@ TEST_F(PlayerTest, PlaysAVariableFrameRateMovieOnItsOwnFrameTimes) {
     player.setPlayedToEndHandler([&] { ended = true; });
     player.play();
     ASSERT_TRUE(clock_->waitForWaiters());
-    clock_->advance(2.0);
+    // The clock reaches each frame's own time once the frame before is on screen.
+    clock_->advance(kAhead);
+    double at = 0;
+    for (std::int64_t i = 1; i < 30; ++i) {
+        clock_->advance(retime(i / 30.0) - at);
+        at = retime(i / 30.0);
+        ASSERT_TRUE(sink_->waitForIndex(i)) << i;
+    }
+    clock_->advance(1.0);
     drainUntil([&] { return ended; });
 
     std::vector<std::int64_t> shown;
