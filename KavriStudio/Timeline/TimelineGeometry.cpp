@@ -96,7 +96,9 @@ std::optional<TimelineClipEdge> TimelineGeometry::edge(const TimelineClip& clip,
     const Rect box = clipFrame(clip);
     const double dStart = std::abs(x - box.x);
     const double dEnd = std::abs(x - (box.x + box.width));
-    const double zone = std::min(8.0, box.width / 3);
+    // A box at the minimum width (a frame or two) is then mostly body: it moves when pressed where
+    // it is drawn and trims from its outer points.
+    const double zone = std::min({8.0, box.width / 3, (box.width - kMinimumClipBody) / 2});
     if (std::min(dStart, dEnd) > zone) return std::nullopt;
     return dStart < dEnd ? TimelineClipEdge::start : TimelineClipEdge::end;
 }

@@ -47,7 +47,10 @@ struct TimelineGeometry {
     // The clip whose box contains the point (right and bottom borders outside): a widened box
     // first, as it lies on top, otherwise the last of the list.
     const TimelineClip* clip(double x, double y, const CowList<TimelineClip>& clips) const;
-    // The edge a press at x grabs: within 8 points, or a third of a narrow box.
+    // The body, in points, that a narrow box keeps between its two edge zones.
+    static constexpr double kMinimumClipBody = 4;
+    // The edge a press at x grabs: within 8 points, or a third of a narrow box, less where that
+    // would leave the box under kMinimumClipBody points of body.
     std::optional<TimelineClipEdge> edge(const TimelineClip& clip, double x) const;
     // Frame-quantised time under x, within 0…duration.
     double time(double x) const;

@@ -97,7 +97,7 @@ TEST(TimelineGeometry, FindsLanesAndClipBoxes) {
     EXPECT_EQ(g.clip(206, 44 + 48 + 10, pieces)->id, rest.id);
 }
 
-TEST(TimelineGeometry, GrabsEdgesWithinEightPointsOrAThirdOfTheBox) {
+TEST(TimelineGeometry, GrabsEdgesWithinEightPointsOrAThirdOfTheBoxLeavingANarrowBoxItsBody) {
     TimelineGeometry g = twoByThree();
     g.pixelsPerSecond = 1;
     TimelineClip clip;
@@ -109,6 +109,10 @@ TEST(TimelineGeometry, GrabsEdgesWithinEightPointsOrAThirdOfTheBox) {
     const Case cases[] = {
         {60, 152, TimelineClipEdge::end}, {60, 151, std::nullopt}, {60, 100, TimelineClipEdge::start},
         {12, 104, TimelineClipEdge::start}, {12, 105, std::nullopt}, {10, 105, std::nullopt},
+        // Below 12 points the zones give way to a 4-point body: a box at the minimum width
+        // trims only from its outer points.
+        {9, 102.5, TimelineClipEdge::start}, {9, 103, std::nullopt},
+        {6, 101, TimelineClipEdge::start}, {6, 102, std::nullopt}, {6, 104, std::nullopt}, {6, 105, TimelineClipEdge::end},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " wide at " << c.x);

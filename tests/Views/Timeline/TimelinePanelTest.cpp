@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 
 #include <cmath>
@@ -63,6 +64,51 @@ TEST(TimelinePanelDrag, MovesAClipOntoANeighboursEdgeAndRecordsOneUndoStep) {
         EXPECT_FALSE(h.store->editing);
         EXPECT_EQ(h.undoSteps(), before + 1);
         EXPECT_EQ(*h.store->selectedClip, std::optional<Uuid>(s.b));
+    }
+}
+
+// A piece one frame long moves when pressed within 2 points of its box's middle and dragged, at
+// every zoom (zoomed out, fitted at 19 points a second, the first zoom of 50, and zoomed in, where
+// the frame is wider than the narrowest box), as one undo step that leaves the cut in place; its
+// first point still grabs its start and trims. Pointer input at whole points, as a mouse gives.
+TEST(TimelinePanelDrag, AOneFramePieceMovesWhenPressedOnItsBoxAndTrimsAtItsBorder) {
+    for (double pointsPerSecond : {9.5, 19.0, 50.0, 200.0}) {
+        SCOPED_TRACE(::testing::Message() << pointsPerSecond << " points a second");
+        Sequence s;
+        PanelHarness h(s.f.project);
+        h.store->timelineZoom = pointsPerSecond / 50;
+        QApplication::processEvents();
+        QWidget* viewport = h.lanes().viewport();
+        const int y = static_cast<int>(h.at(0, kV1).y());
+        // A second left is the middle of the gap before the piece, out of snapping reach of its ends.
+        const int dx = -static_cast<int>(std::lround(pointsPerSecond));
+        const double leftInTheGap = 6 + dx / pointsPerSecond;
+        auto drag = [&](int fromX) {
+            QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(fromX, y));
+            for (int i = 1; i <= 4; ++i) QTest::mouseMove(viewport, QPoint(fromX + dx * i / 4, y));
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(fromX + dx, y));
+        };
+        h.store->splitSelectedClipAtPlayhead(s.b, 6 + 1.0 / 30);
+        ASSERT_NEAR(h.clip(s.b).duration, 1.0 / 30, 1e-9);
+        const std::size_t clipsAfterSplit = h.store->project->clips.size();
+        const std::size_t stepsAfterSplit = h.undoSteps();
+
+        const double left = h.at(6 * pointsPerSecond, 0).x();
+        const double middle = left + std::max(pointsPerSecond / 30, TimelineGeometry::kMinimumClipWidth) / 2;
+        for (int x = static_cast<int>(std::floor(middle - 2)) + 1; x < middle + 2; ++x) {
+            SCOPED_TRACE(::testing::Message() << x - left << " points into the box");
+            drag(x);
+            EXPECT_NEAR(h.clip(s.b).start, leftInTheGap, 0.5 / 30) << "the piece moves";
+            EXPECT_NEAR(h.clip(s.b).duration, 1.0 / 30, 1e-9) << "as it is";
+            ASSERT_EQ(h.undoSteps(), stepsAfterSplit + 1) << "as one step";
+            h.store->applyUndoRedo(false);
+            EXPECT_NEAR(h.clip(s.b).start, 6, 1e-9) << "undo puts the piece back";
+            EXPECT_EQ(h.store->project->clips.size(), clipsAfterSplit) << "and keeps the cut";
+        }
+
+        drag(static_cast<int>(std::ceil(left)));
+        EXPECT_NEAR(h.clip(s.b).start, leftInTheGap, 0.5 / 30) << "the start edge trims";
+        EXPECT_NEAR(h.clip(s.b).start + h.clip(s.b).duration, 6 + 1.0 / 30, 1e-9) << "the end stays";
     }
 }
 
