@@ -134,7 +134,7 @@ VideoProgramMonitorView::VideoProgramMonitorView(std::shared_ptr<StudioStore> st
     }));
     connections_.push_back(store_->isRendering.subscribe([this](bool) { showProgramArea(); }));
     connections_.push_back(
-        store_->offlinePreviewClips.subscribe([this](const std::vector<videoengine::OfflineClip>&) { refreshOffline(); }));
+        store_->offlinePreviewClips.subscribe([this](const std::vector<videoengine::OfflineClip>&) { checkFiles(); }));
     connections_.push_back(store_->selectedClip.subscribe([this](const std::optional<Uuid>&) { refreshHeader(); }));
     connections_.push_back(store_->compareOriginal.subscribe([this](bool) { refreshHeader(); }));
     connections_.push_back(store_->timelineTool.subscribe([this](TimelineTool) { refreshTitleOverlay(); }));

@@ -761,6 +761,9 @@ public:
     // The assets the last managed save left offline (no readable file of theirs), in project
     // order; the media panel checks its rows' files again when it changes.
     Published<std::vector<Uuid>> offlineMedia;
+    // Assets whose files read again: they leave `offlineMedia`, and the status line's saved notice
+    // stops naming them.
+    void forgetOfflineMediaReadAgain(const std::vector<Uuid>& assets);
     dispatch::SerialQueue recoveryQueue{"app.kavri.recovery"};
 
     void refreshRecoveryFiles();

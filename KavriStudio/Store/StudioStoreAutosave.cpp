@@ -2,6 +2,8 @@
 // with managed storage the save into the project folder and the session records around it.
 // The files are written on the recovery queue; the result comes back on the main queue.
 
+#include <algorithm>
+
 #include "Model/ManagedCopyCheck.hpp"
 #include "Model/ProjectDocument.hpp"
 #include "Store/RecoveryFile.hpp"
@@ -67,6 +69,15 @@ bool StudioStore::runAutosaveStep(const std::function<void()>& step) {
 void StudioStore::forgetAutosaveReports() {
     lastAutosaveFailure_.reset();
     if (!offlineMedia->empty()) offlineMedia = std::vector<Uuid>{};
+}
+
+void StudioStore::forgetOfflineMediaReadAgain(const std::vector<Uuid>& assets) {
+    std::vector<Uuid> remaining = *offlineMedia;
+    std::erase_if(remaining, [&](const Uuid& id) { return std::ranges::find(assets, id) != assets.end(); });
+    if (remaining == *offlineMedia) return;
+    const std::string told = savedStatus(*project, *offlineMedia, {});
+    if (status->starts_with(told)) status = savedStatus(*project, remaining, {}) + status->substr(told.size());
+    offlineMedia = std::move(remaining);
 }
 
 void StudioStore::prepareAutosaveRun() {

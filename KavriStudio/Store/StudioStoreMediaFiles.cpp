@@ -37,6 +37,9 @@ void adoptMediaFilesReadableAgain(StudioStore& store, const std::vector<MediaAss
         return std::ranges::any_of(readings, [&](const MediaAsset& reading) { return reading.id == clip.assetID; });
     });
     if (changed || leftOut) store.refreshPreview();
+    std::vector<Uuid> readAgain;
+    for (const MediaAsset& reading : readings) readAgain.push_back(reading.id);
+    store.forgetOfflineMediaReadAgain(readAgain);
 }
 
 }  // namespace kavri

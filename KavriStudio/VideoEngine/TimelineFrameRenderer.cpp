@@ -8,6 +8,7 @@
 #include "Effects/EffectRenderer.hpp"
 #include "Motion/MotionValue.hpp"
 #include "ImageEngine/LocalDetail.hpp"
+#include "Platform/Foundation/FileVersion.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/GeometryFilters.hpp"
 #include "Platform/Imaging/Compositing.hpp"
@@ -316,6 +317,8 @@ const imaging::Image& TimelineFrameRenderer::stillPicture(const VideoRenderLayer
             recipe.adjustments.tint = graph->rawDevelopment->tint;
         }
     }
+    // A file put back or replaced under the same name is read again.
+    if (!recipe.caption) recipe.file = fileVersion(asset.path);
     const auto kept = stills_.find(layer.trackID);
     if (kept != stills_.end() && kept->second.recipe == recipe) return kept->second.picture;
 

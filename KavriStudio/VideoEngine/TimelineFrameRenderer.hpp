@@ -10,6 +10,7 @@
 #include "Masks/MaskEngine.hpp"
 #include "Masks/VideoAutomaticMaskEngine.hpp"
 #include "Platform/AV/PixelBuffer.hpp"
+#include "Platform/Foundation/FileVersion.hpp"
 #include "Platform/AV/VideoCompositionRequest.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
 #include "VideoEngine/VideoColorGraphRenderer.hpp"
@@ -89,6 +90,7 @@ private:
         int captionWidth = 0;
         int captionHeight = 0;
         bool graded = false;      // a colour graph grades the picture on every frame
+        std::optional<FileVersion> file;  // the picture file's version
         friend bool operator==(const StillRecipe&, const StillRecipe&) = default;
     };
     struct Still {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "Effects/EffectRenderer.hpp"
@@ -17,6 +18,7 @@
 #include "Model/ClipAudioProcessing.hpp"
 #include "Platform/AV/MediaError.hpp"
 #include "Platform/AV/MediaProbe.hpp"
+#include "Platform/Foundation/FileVersion.hpp"
 #include "Platform/Foundation/MessageWithCause.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "VideoEngine/CarrierTracks.hpp"
@@ -26,6 +28,28 @@
 
 namespace kavri::videoengine {
 namespace {
+
+// Throws the reader's ImageFileError when the picture's pixels do not read, though its header may:
+// a truncated or damaged file is left out like one whose header is damaged. Each version of a file
+// (its identity, size and change times) is decoded once, small, for the process.
+void checkStillPixels(const std::string& path) {
+    constexpr std::size_t kRemembered = 4096;
+    static std::mutex mutex;
+    static std::set<std::pair<std::string, FileVersion>> read;
+    const std::optional<FileVersion> version = fileVersion(path);
+    if (!version) return;  // the header's reading just said what is wrong
+    std::pair<std::string, FileVersion> key{path, *version};
+    {
+        std::lock_guard lock(mutex);
+        if (read.contains(key)) return;
+    }
+    imaging::ImageReadOptions small;
+    small.maxPixelSize = 64;
+    imaging::readImage(path, small);
+    std::lock_guard lock(mutex);
+    if (read.size() >= kRemembered) read.clear();
+    read.insert(std::move(key));
+}
 
 // Seconds of slack for a trim that ends a rounding step past the source's end.
 constexpr double kSourceEndTolerance = 1.0 / 600;
@@ -176,14 +200,15 @@ private:
         }
     }
 
-    // A picture's pixels are read when its frames are drawn; its header is read here, once per file,
-    // so that a damaged picture is left out (or refused) as a damaged movie is.
+    // A picture's header is read here, once per file, and its pixels once per version of the file,
+    // so that a damaged or truncated picture is left out (or refused) as a damaged movie is.
     bool readableStill(const TimelineClip& clip, const MediaAsset& asset) {
         if (readStills_.contains(asset.id)) return true;
         const std::string message = kUnreadableStillMessagePrefix + asset.name.str();
         if (knownUnreadable(clip, asset, message)) return false;
         try {
             imaging::readImageMetadata(asset.path);
+            if (asset.kind == MediaKind::image) checkStillPixels(asset.path);
         } catch (const imaging::ImageFileError& error) {
             failedProbes_[asset.id] = error.what();
             unusable(clip, asset, message, error.what());

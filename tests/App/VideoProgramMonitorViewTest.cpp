@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -74,6 +75,20 @@ TEST(VideoProgramMonitorView, SaysWhichFileIsOfflineWhereTheMissingClipWouldShow
             EXPECT_EQ(m.view->offlineNotice()->text(), QStringLiteral("⚠ 오프라인\n원본 파일이 이동되었거나 없습니다: v.mov"));
         }
     }
+    // The file is put back while nothing is edited: once the preview has read it again, the box goes.
+    StudioProject elsewhere = *m.h.store->project;
+    const std::string putBack = (folder / "v.mov").string();
+    elsewhere.assets.mutableAt(0).path = putBack;
+    m.h.store->project = elsewhere;
+    m.h.store->playheadTime = 1;
+    m.h.store->offlinePreviewClips = std::vector<videoengine::OfflineClip>{
+        {elsewhere.clips[0].id, elsewhere.assets[0].id, "원본 파일이 이동되었거나 없습니다: v.mov"}};
+    EXPECT_TRUE(m.view->offlineNotice()->isVisible());
+    std::ofstream(putBack) << "x";
+    m.h.store->offlinePreviewClips = std::vector<videoengine::OfflineClip>{};
+    EXPECT_FALSE(m.view->offlineNotice()->isVisible()) << "the box stayed after the file came back";
+    std::filesystem::remove(putBack);
+
     // The file comes back: the next change of the project looks again.
     StudioProject moved = *m.h.store->project;
     moved.assets.mutableAt(0).path = present.path;

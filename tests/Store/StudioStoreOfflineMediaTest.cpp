@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,7 +14,9 @@
 #include "Platform/Foundation/UserDefaults.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "Platform/Imaging/ImagingTestSupport.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
 #include "Store/StudioStore.hpp"
+#include "Store/StudioStoreMediaFiles.hpp"
 #include "Store/TimelinePreviewScheduler.hpp"
 #include "VideoEngine/VideoRenderInstruction.hpp"
 #include "support/ActingAsOrdinaryUser.hpp"
@@ -71,7 +74,9 @@ struct TwoClipEditor {
         picture.path = folder.file(name);
         picture.width = 6;
         picture.height = 4;
-        imaging::writeImage(imaging::testing::rampImage(6, 4), imaging::ImageContext{}, picture.path, {});
+        imaging::ImageWriteOptions written;
+        if (name.ends_with(".jpg")) written.format = imaging::ImageFileFormat::jpeg;
+        imaging::writeImage(imaging::testing::rampImage(6, 4), imaging::ImageContext{}, picture.path, written);
         return picture;
     }
 
@@ -166,6 +171,16 @@ TEST(StudioStoreOfflineMedia, LeavesOutTheClipsOfAFileThatCannotServeThemSaysWhy
          unreadablePicture + " · 사진을 읽지 못했습니다.", unreadablePicture, false, "b.png"},
         {"a picture unreadable to the user", withholdFromTheUser, unreadablePicture + " · 읽을 권한이 없습니다.",
          unreadablePicture, true, "b.png"},
+        {"a JPEG whose header reads but whose pixels are cut short",
+         [&](TwoClipEditor& e) {
+             std::ifstream in(e.other.path, std::ios::binary);
+             const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+             // Cut halfway through the coded pixels, after the start of scan: the header stays whole.
+             const std::size_t scan = whole.rfind("\xFF\xDA");
+             ASSERT_NE(scan, std::string::npos);
+             replace(e, std::string_view(whole).substr(0, scan + (whole.size() - scan) / 2));
+         },
+         "사진 파일을 읽을 수 없습니다: b.jpg · 사진을 읽지 못했습니다.", "사진 파일을 읽을 수 없습니다: b.jpg", false, "b.jpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -240,6 +255,126 @@ TEST(StudioStoreOfflineMedia, SaysAnOfflineFileOnceThroughDeletesUndoAndRedoOfIt
         EXPECT_TRUE(e.drawnClips().count(e.m.id));
         e.store->error = std::nullopt;  // the user closes the alert
     }
+}
+
+
+// The status line's saved notice names the media a save left offline; a file read again leaves it
+// at once, without waiting for the next save.
+TEST(StudioStoreOfflineMedia, TheSavedNoticeStopsNamingAFileOnceItReadsAgain) {
+    test::ScopedMainQueue queue;
+    TwoClipEditor e;
+    e.store->offlineMedia = std::vector<Uuid>{e.online.id, e.other.id};
+    e.store->status = std::string("자동 저장됨 · 원본을 찾지 못한 미디어는 오프라인으로 두었습니다: m.mp4 외 1개");
+    adoptMediaFilesReadableAgain(*e.store, {e.online});
+    EXPECT_EQ(*e.store->status, "자동 저장됨 · 원본을 찾지 못한 미디어는 오프라인으로 두었습니다: b.mp4");
+    EXPECT_EQ(*e.store->offlineMedia, std::vector<Uuid>{e.other.id});
+    adoptMediaFilesReadableAgain(*e.store, {e.other});
+    EXPECT_EQ(*e.store->status, "자동 저장됨");
+    EXPECT_TRUE(e.store->offlineMedia->empty());
+}
+
+// Four one-second stills of four colours on V1, on the application's preview scheduler and player.
+struct FourStills {
+    testing::ScopedAppFolders app;
+    testing::TempFolder folder;
+    MemoryUserDefaults defaults;
+    std::vector<std::function<void()>> held;
+    std::shared_ptr<av::Player> player = std::make_shared<av::Player>();
+    std::unique_ptr<StudioStore> store;
+    std::vector<MediaAsset> stills;
+    static constexpr std::array<std::array<float, 3>, 4> kColours{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}}};
+
+    FourStills() {
+        StudioProject project;
+        project.workspace = Workspace::video;
+        project.canvasWidth = 32;
+        project.canvasHeight = 16;
+        for (std::size_t i = 0; i < kColours.size(); ++i) {
+            MediaAsset still;
+            still.name = "s" + std::to_string(i) + ".png";
+            still.path = folder.file(still.name);
+            still.width = 8;
+            still.height = 4;
+            const auto [r, g, b] = kColours[i];
+            imaging::writeImage(imaging::testing::makeImage(8, 4, [&](int, int) { return imaging::Color{r, g, b, 1}; }),
+                                imaging::ImageContext{}, still.path, {});
+            stills.push_back(still);
+            project.assets.push_back(still);
+            project.clips.push_back(testing::timelineClip(still.id, 0, double(i), 1));
+        }
+        StudioStore::Options options;
+        options.services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(
+            player, nullptr, [this](std::function<void()> job) { held.push_back(std::move(job)); });
+        options.defaults = &defaults;
+        options.recoveryDirectory = folder.file("Recovery");
+        options.restoresLastSession = false;
+        store = std::make_unique<StudioStore>(std::move(options));
+        store->project = project;
+        store->showingHome = false;
+    }
+
+    void preview(dispatch::ManualMainQueue& queue) {
+        queue.advance(1);
+        queue.runUntilIdle();
+        if (held.empty()) return;
+        auto job = std::move(held.back());
+        held.clear();
+        job();
+        queue.runUntilIdle();
+    }
+    // The colour the monitor shows in the middle of still i, as 0-255 BGR at the canvas centre.
+    std::array<int, 3> shownAt(dispatch::ManualMainQueue& queue, std::size_t i) {
+        bool done = false;
+        player->seek(av::MediaTime::fromSeconds(double(i) + 0.5), av::MediaTime::zero(), av::MediaTime::zero(),
+                     [&](bool) { done = true; });
+        while (!done && queue.waitForWork()) queue.runUntilIdle();
+        const std::optional<av::PresentedFrame> frame = player->newestPresentedFrame();
+        if (!frame) return {-1, -1, -1};
+        const std::uint8_t* p = frame->buffer.row(0, frame->buffer.height() / 2) + frame->buffer.width() / 2 * 4;
+        return {p[2], p[1], p[0]};
+    }
+    void expectEachStillShowsItsOwnColour(dispatch::ManualMainQueue& queue, std::optional<std::size_t> leftOut) {
+        for (std::size_t i = 0; i < stills.size(); ++i) {
+            SCOPED_TRACE("still " + std::to_string(i));
+            const std::array<int, 3> shown = shownAt(queue, i);
+            const auto [r, g, b] = leftOut == i ? std::array<float, 3>{0, 0, 0} : kColours[i];
+            EXPECT_NEAR(shown[0], 255 * r, 8);
+            EXPECT_NEAR(shown[1], 255 * g, 8);
+            EXPECT_NEAR(shown[2], 255 * b, 8);
+        }
+    }
+};
+
+// A still's picture is its own: one still's file taken away leaves only its time black, and once
+// it is back every still shows its own picture again.
+TEST(StudioStoreOfflineMedia, EveryStillShowsItsOwnPictureWhenAFileGoesAwayAndComesBack) {
+    test::ScopedMainQueue queue;
+    FourStills e;
+    e.store->refreshPreview();
+    e.preview(*queue);
+    e.expectEachStillShowsItsOwnColour(*queue, std::nullopt);
+
+    const std::string away = e.folder.file("away.png");
+    fs::rename(e.stills[1].path, away);
+    e.store->refreshPreview();
+    e.preview(*queue);
+    ASSERT_EQ(e.store->offlinePreviewClips->size(), 1u);
+    e.expectEachStillShowsItsOwnColour(*queue, 1);
+
+    fs::rename(away, e.stills[1].path);
+    adoptMediaFilesReadableAgain(*e.store, {e.stills[1]});  // what the window's activation reads
+    e.preview(*queue);
+    EXPECT_TRUE(e.store->offlinePreviewClips->empty());
+    e.expectEachStillShowsItsOwnColour(*queue, std::nullopt);
+
+    // Another picture under the same name is drawn as it now is, also by the renderer that drew the old one.
+    e.shownAt(*queue, 2);
+    imaging::writeImage(imaging::testing::makeImage(8, 4, [](int, int) { return imaging::Color{1, 1, 0, 1}; }),
+                        imaging::ImageContext{}, e.stills[2].path, {});
+    const std::array<int, 3> replaced = e.shownAt(*queue, 2);
+    EXPECT_NEAR(replaced[0], 255, 8);
+    EXPECT_NEAR(replaced[1], 255, 8);
+    EXPECT_NEAR(replaced[2], 0, 8) << "the old picture is still drawn";
 }
 
 }  // namespace

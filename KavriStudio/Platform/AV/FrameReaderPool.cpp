@@ -6,8 +6,11 @@
 namespace kavri::av {
 
 std::unique_ptr<PooledFrameReader> FrameReaderPool::take(const std::string& path, int index, PixelFormat format, bool orient) {
+    const std::optional<FileVersion> file = fileVersion(path);
     {
         std::lock_guard lock(mutex_);
+        // Readers of an earlier version of the file read what is no longer there.
+        std::erase_if(readers_, [&](const auto& r) { return r->path == path && r->file != file; });
         for (auto it = readers_.begin(); it != readers_.end(); ++it) {
             const PooledFrameReader& r = **it;
             if (r.path == path && r.index == index && r.format == format && r.orient == orient) {
@@ -22,6 +25,7 @@ std::unique_ptr<PooledFrameReader> FrameReaderPool::take(const std::string& path
     pooled->index = index;
     pooled->format = format;
     pooled->orient = orient;
+    pooled->file = file;
     FrameReaderOptions options;
     options.pixelFormat = format;
     options.appliesPreferredTrackTransform = orient;

@@ -2,6 +2,7 @@
 
 #include "Platform/AV/FrameReader.hpp"
 #include "Platform/AV/PixelBuffer.hpp"
+#include "Platform/Foundation/FileVersion.hpp"
 
 #include <cstddef>
 #include <memory>
@@ -18,6 +19,7 @@ struct PooledFrameReader {
     int index = 0;
     PixelFormat format = PixelFormat::bgra8;
     bool orient = false;
+    std::optional<FileVersion> file;  // the version of the file it opened
     // Read by the reader's cancellation check, on the thread that holds the reader.
     std::shared_ptr<std::stop_token> stop = std::make_shared<std::stop_token>();
     std::unique_ptr<FrameReader> reader;
@@ -33,8 +35,9 @@ public:
     explicit FrameReaderPool(std::size_t capacity = kDefaultCapacity, bool keepsRecentFrames = true)
         : capacity_(capacity), keepsRecentFrames_(keepsRecentFrames) {}
 
-    // A kept reader opened for the same track and output, or a newly opened one (throws
-    // MediaError when the file cannot be read).
+    // A kept reader opened for the same track and output of the file as it now is (a file put back
+    // or replaced under the same name is opened anew), or a newly opened one (throws MediaError when
+    // the file cannot be read).
     std::unique_ptr<PooledFrameReader> take(const std::string& path, int index, PixelFormat format, bool orient);
     void giveBack(std::unique_ptr<PooledFrameReader> reader);
     // Closes the kept readers (outside the lock).

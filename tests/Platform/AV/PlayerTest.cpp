@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -721,6 +722,24 @@ TEST_F(PlayerTest, PlaysAPlainMovieFileUpright) {
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->buffer.width(), 64);
     EXPECT_EQ(readIndex(frame->buffer), 115);
+}
+
+// Another movie put under a file's name is read as it now is, not by the reader kept for the old one.
+TEST_F(PlayerTest, AMovieReplacedUnderTheSameNameShowsItsOwnFrames) {
+    const std::string path = folder_->file("replaced.mp4");
+    writeMovie(path, 0);
+    Player player(options());
+    player.replaceCurrentItem(PlayerItem::fromFile(path));
+    seekAndWait(player, 0.5);
+    ASSERT_TRUE(player.newestPresentedFrame());
+    EXPECT_EQ(readIndex(player.newestPresentedFrame()->buffer), 15);
+
+    std::filesystem::remove(path);
+    writeMovie(path, 200);
+    player.replaceCurrentItem(PlayerItem::fromFile(path));
+    seekAndWait(player, 0.5);
+    ASSERT_TRUE(player.newestPresentedFrame());
+    EXPECT_EQ(readIndex(player.newestPresentedFrame()->buffer), 215) << "the old movie's frame";
 }
 
 TEST_F(PlayerTest, PlaysFilesFromTheirOwnStart) {
