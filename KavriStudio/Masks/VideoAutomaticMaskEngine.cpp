@@ -376,6 +376,17 @@ std::optional<std::string> VideoAutomaticMaskEngine::modelProblem() {
     }
 }
 
+std::exception_ptr VideoAutomaticMaskEngine::namingTheModel(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OwnAIError& error) {
+        if (error.errorCase() != OwnAIError::Case::missingModels && error.errorCase() != OwnAIError::Case::invalidModel) return failure;
+        if (const std::optional<std::string> problem = modelProblem()) return std::make_exception_ptr(UserFacingError(*problem));
+    } catch (...) {
+    }
+    return failure;
+}
+
 // ---- validation ----
 
 dispatch::SerialQueue& VideoAutomaticMaskEngine::validationQueue() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -137,6 +138,10 @@ public:
     // pose detector) cannot be had: which is absent or not the file its manifest names, and how
     // to install it; nullopt when they load.
     static std::optional<std::string> modelProblem();
+    // `failure` in modelProblem()'s words when it is a person model's OwnAIError (missingModels,
+    // invalidModel) and modelProblem() names the reason, as a UserFacingError; any other failure as
+    // it is. It may load the models: not for the main thread.
+    static std::exception_ptr namingTheModel(std::exception_ptr failure);
 
     int inferenceCount() const { return inferenceCount_; }
 
