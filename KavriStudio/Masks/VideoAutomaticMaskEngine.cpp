@@ -18,6 +18,7 @@
 #include "Platform/AV/FrameReader.hpp"
 #include "Platform/AV/MediaError.hpp"
 #include "Platform/Foundation/HalfFloat.hpp"
+#include "Platform/Foundation/Sha256.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
 #include "Platform/Vision/FrameBitmap.hpp"
@@ -124,6 +125,19 @@ void holdWhereThePictureHolds(std::vector<std::uint8_t>& grey, const std::vector
             grey[i] = std::uint8_t(std::lround(greyBefore[i] + share * (int(grey[i]) - int(greyBefore[i]))));
         }
     });
+}
+
+// The w × h matte over `grey`; cannotRender when `grey` is not of that size.
+VideoAutomaticMaskEngine::Matte greyMatte(int w, int h, std::shared_ptr<const std::vector<std::uint8_t>> grey,
+                                          std::shared_ptr<const std::vector<OwnPersonBox>> people = nullptr) {
+    if (!grey || grey->size() != std::size_t(w) * std::size_t(h)) throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
+    VideoAutomaticMaskEngine::Matte matte;
+    matte.width = w;
+    matte.height = h;
+    matte.cost = grey->size();
+    matte.grey = std::move(grey);
+    matte.people = std::move(people);
+    return matte;
 }
 
 }  // namespace
@@ -267,6 +281,10 @@ std::string VideoAutomaticMaskEngine::frameKey(const std::string& sourceID, doub
            doubleText(height) + "|" + std::string(toString(selection)) + "|" + std::to_string(revision);
 }
 
+std::string VideoAutomaticMaskEngine::followingKey(const std::string& key, const std::string& before) {
+    return key + "|after " + sha256Hex(reinterpret_cast<const std::uint8_t*>(before.data()), before.size());
+}
+
 imaging::Image VideoAutomaticMaskEngine::segmentationMask(const imaging::Image& frame, const std::string& sourceID,
                                                           VideoAutomaticMaskSelection selection, std::int64_t revision,
                                                           VideoAutomaticMaskCancellation& cancellation,
@@ -274,67 +292,37 @@ imaging::Image VideoAutomaticMaskEngine::segmentationMask(const imaging::Image& 
     return segmentationMatte(frame, sourceID, selection, revision, cancellation, sourceTime).image();
 }
 
-VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
-    const imaging::Image& frame, const std::string& sourceID, VideoAutomaticMaskSelection selection, std::int64_t revision,
-    VideoAutomaticMaskCancellation& cancellation, double sourceTime) {
-    if (cancellation.isCancelled()) throw dispatch::Cancelled();
-    const imaging::Rect e = frame.extent();
-    if (revision != 1 || !std::isfinite(sourceTime) || sourceTime < 0 || !isUsableFrame(e))
-        throw StudioError(kAutomaticMaskFrameMessage);
-    const std::string key = frameKey(sourceID, sourceTime, e.width, e.height, selection, revision);
-    if (std::optional<Matte> kept = cache_.matte(key)) return *kept;
-
-    // The analysed picture is the photo selection's working picture of the frame: the frame's own
-    // pixels reduced by the same filter. Sampling the frame straight at the reduced size would
-    // alias fine detail (stripes, fabric) into patterns the network and the refinement latch onto.
-    OwnRGBA8 analysed;
+// The analysed picture is the photo selection's working picture of the frame: the frame's own
+// pixels reduced by the same filter. Sampling the frame straight at the reduced size would alias
+// fine detail (stripes, fabric) into patterns the network and the refinement latch onto.
+OwnRGBA8 VideoAutomaticMaskEngine::analysedPicture(const imaging::Image& frame) const {
     try {
+        const imaging::Rect e = frame.extent();
         const int fw = std::max(int(std::floor(e.width)), 1), fh = std::max(int(std::floor(e.height)), 1);
         // The networks see the frame as the movie codes it (the values a decoded frame holds, on the
         // BT.709 curve), not as the display shows it: shown in sRGB, a video frame's shadows are
         // lifted, a picture unlike those the networks learnt from.
         OwnRGBA8 drawn = videoCodes(frame.transformed(AffineTransform::translation(-e.x, -e.y)), frameSpace_, fw, fh);
         const SubjectMaskWorkingSize size = subjectMaskWorkingSize(drawn.width, drawn.height, kAnalysisSide);
-        analysed = size.width == drawn.width && size.height == drawn.height ? std::move(drawn)
-                                                                           : subjectMaskWorkingPicture(drawn, kAnalysisSide);
+        return size.width == drawn.width && size.height == drawn.height ? std::move(drawn) : subjectMaskWorkingPicture(drawn, kAnalysisSide);
     } catch (const OwnAIError&) {
         throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
     }
-    const int w = analysed.width, h = analysed.height;
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> VideoAutomaticMaskEngine::infer(
+    VideoAutomaticMaskCancellation& cancellation,
+    const std::function<std::vector<std::uint8_t>(const std::shared_ptr<OwnAIEngine>&, const dispatch::CancellationToken&)>& pass) {
     if (modelFailure_) {
         if (models()->modelFilesStamp(personModels()) == modelFailure_->stamp) throw modelFailure_->error;
         modelFailure_.reset();
     }
     ++inferenceCount_;
-
     auto request = std::make_shared<dispatch::CancellationSource>();
     cancellation.registerRequest(request);
-    // The matte, shared with the frame cache and, for people, with the source's followed frame.
-    std::shared_ptr<const std::vector<std::uint8_t>> grey;
+    std::vector<std::uint8_t> grey;
     try {
-        const std::shared_ptr<OwnAIEngine> engine = models();
-        if (selection == VideoAutomaticMaskSelection::people) {
-            const auto before = followed_.find(sourceID);
-            const bool follows = before != followed_.end() && before->second.width == w && before->second.height == h &&
-                                 sourceTime > before->second.time && sourceTime - before->second.time <= kFollowedGap;
-            OwnPersonMask mask = ownPersonMask(*engine, analysed, request->token(), {}, follows ? &before->second.people : nullptr);
-            std::vector<std::uint8_t> people = greyOf(mask.values);
-            std::vector<std::uint8_t> luma = lumaOf(analysed);
-            if (follows) holdWhereThePictureHolds(people, luma, *before->second.grey, before->second.luma);
-            grey = std::make_shared<const std::vector<std::uint8_t>>(std::move(people));
-            if (followed_.size() >= kMostFollowedSources && before == followed_.end())
-                followed_.erase(std::ranges::min_element(followed_, {}, [](const auto& entry) { return entry.second.order; }));
-            followed_[sourceID] = Followed{sourceTime, w, h, std::move(mask.found), ++analysed_, std::move(luma), grey};
-        } else {
-            std::vector<std::uint8_t> front;
-            try {
-                front = SubjectMaskEngine(engine).subjectMatte(analysed, request->token());
-            } catch (const SubjectMaskError& error) {
-                if (error.errorCase() != SubjectMaskError::Case::noSubject) throw;
-                front.assign(std::size_t(w) * std::size_t(h), 0);  // nothing in front: the matte is black
-            }
-            grey = std::make_shared<const std::vector<std::uint8_t>>(std::move(front));
-        }
+        grey = pass(models(), request->token());
     } catch (const OwnAIError& error) {
         cancellation.detachRequest();
         if (cancellation.isCancelled()) throw dispatch::Cancelled();
@@ -348,15 +336,88 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
     }
     cancellation.detachRequest();
     if (cancellation.isCancelled()) throw dispatch::Cancelled();
-    if (grey->size() != std::size_t(w) * std::size_t(h)) throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(grey));
+}
 
-    Matte matte;
-    matte.width = w;
-    matte.height = h;
-    matte.cost = grey->size();
-    matte.grey = std::move(grey);
+void VideoAutomaticMaskEngine::follow(const std::string& sourceID, Followed followed) {
+    if (followed_.size() >= kMostFollowedSources && !followed_.contains(sourceID))
+        followed_.erase(std::ranges::min_element(followed_, {}, [](const auto& entry) { return entry.second.order; }));
+    followed.order = ++analysed_;
+    followed_[sourceID] = std::move(followed);
+}
+
+VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
+    const imaging::Image& frame, const std::string& sourceID, VideoAutomaticMaskSelection selection, std::int64_t revision,
+    VideoAutomaticMaskCancellation& cancellation, double sourceTime) {
     if (cancellation.isCancelled()) throw dispatch::Cancelled();
+    const imaging::Rect e = frame.extent();
+    if (revision != 1 || !std::isfinite(sourceTime) || sourceTime < 0 || !isUsableFrame(e))
+        throw StudioError(kAutomaticMaskFrameMessage);
+    const std::string key = frameKey(sourceID, sourceTime, e.width, e.height, selection, revision);
+    if (selection == VideoAutomaticMaskSelection::people) return peopleMatte(frame, sourceID, key, cancellation, sourceTime);
+    if (std::optional<Matte> kept = cache_.matte(key)) return *kept;
+
+    const OwnRGBA8 analysed = analysedPicture(frame);
+    const int w = analysed.width, h = analysed.height;
+    const std::shared_ptr<const std::vector<std::uint8_t>> grey =
+        infer(cancellation, [&](const std::shared_ptr<OwnAIEngine>& engine, const dispatch::CancellationToken& token) {
+            try {
+                return SubjectMaskEngine(engine).subjectMatte(analysed, token);
+            } catch (const SubjectMaskError& error) {
+                if (error.errorCase() != SubjectMaskError::Case::noSubject) throw;
+                return std::vector<std::uint8_t>(std::size_t(w) * std::size_t(h), 0);  // nothing in front: the matte is black
+            }
+        });
+    const Matte matte = greyMatte(w, h, grey);
     cache_.insert(matte, key, matte.cost);
+    return matte;
+}
+
+// The people matte of a frame, followed from the frame before it when it comes next in order. The
+// cache is asked for the matte made the same way: a play in order is never shown the fresh
+// analysis of a frame it reaches (made when the playhead was parked there), nor a jump the matte
+// of a play.
+VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::peopleMatte(const imaging::Image& frame, const std::string& sourceID,
+                                                                      const std::string& key,
+                                                                      VideoAutomaticMaskCancellation& cancellation, double sourceTime) {
+    const imaging::Rect e = frame.extent();
+    const SubjectMaskWorkingSize size =
+        subjectMaskWorkingSize(std::max(int(std::floor(e.width)), 1), std::max(int(std::floor(e.height)), 1), kAnalysisSide);
+    const int w = size.width, h = size.height;
+    const auto before = followed_.find(sourceID);
+    const bool sameSize = before != followed_.end() && before->second.width == w && before->second.height == h;
+    if (sameSize && std::round(sourceTime * 60000) == std::round(before->second.time * 60000))
+        return greyMatte(w, h, before->second.grey, before->second.people);  // the frame shown again
+    const bool follows = sameSize && sourceTime > before->second.time && sourceTime - before->second.time <= kFollowedGap;
+    const std::string madeKey = follows ? followingKey(key, before->second.key) : key;
+    if (std::optional<Matte> kept = cache_.matte(madeKey)) {
+        // Followed from here on as if analysed now; its luma is made only if a frame after it is analysed.
+        follow(sourceID, Followed{sourceTime, w, h, kept->people, 0, {}, frame, kept->grey, madeKey});
+        return *kept;
+    }
+
+    const OwnRGBA8 analysed = analysedPicture(frame);
+    if (analysed.width != w || analysed.height != h) throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
+    if (follows && before->second.luma.empty() && before->second.frame) {
+        before->second.luma = lumaOf(analysedPicture(*before->second.frame));
+        before->second.frame.reset();
+    }
+    OwnPersonMask mask;
+    std::vector<std::uint8_t> luma;
+    const std::shared_ptr<const std::vector<std::uint8_t>> grey =
+        infer(cancellation, [&](const std::shared_ptr<OwnAIEngine>& engine, const dispatch::CancellationToken& token) {
+            const std::vector<OwnPersonBox> nobody;
+            const std::vector<OwnPersonBox>* people =
+                follows ? (before->second.people ? before->second.people.get() : &nobody) : nullptr;
+            mask = ownPersonMask(*engine, analysed, token, {}, people);
+            std::vector<std::uint8_t> matte = greyOf(mask.values);
+            luma = lumaOf(analysed);
+            if (follows) holdWhereThePictureHolds(matte, luma, *before->second.grey, before->second.luma);
+            return matte;
+        });
+    const Matte matte = greyMatte(w, h, grey, std::make_shared<const std::vector<OwnPersonBox>>(std::move(mask.found)));
+    cache_.insert(matte, madeKey, matte.cost);
+    follow(sourceID, Followed{sourceTime, w, h, matte.people, 0, std::move(luma), std::nullopt, grey, madeKey});
     return matte;
 }
 
@@ -374,6 +435,17 @@ std::optional<std::string> VideoAutomaticMaskEngine::modelProblem() {
         const std::vector<OwnAIEngine::ModelShortfall> lacking = engine->personModelShortfalls();
         return lacking.empty() ? std::string(error.what()) : ownAIModelShortfallMessage(lacking);
     }
+}
+
+std::exception_ptr VideoAutomaticMaskEngine::namingTheModel(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OwnAIError& error) {
+        if (error.errorCase() != OwnAIError::Case::missingModels && error.errorCase() != OwnAIError::Case::invalidModel) return failure;
+        if (const std::optional<std::string> problem = modelProblem()) return std::make_exception_ptr(UserFacingError(*problem));
+    } catch (...) {
+    }
+    return failure;
 }
 
 // ---- validation ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -13,6 +14,7 @@
 
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnAIError.hpp"
+#include "LocalAI/OwnImageResampling.hpp"
 #include "LocalAI/OwnPeopleDetection.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
@@ -70,6 +72,8 @@ public:
         int height = 0;
         std::shared_ptr<const std::vector<std::uint8_t>> grey;
         std::size_t cost = 0;  // bytes per row × rows
+        // For a people matte, the people found in the frame, whom a frame after it follows.
+        std::shared_ptr<const std::vector<OwnPersonBox>> people;
 
         // The matte as a coverage picture over (0, 0, width, height).
         imaging::Image image() const;
@@ -105,10 +109,13 @@ public:
     // The matte of one source frame at `sourceTime` seconds of the file named by `sourceID`.
     // The frame is analysed at most 1536 pixels on its longer side; the matte has the analysed
     // size and the mask engine scales it onto the frame. Blocks for one inference. The people of
-    // a frame that follows the last one analysed of that source (later by at most kFollowedGap
+    // a frame that follows the last one asked for of that source (later by at most kFollowedGap
     // seconds, at the same size: playback, export) are followed from it (ownPersonMask), so that
     // someone who stays in view does not drop out of one frame, and its people matte holds where
-    // the picture holds (kSteadyLumaStep); a frame reached otherwise (a jump) starts afresh. Throws
+    // the picture holds (kSteadyLumaStep); a frame reached otherwise (a jump) starts afresh, and
+    // the last frame asked for again (a paused re-render) gets the matte it was given. So the
+    // matte of a frame in a play in order depends only on the frames played before it, never on
+    // what the cache holds from a jump to it or from another play (followingKey). Throws
     // dispatch::Cancelled, StudioError kAutomaticMaskFrameMessage (revision other than 1, a
     // negative or non-finite time, an unusable frame), SubjectMaskError cannotRender and the
     // model's OwnAIError (after the first, at once while the model files stay as they were: a
@@ -124,6 +131,10 @@ public:
     // The cache key of a frame: identity | time × 60000 | width x height | selection | revision.
     static std::string frameKey(const std::string& sourceID, double sourceTime, double width, double height,
                                 VideoAutomaticMaskSelection selection, std::int64_t revision);
+    // The cache key of a people matte made following the frame before it, whose matte has the key
+    // `before`: the frame's own key, "|after " and the SHA-256 of `before`, which names the frame
+    // before that in turn, back to the first frame of the play (a fresh analysis, its plain key).
+    static std::string followingKey(const std::string& key, const std::string& before);
 
     // Proves on the exact frame at `sourceTime` (decoded upright, at most 1536 on a side) that the
     // selection finds something; throws SubjectMaskError noSubject when it does not, and the
@@ -137,11 +148,25 @@ public:
     // pose detector) cannot be had: which is absent or not the file its manifest names, and how
     // to install it; nullopt when they load.
     static std::optional<std::string> modelProblem();
+    // `failure` in modelProblem()'s words when it is a person model's OwnAIError (missingModels,
+    // invalidModel) and modelProblem() names the reason, as a UserFacingError; any other failure as
+    // it is. It may load the models: not for the main thread.
+    static std::exception_ptr namingTheModel(std::exception_ptr failure);
 
     int inferenceCount() const { return inferenceCount_; }
 
 private:
+    struct Followed;
     std::shared_ptr<OwnAIEngine> models();
+    OwnRGBA8 analysedPicture(const imaging::Image& frame) const;
+    Matte peopleMatte(const imaging::Image& frame, const std::string& sourceID, const std::string& key,
+                      VideoAutomaticMaskCancellation& cancellation, double sourceTime);
+    // Runs one inference under the token: the model failure kept from before, the count, the
+    // request attached to the token, and the token's cancellation before and after.
+    std::shared_ptr<const std::vector<std::uint8_t>> infer(
+        VideoAutomaticMaskCancellation& cancellation,
+        const std::function<std::vector<std::uint8_t>(const std::shared_ptr<OwnAIEngine>&, const dispatch::CancellationToken&)>& pass);
+    void follow(const std::string& sourceID, Followed followed);
 
     imaging::ColorSpace frameSpace_;
     std::shared_ptr<OwnAIEngine> models_;
@@ -152,14 +177,16 @@ private:
         std::string stamp;  // OwnAIEngine::modelFilesStamp when it happened
     };
     std::optional<ModelFailure> modelFailure_;
-    // The people of the last frame analysed of each source (by source identity), for the frame after it.
+    // The last frame asked for of each source (by source identity), for the frame after it.
     struct Followed {
         double time = 0;
         int width = 0, height = 0;
-        std::vector<OwnPersonBox> people;
+        std::shared_ptr<const std::vector<OwnPersonBox>> people;
         std::uint64_t order = 0;
-        std::vector<std::uint8_t> luma;                          // the frame's luma
-        std::shared_ptr<const std::vector<std::uint8_t>> grey;  // and its people matte
+        std::vector<std::uint8_t> luma;                          // the frame's luma, made when needed
+        std::optional<imaging::Image> frame;                     // while its luma is not made
+        std::shared_ptr<const std::vector<std::uint8_t>> grey;  // its people matte
+        std::string key;                                        // that matte's cache key
     };
     static constexpr std::size_t kMostFollowedSources = 16;
     std::unordered_map<std::string, Followed> followed_;

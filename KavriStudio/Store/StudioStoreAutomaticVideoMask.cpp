@@ -152,7 +152,12 @@ dispatch::Task<void> StudioStore::addAutomaticVideoMask(VideoAutomaticMaskSelect
     return dispatch::Task<void>::run(
         VideoAutomaticMaskEngine::validationQueue(),
         [file, sourceTime, selection](const dispatch::CancellationToken& token) {
-            VideoAutomaticMaskEngine::validateSource(file, sourceTime, VideoAutomaticMask{selection, 1}, token);
+            try {
+                VideoAutomaticMaskEngine::validateSource(file, sourceTime, VideoAutomaticMask{selection, 1}, token);
+            } catch (...) {
+                // Which model is missing or damaged, and how to install it, found here off the main thread.
+                std::rethrow_exception(VideoAutomaticMaskEngine::namingTheModel(std::current_exception()));
+            }
         },
         [this, target, selection, operation, finished](dispatch::Outcome<void> outcome) {
             if (outcome.isCancelled()) {

@@ -5,6 +5,7 @@
 #include "ImageEngine/AutomaticMaskInput.hpp"
 #include "LocalAI/OwnAIEngine.hpp"
 #include "Masks/SubjectMaskEngine.hpp"
+#include "Masks/VideoAutomaticMaskEngine.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Dispatch/ThreadPool.hpp"
 #include "Store/MaskComponentEdits.hpp"
@@ -107,7 +108,7 @@ void createSubjectMask(StudioStore& store, SubjectMaskSelection selection, MaskO
                             .generate(std::move(picture), selection, kSubjectMaskMaxDimension, cancellation);
         } catch (const dispatch::Cancelled&) {
         } catch (...) {
-            failure = userFacingMessage(std::current_exception(), "subject mask");
+            failure = userFacingMessage(VideoAutomaticMaskEngine::namingTheModel(std::current_exception()), "subject mask");
         }
         dispatch::MainQueue::shared()->post([=]() mutable {
             // A cancelled run, or one whose panel went, must not touch the store.

@@ -132,3 +132,47 @@ TEST(VideoAutomaticMaskEngine, HoldsThePeopleOfSlowPansTiltsAndZoomsFrameAfterFr
         EXPECT_EQ(score.slowStepsOver, 0) << "steps changing more than 2 % of the matte, the worst " << 100 * score.worstChange << " %";
     }
 }
+
+// A 1080p clip of the people table played in order from its first frame gives every frame the same
+// matte whichever frames were looked at before: a frame in the middle the playhead was parked on (a
+// fresh analysis) and a step from it to the next leave the play's mattes as they are without them,
+// and an export of the same frames with its own engine takes them from the cache.
+TEST(VideoAutomaticMaskEngine, GivesAPlayOfA1080pClipTheSameMattesWhateverWasScrubbedBefore) {
+    const std::shared_ptr<OwnAIEngine> models = personModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const PeopleClip clip = peopleTuningClips(12).front();
+    const HalvesRow* row = halvesRowNamed(clip.row);
+    ASSERT_TRUE(row) << clip.row;
+    const std::optional<OwnRGBA8> picture = readHalvesPicture(*row);
+    ASSERT_TRUE(picture) << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
+    std::vector<OwnRGBA8> frames;
+    for (int i = 0; i < clip.frames; ++i) frames.push_back(clipFrame(*picture, clip, i));
+    const auto pixelsApart = [](const VideoAutomaticMaskEngine::Matte& m, const std::vector<std::uint8_t>& grey) {
+        if (m.grey->size() != grey.size()) return std::max(m.grey->size(), grey.size());
+        std::size_t apart = 0;
+        for (std::size_t i = 0; i < grey.size(); ++i) apart += (*m.grey)[i] != grey[i] ? 1 : 0;
+        return apart;
+    };
+
+    PeopleMatteRun plain(models);
+    std::vector<std::vector<std::uint8_t>> unscrubbed;
+    for (int i = 0; i < clip.frames; ++i) unscrubbed.push_back(*plain.matte(frames[std::size_t(i)], clip.why, i / 30.0).grey);
+
+    PeopleMatteRun monitor(models);
+    const int parked = clip.frames / 2;
+    monitor.matte(frames[std::size_t(parked)], clip.why, parked / 30.0);
+    monitor.matte(frames[std::size_t(parked + 1)], clip.why, (parked + 1) / 30.0);
+    for (int i = 0; i < clip.frames; ++i)
+        EXPECT_EQ(pixelsApart(monitor.matte(frames[std::size_t(i)], clip.why, i / 30.0), unscrubbed[std::size_t(i)]), 0u) << "frame " << i;
+
+    VideoAutomaticMaskEngine exporter(imaging::ColorSpace::extendedLinearBT2020, models, monitor.cache);
+    for (int i = 0; i < clip.frames; ++i) {
+        imaging::Bitmap b;
+        b.width = kClipWidth, b.height = kClipHeight, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
+        b.data = frames[std::size_t(i)].bytes;
+        const VideoAutomaticMaskEngine::Matte m = exporter.segmentationMatte(monitor.frames.image(b), clip.why, VideoAutomaticMaskSelection::people,
+                                                                             1, monitor.token, i / 30.0);
+        EXPECT_EQ(pixelsApart(m, unscrubbed[std::size_t(i)]), 0u) << "frame " << i << " exported";
+    }
+    EXPECT_EQ(exporter.inferenceCount(), 0) << "the export's frames come from the cache";
+}

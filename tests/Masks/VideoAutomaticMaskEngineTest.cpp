@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -231,6 +232,40 @@ TEST(VideoAutomaticMaskEngine, SelectsNoPeopleWhereTheDetectorFindsNobody) {
     EXPECT_GT(greyAt(subject, 320, 180), 200) << "the middle subject is still the foreground";
 }
 
+namespace {
+
+// The models of the clip below: the detector scores the person in the whole frame by its blue (0.9
+// on a light frame, 0.3 on a redder one, nothing on a red one); the segmentation network marks the
+// frame's red.
+std::shared_ptr<OwnAIEngine> dimmingClipModels(const TemporaryFolder& folder) {
+    writeOnnxModelWithManifest(folder.path(), "SelfieSegmentation", "people.onnx", pixelMixSegmentationGraph(2, 0, 0));
+    // Blue plane (blue − 103.53) / 57.375: 1.681 at 200, −0.062 at 100, −0.932 at 50.
+    const float perBlue = 0.6f / (1.681f + 0.062f), base = 0.9f - perBlue * 1.681f;
+    addOnnxModelToManifest(folder.path(), "PeopleDetection", "people_detection.onnx",
+                           standInPeopleDetectionGraph(1, 1, {standInPersonEverywhere()}, base, perBlue));
+    addOnnxModelToManifest(folder.path(), "PoseLandmark", "pose_landmark.onnx", standInPoseLandmarkGraph());
+    return std::make_shared<OwnAIEngine>(folder.path());
+}
+
+// The pixels where two mattes differ (all of them when their sizes do).
+std::size_t pixelsApart(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    std::size_t apart = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) apart += a[i] != b[i] ? 1 : 0;
+    return apart;
+}
+
+// A 480 × 480 frame of that clip: red 200, green and blue `level`.
+imaging::Image dimmingFrame(std::uint8_t level) {
+    imaging::Bitmap b;
+    b.width = 480, b.height = 480, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
+    b.data.resize(std::size_t(480) * 480 * 4);
+    for (std::size_t i = 0; i < b.data.size(); i += 4) b.data[i] = 200, b.data[i + 1] = b.data[i + 2] = level, b.data[i + 3] = 255;
+    return imaging::ImageContext().image(b);
+}
+
+}  // namespace
+
 // A square clip whose frames turn red: the detector scores the person in the whole frame by its blue
 // (0.9 on a light frame, 0.3 on a redder one, nothing on a red one) and the segmentation network
 // marks the frame's red, the same in every frame. Rendered in order, the person found on the light frame is followed onto
@@ -240,23 +275,10 @@ TEST(VideoAutomaticMaskEngine, SelectsNoPeopleWhereTheDetectorFindsNobody) {
 // it, starts afresh and finds nobody.
 TEST(VideoAutomaticMaskEngine, FollowsThePeopleOfFramesRenderedInOrderAndStartsAfreshAfterAJump) {
     TemporaryFolder folder;
-    writeOnnxModelWithManifest(folder.path(), "SelfieSegmentation", "people.onnx", pixelMixSegmentationGraph(2, 0, 0));
-    // Blue plane (blue − 103.53) / 57.375: 1.681 at 200, −0.062 at 100, −0.932 at 50.
-    const float perBlue = 0.6f / (1.681f + 0.062f), base = 0.9f - perBlue * 1.681f;
-    addOnnxModelToManifest(folder.path(), "PeopleDetection", "people_detection.onnx",
-                           standInPeopleDetectionGraph(1, 1, {standInPersonEverywhere()}, base, perBlue));
-    addOnnxModelToManifest(folder.path(), "PoseLandmark", "pose_landmark.onnx", standInPoseLandmarkGraph());
-    const auto models = std::make_shared<OwnAIEngine>(folder.path());
-    const auto frame = [](std::uint8_t level) {
-        imaging::Bitmap b;
-        b.width = 480, b.height = 480, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
-        b.data.resize(std::size_t(480) * 480 * 4);
-        for (std::size_t i = 0; i < b.data.size(); i += 4) b.data[i] = 200, b.data[i + 1] = b.data[i + 2] = level, b.data[i + 3] = 255;
-        return imaging::ImageContext().image(b);
-    };
+    const auto models = dimmingClipModels(folder);
     VideoAutomaticMaskCancellation token;
     const auto matte = [&](VideoAutomaticMaskEngine& engine, std::uint8_t level, double time) {
-        return engine.segmentationMatte(frame(level), "dimming", VideoAutomaticMaskSelection::people, 1, token, time).average();
+        return engine.segmentationMatte(dimmingFrame(level), "dimming", VideoAutomaticMaskSelection::people, 1, token, time).average();
     };
     {
         VideoAutomaticMaskEngine::FrameCache cache;
@@ -280,6 +302,62 @@ TEST(VideoAutomaticMaskEngine, FollowsThePeopleOfFramesRenderedInOrderAndStartsA
     VideoAutomaticMaskEngine::FrameCache cache;
     VideoAutomaticMaskEngine fresh(imaging::ColorSpace::extendedLinearDisplayP3, models, cache);
     EXPECT_EQ(matte(fresh, 100, 1.0 / 30), 0) << "the redder frame alone shows nobody";
+}
+
+// The clip above played in order from its light frame gives each frame the same matte whichever
+// frames were looked at before: a redder frame the playhead was parked on (a fresh analysis,
+// nobody), or a step from it to the next (followed from nobody), leaves the play's matte of those
+// frames, and of the frames after them, as it is without them; so does the light frame looked at
+// before, whose matte the play then takes from the cache and follows. The frame shown again after
+// the play (paused) keeps the play's matte, and an export playing the same frames in order with its
+// own engine takes the play's mattes from the cache.
+TEST(VideoAutomaticMaskEngine, GivesAPlayInOrderTheSameMattesWhateverWasScrubbedBefore) {
+    TemporaryFolder folder;
+    const auto models = dimmingClipModels(folder);
+    VideoAutomaticMaskCancellation token;
+    // Frame i at i / 30 s: the light frame first, redder ones after it.
+    const auto matte = [&](VideoAutomaticMaskEngine& engine, int i) {
+        return engine.segmentationMatte(dimmingFrame(i == 0 ? 200 : 100), "dimming", VideoAutomaticMaskSelection::people, 1, token,
+                                        i / 30.0);
+    };
+    constexpr int played = 6;
+    std::vector<std::vector<std::uint8_t>> unscrubbed;
+    {
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearDisplayP3, models, cache);
+        for (int i = 0; i < played; ++i) unscrubbed.push_back(*matte(engine, i).grey);
+    }
+    ASSERT_GT(std::accumulate(unscrubbed[3].begin(), unscrubbed[3].end(), 0.0) / 255 / double(unscrubbed[3].size()), 0.9)
+        << "the play follows the person onto the redder frames";
+
+    struct Case {
+        const char* why;
+        std::vector<int> scrubbed;  // the frames looked at before the play, in order
+    };
+    const Case cases[] = {
+        {"parked on a redder frame", {3}},
+        {"parked on a redder frame, then a step to the next", {3, 4}},
+        {"parked on a redder frame, then on the light frame", {3, 0}},
+        {"parked on the light frame, then far off", {0, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine monitor(imaging::ColorSpace::extendedLinearDisplayP3, models, cache);
+        for (const int i : c.scrubbed) {
+            const double average = matte(monitor, i).average();
+            if (i == c.scrubbed.front() && i > 0) {
+                EXPECT_EQ(average, 0) << "frame " << i << " alone shows nobody";
+            }
+        }
+        for (int i = 0; i < played; ++i) EXPECT_EQ(pixelsApart(*matte(monitor, i).grey, unscrubbed[std::size_t(i)]), 0u) << "frame " << i << " played";
+        EXPECT_EQ(pixelsApart(*matte(monitor, played - 1).grey, unscrubbed.back()), 0u) << "the last frame shown again";
+
+        VideoAutomaticMaskEngine exporter(imaging::ColorSpace::extendedLinearDisplayP3, models, cache);
+        for (int i = 0; i < played; ++i)
+            EXPECT_EQ(pixelsApart(*matte(exporter, i).grey, unscrubbed[std::size_t(i)]), 0u) << "frame " << i << " exported";
+        EXPECT_EQ(exporter.inferenceCount(), 0) << "the export's frames come from the cache";
+    }
 }
 
 // A person model missing or damaged fails every frame at once, until its files change: then the

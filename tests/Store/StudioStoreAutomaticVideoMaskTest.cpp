@@ -135,6 +135,34 @@ TEST(StudioStoreAutomaticVideoMask, RefusesAFrameWithoutItsSubjectACancelledRunA
     EXPECT_FALSE(t.clip().masks);
 }
 
+// A person model missing or damaged (its file cut short) is named, with how to install it, in the
+// store's error, for both automatic selections; nothing is added.
+TEST(StudioStoreAutomaticVideoMask, NamesAMissingOrDamagedPersonModelAndItsRemedy) {
+    struct Case {
+        const char* why;
+        const char* file;
+        bool truncated;
+        std::string error;
+    };
+    const std::string install = " scripts/install-models.sh 또는 make deps로 설치하세요.";
+    const Case cases[] = {
+        {"no people detector", "people_detection.onnx", false, "사람 감지 모델이 설치되어 있지 않습니다." + install},
+        {"a segmentation network cut short", "people.onnx", true, "인물 분할 모델 파일이 손상되었습니다." + install},
+    };
+    for (const Case& c : cases) {
+        for (const VideoAutomaticMaskSelection selection : {VideoAutomaticMaskSelection::people, VideoAutomaticMaskSelection::foreground}) {
+            SCOPED_TRACE(std::string(c.why) + ", " + std::string(toString(selection)));
+            AutomaticMaskHarness t;
+            const std::filesystem::path model = t.models.folder.path() / c.file;
+            if (c.truncated) std::filesystem::resize_file(model, std::filesystem::file_size(model) / 2);
+            else std::filesystem::remove(model);
+            dispatch::Task<void> run = t.start(selection);
+            t.waitUntilFinished();
+            EXPECT_EQ(*t.h.store->error, c.error);
+            EXPECT_FALSE(t.clip().masks);
+        }
+    }
+}
 
 // Without the person detector an automatic component renders empty beside the drawn one, and the
 // export that ran so says why instead of finishing as if nothing were missing.

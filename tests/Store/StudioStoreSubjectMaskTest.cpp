@@ -319,5 +319,34 @@ TEST(StudioStoreSubjectMask, SelectsPeopleLargeAndSmallAndNeverAGuessOrMostlyBac
     }
 }
 
+// The selection itself, run on someone standing close with a person model missing or damaged (its
+// file cut short), reports which, and how to install it, and adds nothing.
+TEST(StudioStoreSubjectMask, NamesAMissingOrDamagedPersonModelAndItsRemedyWhenItRuns) {
+    struct Case {
+        const char* why;
+        const char* file;
+        bool truncated;
+        std::string failure;
+    };
+    const std::string install = " scripts/install-models.sh 또는 make deps로 설치하세요.";
+    const Case cases[] = {
+        {"no people detector", "people_detection.onnx", false, "사람 감지 모델이 설치되어 있지 않습니다." + install},
+        {"a segmentation network cut short", "people.onnx", true, "인물 분할 모델 파일이 손상되었습니다." + install},
+        {"a landmark network cut short", "pose_landmark.onnx", true, "사람 윤곽 모델 파일이 손상되었습니다." + install},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Scene close = scenes().front();
+        SubjectStore t(close.network, close.width, close.height, close.colour, close.people);
+        const std::filesystem::path model = t.models.path() / c.file;
+        if (c.truncated) std::filesystem::resize_file(model, std::filesystem::file_size(model) / 2);
+        else std::filesystem::remove(model);
+        const auto result = t.run(MaskOperation::add, true);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(*result, c.failure);
+        EXPECT_TRUE(t.masks().empty());
+    }
+}
+
 }  // namespace
 }  // namespace kavri::test
