@@ -33,34 +33,39 @@ MediaFileStatus::Check MediaFileStatus::check(const std::vector<MediaAsset>& ass
     Check check;
     for (const MediaAsset& asset : assets) {
         bool changed = false;
-        if (!serves(asset, changed)) check.offline.insert(asset.id);
-        else if (changed) check.changed.insert(asset.id);
+        const std::optional<FileVersion> version = serves(asset, changed);
+        if (!version) {
+            check.offline.insert(asset.id);
+            continue;
+        }
+        check.versions.emplace(asset.id, *version);
+        if (changed) check.changed.insert(asset.id);
     }
     return check;
 }
 
-bool MediaFileStatus::serves(const MediaAsset& asset, bool& changed) {
+std::optional<FileVersion> MediaFileStatus::serves(const MediaAsset& asset, bool& changed) {
     // Opened as this user: permission binds the effective user, which a bare access test does not ask.
     const int fd = ::open(asset.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return std::nullopt;
     struct stat info {};
     const bool examined = ::fstat(fd, &info) == 0;
     ::close(fd);
-    if (!examined || !S_ISREG(info.st_mode)) return false;
-    const Version version{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
-                          nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+    if (!examined || !S_ISREG(info.st_mode)) return std::nullopt;
+    const FileVersion version{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
+                              nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
     const auto key = std::make_pair(asset.path, asset.kind);
     {
         std::lock_guard lock(mutex_);
         if (auto found = verdicts_.find(key); found != verdicts_.end()) {
-            if (found->second.version == version) return found->second.serves;
+            if (found->second.version == version) return found->second.serves ? std::optional(version) : std::nullopt;
             changed = true;
         }
     }
     const bool holds = holdsKind(asset.path, asset.kind);
     std::lock_guard lock(mutex_);
     verdicts_[key] = Verdict{version, holds};
-    return holds;
+    return holds ? std::optional(version) : std::nullopt;
 }
 
 }  // namespace kavri

@@ -4,10 +4,13 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "Model/MediaAsset.hpp"
+#include "Platform/Foundation/FileVersion.hpp"
 
 namespace kavri {
 
@@ -23,24 +26,19 @@ public:
         // Assets whose files serve in a version other than the one an earlier check saw (replaced,
         // repaired, written again): their size and duration may have changed.
         std::unordered_set<Uuid> changed;
+        // The version of each file that serves its asset.
+        std::unordered_map<Uuid, FileVersion> versions;
     };
     Check check(const std::vector<MediaAsset>& assets);
 
 private:
-    struct Version {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t modified = 0;  // nanoseconds
-        std::int64_t changed = 0;
-        friend bool operator==(const Version&, const Version&) = default;
-    };
     struct Verdict {
-        Version version;
+        FileVersion version;
         bool serves = false;
     };
-    // Whether the file serves the asset; `changed` tells a version other than the last one seen.
-    bool serves(const MediaAsset& asset, bool& changed);
+    // The version of the file when it serves the asset; `changed` tells a version other than the
+    // last one seen.
+    std::optional<FileVersion> serves(const MediaAsset& asset, bool& changed);
 
     std::mutex mutex_;
     std::map<std::pair<std::string, MediaKind>, Verdict> verdicts_;

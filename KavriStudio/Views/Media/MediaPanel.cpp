@@ -821,16 +821,22 @@ void MediaPanel::restartFileCheckIfNeeded() {
     if (key == runningCheckKey_ && (fileCheck_ || !runningCheckKey_.empty())) return;
     runningCheckKey_ = std::move(key);
     auto work = [assets = libraryAssets(*store_->project), marked = markedOffline(), status = fileStatus_,
-                 load = store_->mediaAssetLoader()](const dispatch::CancellationToken& token) {
+                 readBefore = readVersions_, load = store_->mediaAssetLoader()](const dispatch::CancellationToken& token) {
         MediaFileStatus::Check found = status->check(assets);
-        FileCheck check{std::move(found.offline), {}};
+        FileCheck check{std::move(found.offline), {}, {}};
         for (const MediaAsset& asset : assets) {
-            const bool back = marked.contains(asset.id) || found.changed.contains(asset.id);
-            if (!back || check.offline.contains(asset.id) || token.isCancelled()) continue;
+            const auto version = found.versions.find(asset.id);
+            if (version == found.versions.end() || token.isCancelled()) continue;
+            // A marked file read again in this very version has nothing new to say.
+            const auto before = readBefore.find(asset.id);
+            const bool unchanged = before != readBefore.end() && before->second == version->second;
+            const bool back = (marked.contains(asset.id) && !unchanged) || found.changed.contains(asset.id);
+            if (!back) continue;
             try {
                 MediaAsset reading = load(asset.path);
                 reading.id = asset.id;
                 check.readAgain.push_back(std::move(reading));
+                check.readVersions.emplace(asset.id, version->second);
             } catch (const UserFacingError&) {
                 // Unreadable after all: its mark stays until a later check reads it.
             }
@@ -847,6 +853,7 @@ void MediaPanel::restartFileCheckIfNeeded() {
             if (filter_ == MediaLibraryFilter::offline) rebuildList();
             else refreshRowStates();
         }
+        for (const auto& [id, version] : check.readVersions) readVersions_[id] = version;
         if (!check.readAgain.empty()) adoptMediaFilesReadableAgain(*store_, check.readAgain);
     }));
 }

@@ -217,7 +217,11 @@ private:
     struct FileCheck {
         std::unordered_set<Uuid> offline;
         std::vector<MediaAsset> readAgain;  // marked or changed assets whose files serve, as read now
+        std::unordered_map<Uuid, FileVersion> readVersions;  // the versions of the files read again
     };
+    // The version of each file at its last reading again: a marked file is read again only once
+    // it has changed since.
+    std::unordered_map<Uuid, FileVersion> readVersions_;
     std::shared_ptr<MediaFileStatus> fileStatus_;
     std::optional<dispatch::Task<FileCheck>> fileCheck_;
     Uuid lastSession_;

@@ -348,6 +348,19 @@ TEST(MediaPanel, AFilePutBackIsReadAgainWhenTheWindowBecomesActive) {
         EXPECT_EQ(h.store->error->has_value(), !step.drawn) << "a file that cannot serve its clip is said once";
         h.store->error = std::nullopt;
     }
+
+    // A file that reads but still cannot serve its clip: activations with nothing changed on disk
+    // read nothing again and prepare nothing.
+    std::filesystem::remove(moved.path);
+    testing::writeMovieAsset(media, "moved.mp4", 32, 16, 15, false);
+    activate();
+    ASSERT_FALSE(h.store->offlinePreviewClips->empty());
+    int preparations = 0;
+    Connection counted = h.store->isRendering.subscribe([&](bool rendering) { preparations += rendering ? 1 : 0; });
+    preparations = 0;
+    for (int activation = 0; activation < 3; ++activation) activate();
+    EXPECT_EQ(preparations, 0) << "the preview was prepared again with nothing changed";
+    EXPECT_FALSE(h.store->offlinePreviewClips->empty());
 }
 
 // The list at its default width leaves a name about 55 pixels beside the offline mark: a name
