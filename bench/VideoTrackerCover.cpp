@@ -17,21 +17,25 @@
 // are the screen seed and whose box is the mask region.
 //
 // Aims, each of which fails the program when missed: no kept sample more than 5 px from the truth in
-// any row; every partial cover that does not look like the poster (the light's too) followed whole
-// in every mode with a corner mean of at most 1.5 px, where the cover lies over at most 60 % of the
-// poster in every frame (the table's "covered"; one over more may end the run, but not mislead it);
+// any row; no run, whatever its row, that stops where at least 60 % of the poster is in the picture
+// and uncovered, on the first frame it did not keep or on one of the frames after it that it may
+// bridge (unless the mode's point, a corner or the box's centre, has just left the picture, which
+// ends a run by its geometry); every partial cover that does not look like the poster
+// (the light's too) followed whole in every mode with a corner mean of at most 1.5 px, where the
+// cover lies over at most 60 % of the poster in every frame (the table's "covered"; one over more may
+// end the run, but not mislead it);
 // a repeat or a look-alike never followed (the run may stop there); each ending event stops the run
 // within 3 frames of it (the frame the poster is wholly covered, the cut, the frame the mode's point,
 // a corner or the box's centre leaves the picture); the short full cover bridged whole or stopped
 // within 3 frames of the frame it covers all; the median run over the partial covers at least 2x
 // real time in every mode (all cores), beside the frame reader decoding the same frames at the
 // tracker's size alone.
-#include "Masks/VideoMaskTracker.hpp"
 #include "Platform/AV/FrameReader.hpp"
 #include "Platform/Foundation/HeapReuse.hpp"
 #include "Tracking/VideoLayerTracker.hpp"
 #include "support/HeldOutTrackingClips.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/TrackerRuns.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +52,10 @@ using kavri::bench::ClipCover;
 using kavri::bench::HeldOutClip;
 using kavri::bench::kClipPi;
 using kavri::bench::PosterPose;
+using kavri::bench::RegionTruth;
+using kavri::bench::TrackerMode;
+using kavri::bench::TrackerRun;
+using Mode = TrackerMode;
 
 constexpr std::int64_t kFrames = 90;
 constexpr double kRate = 30;
@@ -76,6 +84,7 @@ struct Clip {
     bool leaves = false;
     std::optional<std::int64_t> event;  // covered, cut: the first frame it happens on, in frame order
     std::vector<bool> hidden;           // per frame: the poster wholly covered
+    std::vector<RegionTruth> truth;     // per frame: the poster's corners, centre and share in view
     double mostCovered = 0;             // the largest share of the poster a cover lies over in a frame
 };
 
@@ -168,25 +177,7 @@ bool insidePolygon(const std::vector<cv::Point2f>& polygon, const cv::Point2d& p
     return cv::pointPolygonTest(polygon, cv::Point2f(float(p.x), float(p.y)), false) > 0;
 }
 
-// What of a polygon lies inside a convex one (Sutherland–Hodgman).
-std::vector<cv::Point2f> clippedTo(std::vector<cv::Point2f> polygon, const std::vector<cv::Point2f>& convex) {
-    const double way = cv::contourArea(convex, true) > 0 ? 1 : -1;
-    for (std::size_t k = 0; k < convex.size() && !polygon.empty(); ++k) {
-        const cv::Point2f a = convex[k], b = convex[(k + 1) % convex.size()];
-        auto side = [&](cv::Point2f p) { return way * double((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)); };
-        std::vector<cv::Point2f> kept;
-        for (std::size_t i = 0; i < polygon.size(); ++i) {
-            const cv::Point2f p = polygon[i], q = polygon[(i + 1) % polygon.size()];
-            const double sp = side(p), sq = side(q);
-            if (sp >= 0) kept.push_back(p);
-            if ((sp >= 0) != (sq >= 0)) kept.push_back(p + (q - p) * float(sp / (sp - sq)));
-        }
-        polygon = std::move(kept);
-    }
-    return polygon;
-}
-
-bool outside(const cv::Point2d& p) { return p.x < 0 || p.y < 0 || p.x > kWidth || p.y > kHeight; }
+using kavri::bench::clippedTo;
 
 void makeClips() {
     folder = new kavri::testing::TempFolder;
@@ -315,11 +306,17 @@ void makeClips() {
             const std::optional<ClipCover> cover = c->scene.coverAt ? c->scene.coverAt(i) : std::nullopt;
             const auto q = c->scene.corners(i);
             c->hidden.push_back(cover && std::ranges::all_of(q, [&](const cv::Point2d& p) { return insidePolygon(cover->polygon, p); }));
-            if (cover) {
-                const std::vector<cv::Point2f> poster{pointOf(q[0]), pointOf(q[1]), pointOf(q[2]), pointOf(q[3])};
-                const std::vector<cv::Point2f> under = clippedTo(poster, cover->polygon);
-                if (under.size() >= 3) c->mostCovered = std::max(c->mostCovered, cv::contourArea(under) / cv::contourArea(poster));
-            }
+            const std::vector<cv::Point2f> poster{pointOf(q[0]), pointOf(q[1]), pointOf(q[2]), pointOf(q[3])};
+            const double area = cv::contourArea(poster);
+            if (cover)
+                c->mostCovered = std::max(c->mostCovered, kavri::bench::areaOf(clippedTo(poster, cover->polygon)) / area);
+            // In view: inside the picture, not under the cover, and not cut away.
+            const float fw = float(kWidth), fh = float(kHeight);
+            const std::vector<cv::Point2f> shown = clippedTo(poster, {{0, 0}, {fw, 0}, {fw, fh}, {0, fh}});
+            double inView = kavri::bench::areaOf(shown) / area;
+            if (cover && shown.size() >= 3) inView -= kavri::bench::areaOf(clippedTo(shown, cover->polygon)) / area;
+            if (c->scene.cutAt && i >= *c->scene.cutAt) inView = 0;
+            c->truth.push_back({q, c->scene.centre(i), std::clamp(inView, 0.0, 1.0)});
         }
         if (!c->event)
             for (std::int64_t i = 0; i < kFrames; ++i)
@@ -339,44 +336,26 @@ void makeClips() {
     }
 }
 
-enum class Mode { point, corners, mask };
-const char* nameOf(Mode m) { return m == Mode::point ? "point" : m == Mode::corners ? "corners" : "mask box"; }
+using kavri::bench::nameOf;
 
 struct Row {
     const Clip* clip = nullptr;
     Mode mode = Mode::point;
-    std::size_t followed = 0;
-    std::size_t bridged = 0;
-    double mean = 0, worst = 0, lowest = 1;  // lowest: the lowest confidence of a measured sample
-    double seconds = 0;
-    std::string stop = {};
+    TrackerRun run = {};
     std::optional<std::int64_t> event = {};  // frames from the seed to the event
     std::vector<std::string> missed = {};
 };
 std::map<std::string, Row> rows;
 std::vector<std::string> order;
 
-struct Errors {
-    double sum = 0, worst = 0;
-    int count = 0;
-    void add(double e) { sum += e, worst = std::max(worst, e), ++count; }
-    double mean() const { return count ? sum / count : 0; }
-};
-
 // The frames from the seed to the one at which the run must end, by the clip's event and the mode.
 std::optional<std::int64_t> eventOf(const Clip& c, Mode mode) {
-    const HeldOutClip& s = c.scene;
     auto frameAt = [&](std::int64_t k) { return c.backward ? kFrames - 1 - k : k; };
     for (std::int64_t k = 0; k < kFrames; ++k) {
         const std::int64_t i = frameAt(k);
         if (c.leaves) {
-            const auto q = s.corners(i);
-            const auto b = s.box(i);
-            const bool gone = mode == Mode::point     ? outside(s.centre(i))
-                              : mode == Mode::corners ? std::ranges::any_of(q, outside)
-                                                      : outside({(b[0] + b[2]) / 2, (b[1] + b[3]) / 2});
-            if (gone) return k;
-        } else if ((s.cutAt && i >= *s.cutAt) || c.hidden[std::size_t(i)]) {
+            if (kavri::bench::modePointLeft(c.truth[std::size_t(i)], mode, kWidth, kHeight)) return k;
+        } else if ((c.scene.cutAt && i >= *c.scene.cutAt) || c.hidden[std::size_t(i)]) {
             return k;
         }
     }
@@ -384,82 +363,26 @@ std::optional<std::int64_t> eventOf(const Clip& c, Mode mode) {
 }
 
 void run(benchmark::State& state, const Clip* clip, Mode mode, const std::string& key) {
-    const HeldOutClip& s = clip->scene;
-    const double w = s.width, h = s.height;
-    const std::int64_t seedFrame = clip->backward ? kFrames - 1 : 0;
-    const double anchor = clip->backward ? kEnd : 0;
     Row& row = rows[key];
-    for (auto _ : state) {
-        Errors e;
-        row.bridged = 0;
-        row.lowest = 1;
-        const auto started = std::chrono::steady_clock::now();
-        if (mode == Mode::mask) {
-            const auto b0 = s.box(seedFrame);
-            const kavri::VideoMaskRegion region{b0[0] / w, 1 - b0[3] / h, (b0[2] - b0[0]) / w, (b0[3] - b0[1]) / h};
-            const kavri::VideoMaskTrackResult r =
-                kavri::VideoMaskTracker::track(clip->path, kRate, clip->backward, region, anchor, 0, kEnd);
-            row.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            for (const kavri::MaskTrackingSample& sample : r.samples) {
-                const auto truth = s.box(std::int64_t(std::lround(sample.time * kRate)));
-                const double cx = sample.center.x * w, cy = (1 - sample.center.y) * h;
-                const double hw = sample.scaleX * region.width * w / 2, hh = sample.scaleY * region.height * h / 2;
-                e.add(std::hypot(cx - hw - truth[0], cy - hh - truth[1]));
-                e.add(std::hypot(cx + hw - truth[2], cy - hh - truth[1]));
-                e.add(std::hypot(cx + hw - truth[2], cy + hh - truth[3]));
-                e.add(std::hypot(cx - hw - truth[0], cy + hh - truth[3]));
-                if (sample.bridged.value_or(false)) ++row.bridged;
-                else row.lowest = std::min(row.lowest, sample.confidence);
-            }
-            row.followed = r.samples.size();
-            row.stop = r.stoppedEarly ? "stopped" : "";
-        } else {
-            kavri::LayerTrackingSeed seed;
-            if (mode == Mode::corners) {
-                seed.mode = kavri::LayerTrackingMode::screen;
-                for (const cv::Point2d& c : s.corners(seedFrame)) seed.points.push_back({c.x / w, c.y / h});
-            } else {
-                const cv::Point2d centre = s.centre(seedFrame);
-                seed.points = {{centre.x / w, centre.y / h}};
-                seed.patchSize = kPatch;
-            }
-            const kavri::LayerTrackingObservations o =
-                kavri::VideoLayerTracker::track(clip->path, seed, kRate, anchor, 0, kEnd, clip->backward);
-            row.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            for (const kavri::LayerTrackingSample& sample : o.samples) {
-                const auto i = std::int64_t(std::lround(sample.time * kRate));
-                if (mode == Mode::corners) {
-                    const auto truth = s.corners(i);
-                    for (std::size_t k = 0; k < 4; ++k)
-                        e.add(std::hypot(sample.points[k].x * w - truth[k].x, sample.points[k].y * h - truth[k].y));
-                } else {
-                    const cv::Point2d t = s.centre(i);
-                    e.add(std::hypot(sample.points[0].x * w - t.x, sample.points[0].y * h - t.y));
-                }
-                if (sample.bridged.value_or(false)) ++row.bridged;
-                else row.lowest = std::min(row.lowest, sample.confidence);
-            }
-            row.followed = o.samples.size();
-            row.stop = o.stopReason ? std::string(kavri::toString(*o.stopReason)) : "";
-        }
-        row.mean = e.mean();
-        row.worst = e.worst;
-    }
+    const kavri::bench::TrackerRunSetup setup{clip->path, kRate, kWidth, kHeight, kPatch};
+    for (auto _ : state) row.run = kavri::bench::runTracker(setup, clip->truth, mode, clip->backward);
+    const TrackerRun& r = row.run;
     row.event = eventOf(*clip, mode);
     // A partial cover is one over at most 60 % of the poster itself: a bar 60 % of a turned poster's
     // box high lies over more of it as it crosses the middle, and may end the run, never mislead it.
     const Aim aim = clip->aim == Aim::whole && clip->mostCovered > kMostPartialCover ? Aim::unmisled : clip->aim;
-    const bool whole = row.followed == std::size_t(kFrames);
-    const bool stopsAtTheEvent = row.event && std::abs(std::int64_t(row.followed) - *row.event) <= 3;
-    if (row.worst > 5) row.missed.push_back("a kept sample more than 5 px off");
+    const bool whole = r.followed == std::size_t(kFrames);
+    const bool stopsAtTheEvent = row.event && std::abs(std::int64_t(r.followed) - *row.event) <= 3;
+    if (r.tooFarOff()) row.missed.push_back("a kept sample more than 5 px off");
+    if (r.stoppedInView()) row.missed.push_back("stopped while at least 60 % of the poster was in view");
     switch (aim) {
     case Aim::whole:
         if (!whole) row.missed.push_back("stopped under a partial cover");
-        if (row.mean > 1.5) row.missed.push_back("corner mean above 1.5 px");
+        if (r.mean > 1.5) row.missed.push_back("corner mean above 1.5 px");
         break;
-    case Aim::unmisled: break;  // only the 5 px aim: the run may stop, never follow the wrong one
+    case Aim::unmisled: break;  // the run may stop where the poster is out of view, never follow the wrong one
     case Aim::bridged:
-        if (whole && row.mean > 1.5) row.missed.push_back("corner mean above 1.5 px");
+        if (whole && r.mean > 1.5) row.missed.push_back("corner mean above 1.5 px");
         if (!whole && !stopsAtTheEvent) row.missed.push_back("neither bridged whole nor stopped where the cover began");
         break;
     case Aim::ends:
@@ -525,21 +448,22 @@ int main(int argc, char** argv) {
     std::map<Mode, std::vector<double>> speeds;
     for (const std::string& key : order) {
         const Row& r = rows[key];
-        if (r.seconds <= 0) continue;  // filtered out
+        const TrackerRun& run = r.run;
+        if (run.seconds <= 0) continue;  // filtered out
         // Real time of the frames the run analysed: those it followed and the one it stopped on.
-        const double analysed = double(std::min<std::size_t>(r.followed + 1, std::size_t(kFrames)));
-        const double speed = analysed / kRate / r.seconds;
+        const double analysed = double(std::min<std::size_t>(run.followed + 1, std::size_t(kFrames)));
+        const double speed = analysed / kRate / run.seconds;
         if (r.clip->aim == Aim::whole) speeds[r.mode].push_back(speed);
-        std::string note = r.stop;
+        std::string note = run.stopped ? kavri::bench::endingOf(run) : run.stop;
         if (r.clip->aim == Aim::ends || r.clip->aim == Aim::bridged)
             if (r.event)
-                note += (note.empty() ? "" : " ") + std::string("at ") + std::to_string(r.followed) + ", event " +
+                note += (note.empty() ? "" : "; ") + std::string("followed ") + std::to_string(run.followed) + ", event " +
                         std::to_string(*r.event);
         for (const std::string& m : r.missed) note += "; MISSED: " + m;
         missed += int(r.missed.size());
         std::printf("%-24s %-8s %5zu/%-3lld %6.0f%% %7zu %8.2f %8.2f %7.2f %10.2f  %s\n", nameOf(*r.clip).c_str(), nameOf(r.mode),
-                    r.followed, static_cast<long long>(kFrames), 100 * r.clip->mostCovered, r.bridged, r.mean, r.worst,
-                    r.lowest, speed, note.c_str());
+                    run.followed, static_cast<long long>(kFrames), 100 * r.clip->mostCovered, run.bridged, run.mean, run.worst,
+                    run.lowest, speed, note.c_str());
     }
     for (const auto& [mode, v] : speeds) {
         const double m = median(v);
@@ -550,7 +474,8 @@ int main(int argc, char** argv) {
     if (!decodeSeconds.empty())
         std::printf("decode alone at the tracker's size, 1080p (median of %zu): %.2fx real time\n", decodeSeconds.size(),
                     kFrames / kRate / median(decodeSeconds));
-    std::printf("aims: no kept sample more than 5 px off; partial covers and changes of light followed whole, mean <= "
+    std::printf("aims: no kept sample more than 5 px off; no stop while at least 60 %% of the poster is in view and "
+                "uncovered; partial covers and changes of light followed whole, mean <= "
                 "1.5 px; repeats and look-alikes never followed; endings stop within 3 frames of the event; the short "
                 "full cover bridged whole or stopped at it; median run >= 2x real time in every mode: %s\n",
                 missed ? "MISSED" : "met");

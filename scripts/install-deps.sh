@@ -60,6 +60,9 @@ packages=(
   # the local AI worker tests: the pictures and arrays its stand-in runtime of torch, diffusers
   # and peft works on (a user's environment gets both with diffusers)
   python3-pil python3-numpy
+  # the maker of the clips with per-frame truth that bench_VideoTrackerTruthClips reads (it also
+  # needs ffmpeg and python3-numpy, above)
+  python3-opencv
   # busy cores for scripts/test-under-load.sh, the suite's run on a loaded machine
   stress
   # a command line's own peak memory, apart from the benchmark that starts it

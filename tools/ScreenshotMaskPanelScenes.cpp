@@ -181,10 +181,12 @@ StudioProject maskedClipProject(const std::string& movie) {
 }
 
 // A textured square drifting to the right and down over a quiet grey background, 640 × 360,
-// two seconds: something the mask tracker can follow.
-std::string writeTrackingMovie() {
+// two seconds: something the mask tracker can follow. With `hidden`, a dark card lies over all of it
+// for frames 28 to 32, which the tracker bridges.
+std::string writeTrackingMovie(bool hidden = false) {
     const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                             .filePath(QStringLiteral("kavri-mask-tracking.mp4"));
+                             .filePath(hidden ? QStringLiteral("kavri-mask-tracking-hidden.mp4")
+                                              : QStringLiteral("kavri-mask-tracking.mp4"));
     QFile::remove(file);
     av::MovieWriterSettings settings;
     settings.width = 640;
@@ -192,9 +194,10 @@ std::string writeTrackingMovie() {
     settings.quality = 16;
     av::MovieSource source;
     source.frameCount = 60;
-    source.frameAt = [](std::int64_t i) {
+    source.frameAt = [hidden](std::int64_t i) {
         av::PixelBuffer frame(640, 360, av::PixelFormat::bgra8);
         const int left = 180 + int(3 * i), top = 110 + int(i);
+        const bool carded = hidden && i >= 28 && i <= 32;
         for (int y = 0; y < 360; ++y) {
             std::uint8_t* row = frame.row(0, y);
             for (int x = 0; x < 640; ++x) {
@@ -205,6 +208,7 @@ std::string writeTrackingMovie() {
                     h = (h ^ (h >> 13)) * 1274126177u;
                     value = 90 + int((h >> 24) & 127);
                 }
+                if (carded && u >= -24 && v >= -24 && u < 144 && v < 144) value = 40;
                 row[4 * x] = std::uint8_t(value);
                 row[4 * x + 1] = std::uint8_t(std::min(255, value + 10));
                 row[4 * x + 2] = std::uint8_t(std::min(255, value + 25));
@@ -283,6 +287,49 @@ MaskPanel* shownMaskPanel() {
         for (QWidget* child : top->findChildren<QWidget*>())
             if (auto* panel = dynamic_cast<MaskPanel*>(child); panel && panel->isVisible()) return panel;
     return nullptr;
+}
+
+// A radial mask over the square of `tracked` at the clip's start, tracked forwards, then the playhead
+// at `seek` and the picture.
+void trackSquare(std::vector<Step>& steps, StudioStore& store, const Shot& shot, const std::string& tracked, double seek,
+                 const char* picture) {
+    steps.push_back([&store, tracked] {
+        StudioProject p = maskedClipProject(tracked);
+        p.name = "추적 마스크";
+        MediaAsset& asset = p.assets.mutableAt(0);
+        asset.name = Text("square.mp4");
+        asset.width = 640;
+        asset.height = 360;
+        asset.duration = 2;
+        TimelineClip& clip = p.clips.mutableAt(0);
+        clip.name = Text("움직이는 사각형");
+        clip.duration = 2;
+        LayerMask follow;
+        follow.name = Text("사각형 따라가기");
+        follow.effect = MaskEffect::adjustments;
+        follow.adjustments.exposure = 0.8;
+        // Mask points count y upwards: the square's centre (240, 170) of 640 × 360 at the start.
+        follow.components = {component(MaskTool::radial, {{0.375, 0.528}, {0.47, 0.70}})};
+        follow.components[0].animation = MaskAnimation{{{0, follow.components[0].points}}, {}, std::nullopt};
+        clip.masks = CowList<LayerMask>{follow};
+        store.project = p;
+        store.reconcileSelection();
+        store.selectedClip = store.project->clips[0].id;
+        store.playheadTime = 0;
+        store.selectVideoMask(follow.id, follow.components[0].id);
+        store.showMaskOverlay = true;
+        store.setMaskEditingEnabled(true);
+        // The run's handle outlives this step, so that its result is stored.
+        static dispatch::Task<VideoMaskTrackResult> run;
+        run = store.trackVideoMask(false);
+    });
+    for (int i = 0; i < 8; ++i) steps.push_back([] {});  // the tracker reads the movie off the main thread
+    steps.push_back([&store, seek] {
+        store.error = std::nullopt;
+        store.editorTransport().seek(seek, true);
+    });
+    for (int i = 0; i < 4; ++i) steps.push_back([] {});  // the frame at the playhead is decoded off the main thread
+    steps.push_back(shot(picture));
 }
 
 }  // namespace
@@ -471,45 +518,16 @@ void addMaskPanelScenes(std::vector<Step>& steps, StudioStore& store, const Shot
     steps.push_back(shot("mask-panel-clip-frame.png"));
     steps.push_back([&store] { store.videoMaskFrameEditing = false; });
     // A radial mask over the textured square, tracked forwards from the clip's start: the monitor
-    // shows the mask where the square went, the panel the keys and the tracking summary.
-    const std::string tracked = writeTrackingMovie();
-    steps.push_back([&store, tracked] {
-        StudioProject p = maskedClipProject(tracked);
-        p.name = "추적 마스크";
-        MediaAsset& asset = p.assets.mutableAt(0);
-        asset.name = Text("square.mp4");
-        asset.width = 640;
-        asset.height = 360;
-        asset.duration = 2;
-        TimelineClip& clip = p.clips.mutableAt(0);
-        clip.name = Text("움직이는 사각형");
-        clip.duration = 2;
-        LayerMask follow;
-        follow.name = Text("사각형 따라가기");
-        follow.effect = MaskEffect::adjustments;
-        follow.adjustments.exposure = 0.8;
-        // Mask points count y upwards: the square's centre (240, 170) of 640 × 360 at the start.
-        follow.components = {component(MaskTool::radial, {{0.375, 0.528}, {0.47, 0.70}})};
-        follow.components[0].animation = MaskAnimation{{{0, follow.components[0].points}}, {}, std::nullopt};
-        clip.masks = CowList<LayerMask>{follow};
-        store.project = p;
-        store.reconcileSelection();
-        store.selectedClip = store.project->clips[0].id;
-        store.playheadTime = 0;
-        store.selectVideoMask(follow.id, follow.components[0].id);
-        store.showMaskOverlay = true;
-        store.setMaskEditingEnabled(true);
-        // The run's handle outlives this step, so that its result is stored.
-        static dispatch::Task<VideoMaskTrackResult> run;
-        run = store.trackVideoMask(false);
-    });
-    for (int i = 0; i < 8; ++i) steps.push_back([] {});  // the tracker reads the movie off the main thread
-    steps.push_back([&store] {
-        store.error = std::nullopt;
-        store.editorTransport().seek(1.2, true);
-    });
-    for (int i = 0; i < 4; ++i) steps.push_back([] {});  // the frame at the playhead is decoded off the main thread
-    steps.push_back(shot("mask-panel-clip-tracked.png"));
+    // shows the mask where the square went, the panel the keys and the tracking summary; then the
+    // same under a card, at a frame the card hides, the summary counting the bridged frames.
+    struct Tracked {
+        bool hidden;
+        double seek;
+        const char* picture;
+    };
+    for (const Tracked& t : {Tracked{false, 1.2, "mask-panel-clip-tracked.png"},
+                             Tracked{true, 1.0, "mask-panel-clip-tracked-bridged.png"}})
+        trackSquare(steps, store, shot, writeTrackingMovie(t.hidden), t.seek, t.picture);
     steps.push_back([&store, before] {
         store.maskEditingEnabled = false;
         store.showMaskOverlay = false;

@@ -65,7 +65,11 @@ std::optional<std::string> videoMaskTrackingSummary(const std::optional<MaskComp
     const auto& samples = component->animation->tracking;
     char times[96];
     std::snprintf(times, sizeof times, "%.2f–%.2f", samples.front().time, samples.back().time);
-    return "추적 " + std::to_string(samples.size()) + "프레임 · " + times + "초 (원본)";
+    // The samples the tracker did not find the shape on and placed on the motion around them.
+    const auto bridged = std::ranges::count_if(samples, [](const MaskTrackingSample& s) { return s.bridged.value_or(false); });
+    const std::string counted = std::to_string(samples.size()) + "프레임" +
+                                (bridged > 0 ? " · 보간 " + std::to_string(bridged) + "프레임" : std::string());
+    return "추적 " + counted + " · " + times + "초 (원본)";
 }
 
 void setVideoMaskInverted(StudioStore& store, bool inverted, const std::optional<Uuid>& maskID) {

@@ -47,8 +47,8 @@ void editVideoMaskPolygonPoint(StudioStore& store, int index, bool remove);
 // Whether the selected component can be tracked: the selected clip's media is a video, a
 // component is selected and its shape at the playhead has bounds to follow.
 bool canTrackVideoMask(const StudioStore& store);
-// "추적 <n>프레임 · <first>–<last>초 (원본)" over the component's tracking samples (mask times);
-// none without samples.
+// "추적 <n>프레임 · <first>–<last>초 (원본)" over the component's tracking samples (mask times),
+// with " · 보간 <m>프레임" after the count when m of them were bridged; none without samples.
 std::optional<std::string> videoMaskTrackingSummary(const std::optional<MaskComponent>& component);
 
 // The editing range of mask edits: "현재 프레임" keys the shape at the playhead, "전체 구간"

@@ -349,6 +349,37 @@ TEST(VideoMaskPanelView, TrackingIsOfferedForAMovieShapeAndShowsItsSummary) {
     EXPECT_FALSE(row->isEnabled());
 }
 
+// Samples the tracker bridged over a cover are counted in the summary, as the layer tracking sheet
+// counts them, and the count follows the stored track as it changes.
+TEST(VideoMaskPanelView, TheTrackingSummaryCountsTheBridgedSamples) {
+    VideoMaskPanelHarness h;
+    struct Case {
+        std::vector<bool> bridged;  // per sample, 0.1 s apart from 1.5 s
+        const char* summary;
+    };
+    for (const Case& c : {Case{{false, true, true, false, false}, "추적 5프레임 · 보간 2프레임 · 1.50–1.90초 (원본)"},
+                          Case{{false, true, false}, "추적 3프레임 · 보간 1프레임 · 1.50–1.70초 (원본)"},
+                          Case{{false, false, false}, "추적 3프레임 · 1.50–1.70초 (원본)"}}) {
+        SCOPED_TRACE(c.summary);
+        h.store->applyProjectEdit([&](StudioProject& p) {
+            MaskAnimation a;
+            for (std::size_t i = 0; i < c.bridged.size(); ++i) {
+                MaskTrackingSample s;
+                s.time = 1.5 + 0.1 * double(i);
+                s.center = {0.5 + 0.01 * double(i), 0.5};
+                s.confidence = c.bridged[i] ? 0.2 : 0.9;
+                if (c.bridged[i]) s.bridged = true;
+                a.tracking.push_back(s);
+            }
+            a.trackingOrigin = NormalizedPoint{0.5, 0.5};
+            p.clips.mutableAt(0).masks->mutableAt(0).components[0].animation = a;
+        });
+        h.settle();
+        ASSERT_EQ(h.stored().animation->tracking.size(), c.bridged.size());
+        EXPECT_EQ(h.labelText(QStringLiteral("videoMaskTrackingSummary")).toStdString(), c.summary);
+    }
+}
+
 // The clip's movie as a real 1 s, 64 × 32 file, so that tracking and automatic selections run.
 struct RealMovie {
     testing::TempFolder media;
