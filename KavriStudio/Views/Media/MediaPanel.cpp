@@ -810,6 +810,15 @@ void MediaPanel::raiseFileCheckRevision() {
     restartFileCheckIfNeeded();
 }
 
+bool MediaPanel::clipsDrawnFrom(const Uuid& asset) const {
+    const auto leftOut = [&](const TimelineClip& clip) {
+        return std::ranges::any_of(*store_->offlinePreviewClips,
+                                   [&](const videoengine::OfflineClip& c) { return c.clipID == clip.id; });
+    };
+    return std::ranges::any_of(store_->project->clips,
+                               [&](const TimelineClip& clip) { return clip.assetID == asset && !leftOut(clip); });
+}
+
 std::unordered_set<Uuid> MediaPanel::markedOffline() const {
     std::unordered_set<Uuid> marked = offlineIDs_;
     for (const videoengine::OfflineClip& clip : *store_->offlinePreviewClips) marked.insert(clip.assetID);
@@ -849,9 +858,15 @@ void MediaPanel::restartFileCheckIfNeeded() {
         if (!outcome.hasValue()) return;
         FileCheck& check = outcome.value();
         if (check.offline != offlineIDs_) {
+            // A file that went while the preview draws its clips (moved, replaced by one of another
+            // kind): the preview is prepared again, so that it leaves them out and says why.
+            const bool drawnGone = std::ranges::any_of(check.offline, [&](const Uuid& id) {
+                return !offlineIDs_.contains(id) && clipsDrawnFrom(id);
+            });
             offlineIDs_ = std::move(check.offline);
             if (filter_ == MediaLibraryFilter::offline) rebuildList();
             else refreshRowStates();
+            if (drawnGone) store_->refreshPreview();
         }
         for (const auto& [id, version] : check.readVersions) readVersions_[id] = version;
         if (!check.readAgain.empty()) adoptMediaFilesReadableAgain(*store_, check.readAgain);

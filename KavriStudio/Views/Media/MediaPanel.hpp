@@ -161,6 +161,8 @@ public:
     // The assets the rows mark and the offline filter lists: those the check found unreadable and
     // those whose files the timeline preview could not use for a clip (damaged, too short).
     std::unordered_set<Uuid> markedOffline() const;
+    // Whether the timeline has a clip of the asset that the preview has not left out.
+    bool clipsDrawnFrom(const Uuid& asset) const;
 
     // Photo culling, in the photo workspaces: the button opens the culling window of the project's
     // photos as a sheet over the panel. The culling area supplies that window's view; until one

@@ -26,6 +26,7 @@
 #include "Views/Media/MediaPanel.hpp"
 #include "Views/Media/MediaSidebarView.hpp"
 #include "MediaViewHarness.hpp"
+#include "support/MediaRemux.hpp"
 #include "support/MovieAssetFixture.hpp"
 
 namespace kavri::test {
@@ -319,7 +320,31 @@ TEST(MediaPanel, AFilePutBackIsReadAgainWhenTheWindowBecomesActive) {
     EXPECT_TRUE(panel.rows()[1]->thumbnail()->image().isNull());
     h.store->error = std::nullopt;  // the user closes the alert
 
-    struct Step { const char* why; std::function<void()> act; bool drawn; QString detail; };
+    struct Step {
+        const char* why;
+        std::function<void()> act;
+        bool drawn;
+        QString detail;                      // the row's, when the list gives one
+        std::optional<std::int64_t> shown{};  // the picture the monitor shows at 0.5 s
+    };
+    // Another movie under the same name: frames `first`… over `frames`, at its own size.
+    const auto replaceWith = [&](int width, int height, std::int64_t frames, std::int64_t first) {
+        std::filesystem::remove(moved.path);
+        av::MovieWriterSettings settings;
+        settings.width = width;
+        settings.height = height;
+        av::MovieSource source;
+        source.frameCount = frames;
+        source.frameAt = [=](std::int64_t i) { return testing::indexFrame(first + i, width, height); };
+        av::writeMovie(moved.path, settings, source);
+    };
+    const auto shownAt = [&](double t) -> std::int64_t {
+        bool done = false;
+        player->seek(av::MediaTime::fromSeconds(t), av::MediaTime::zero(), av::MediaTime::zero(), [&](bool) { done = true; });
+        while (!done && h.queue->waitForWork()) h.queue->runUntilIdle();
+        const auto frame = player->newestPresentedFrame();
+        return frame ? testing::readIndex(frame->buffer) : -1;
+    };
     const Step steps[] = {
         {"put back", [&] { std::filesystem::rename(away, moved.path); }, true, QStringLiteral("3.0초")},
         {"replaced by a shorter file than its clip",
@@ -333,7 +358,17 @@ TEST(MediaPanel, AFilePutBackIsReadAgainWhenTheWindowBecomesActive) {
              std::filesystem::remove(moved.path);
              testing::writeMovieAsset(media, "moved.mp4", 32, 16, 90, false);
          },
-         true, QStringLiteral("3.0초")},
+         true, QStringLiteral("3.0초"), 15},
+        {"replaced by a longer movie of other pictures", [&] { replaceWith(32, 16, 120, 500); }, true,
+         QStringLiteral("4.0초"), 515},
+        {"replaced by a sound file",
+         [&] {
+             std::filesystem::remove(moved.path);
+             testing::writeToneFile(moved.path, testing::ToneFileOptions{});
+         },
+         false, QString()},
+        {"replaced by a smaller movie that covers its clip", [&] { replaceWith(16, 8, 60, 300); }, true,
+         QStringLiteral("2.0초"), 315},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.why);
@@ -343,8 +378,11 @@ TEST(MediaPanel, AFilePutBackIsReadAgainWhenTheWindowBecomesActive) {
         EXPECT_EQ(row.isOffline(), !step.drawn);
         EXPECT_EQ(drawnLayers(), step.drawn ? 2u : 1u) << "the monitor draws the clip";
         EXPECT_EQ(h.store->offlinePreviewClips->empty(), step.drawn);
-        EXPECT_FALSE(row.thumbnail()->image().isNull()) << "the cell asked for the picture again";
-        EXPECT_EQ(row.detailLabel()->text(), step.detail);
+        if (!step.detail.isEmpty()) {
+            EXPECT_FALSE(row.thumbnail()->image().isNull()) << "the cell asked for the picture again";
+            EXPECT_EQ(row.detailLabel()->text(), step.detail);
+        }
+        if (step.shown) EXPECT_EQ(shownAt(0.5), *step.shown) << "the monitor shows another picture";
         EXPECT_EQ(h.store->error->has_value(), !step.drawn) << "a file that cannot serve its clip is said once";
         h.store->error = std::nullopt;
     }
