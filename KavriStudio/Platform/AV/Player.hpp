@@ -88,12 +88,13 @@ public:
 private:
     struct Run;
     // A composition request in flight: the time its frame is shown, the time of the frame after
-    // it, what it shows and where the clock stood when it was asked for.
+    // it, what it shows and where the clock stood when it was asked for and when it was composed.
     struct PendingFrame {
         MediaTime time;
         MediaTime next;
         const VideoCompositionInstruction* instruction = nullptr;
         double requestedAt = 0;
+        std::shared_ptr<std::atomic<double>> composedAt;  // where the clock stood when it was composed
         std::shared_ptr<VideoCompositionRequest> request;
     };
     struct Observer {

@@ -218,15 +218,17 @@ std::optional<Player::PendingFrame> Player::requestFrame(const std::shared_ptr<R
     }
     const std::weak_ptr<Run> weakRun = run;
     const double requestedAt = position(*run);
+    auto composedAt = std::make_shared<std::atomic<double>>(requestedAt);
     auto request = std::make_shared<VideoCompositionRequest>(
-        instruction, std::move(sources), renderTime, run->context, [weakRun](const VideoCompositionRequest&) {
+        instruction, std::move(sources), renderTime, run->context, [this, weakRun, composedAt](const VideoCompositionRequest&) {
             if (std::shared_ptr<Run> r = weakRun.lock()) {
+                composedAt->store(position(*r));
                 std::lock_guard lock(r->mutex);
                 r->changed.notify_all();
             }
         });
     run->compositor->startVideoCompositionRequest(request);
-    return PendingFrame{renderTime, next, instruction.get(), requestedAt, std::move(request)};
+    return PendingFrame{renderTime, next, instruction.get(), requestedAt, std::move(composedAt), std::move(request)};
 }
 
 // Waits for the request, then for its time on the clock, and shows it. A frame that shows another
@@ -234,7 +236,6 @@ std::optional<Player::PendingFrame> Player::requestFrame(const std::shared_ptr<R
 // clock stands there until it is ready, so the picture before the cut is never shown after it.
 bool Player::presentWhenDue(const std::shared_ptr<Run>& run, const PendingFrame& frame, std::stop_token stop) {
     const auto composed = [&] { return frame.request->outcome() != VideoCompositionRequest::Outcome::pending; };
-    const bool readyInTime = composed();
     const bool newPicture = run->playing && run->clockStarted && frame.instruction != run->shownInstruction;
     if (newPicture) {
         if (!waitForFrameOrHoldClock(run, frame, stop)) return false;
@@ -246,8 +247,10 @@ bool Player::presentWhenDue(const std::shared_ptr<Run>& run, const PendingFrame&
     switch (frame.request->outcome()) {
         case VideoCompositionRequest::Outcome::frame:
             if (run->playing) {
-                // A frame that was not ready when it was looked for tells how long frames take now.
-                run->lead = readyInTime ? run->lead / 2 : std::clamp(position(*run) - frame.requestedAt, 0.0, kLongestLead);
+                // A frame composed after its time tells how long frames take now.
+                const double doneAt = frame.composedAt->load();
+                run->lead = doneAt <= frame.time.seconds() ? run->lead / 2
+                                                          : std::clamp(doneAt - frame.requestedAt, 0.0, kLongestLead);
                 startClock(run);
                 if (!waitForPosition(run, frame.time.seconds(), stop)) return false;
             }
