@@ -254,6 +254,8 @@ public:
     virtual void cancel() {}
     // Whether the player lacks an item or shows a layout other than the project's.
     virtual bool needsNewLayout(const StudioProject&) { return true; }
+    // Whether the shown preview stopped on a failure (a frame it could not compose). Default: no.
+    virtual bool showsFailedPreview() const { return false; }
     // Empties the player: no item, no loaded layout or tracks.
     virtual void clearPlayer() {}
     // Ends the paused-frame cover and its redraw.

@@ -36,7 +36,10 @@ void adoptMediaFilesReadableAgain(StudioStore& store, const std::vector<MediaAss
     const bool leftOut = std::ranges::any_of(*store.offlinePreviewClips, [&](const videoengine::OfflineClip& clip) {
         return std::ranges::any_of(readings, [&](const MediaAsset& reading) { return reading.id == clip.assetID; });
     });
-    if (changed || leftOut) store.refreshPreview();
+    // A preview that stopped on a frame it could not compose may have stopped on one of these files.
+    const auto& preview = store.services().videoPreviewScheduler;
+    const bool failed = preview && preview->showsFailedPreview();
+    if (changed || leftOut || failed) store.refreshPreview();
     std::vector<Uuid> readAgain;
     for (const MediaAsset& reading : readings) readAgain.push_back(reading.id);
     store.forgetOfflineMediaReadAgain(readAgain);

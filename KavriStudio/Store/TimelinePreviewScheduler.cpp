@@ -101,7 +101,8 @@ struct TimelinePreviewScheduler::State {
         const auto item = player->currentItem();
         const std::optional<VideoPreviewContext> previousContext = std::exchange(shownContext, laidOut.request.context);
         shownRevision = laidOut.request.revision;
-        if (item && shownLayout == laidOut.layout &&
+        // An item that failed stays failed: a new preparation shows a new one.
+        if (item && item->status() != av::PlayerItemStatus::failed && shownLayout == laidOut.layout &&
             item->composition()->trackIDs() == prepared.composition->trackIDs()) {
             av::AudioMix metered = videoengine::TimelineAudioMeterSource::installMix(
                 *item, prepared.audioMix, std::move(prepared.meterTracks), prepared.audioCacheLeases);
@@ -256,6 +257,11 @@ void TimelinePreviewScheduler::cancel() { state_->scheduler->invalidate(); }
 
 bool TimelinePreviewScheduler::needsNewLayout(const StudioProject& project) {
     return !state_->player->currentItem() || state_->shownLayout != videoengine::VideoPreviewLayout::make(project);
+}
+
+bool TimelinePreviewScheduler::showsFailedPreview() const {
+    const auto item = state_->player->currentItem();
+    return item && item->status() == av::PlayerItemStatus::failed;
 }
 
 void TimelinePreviewScheduler::clearPlayer() {

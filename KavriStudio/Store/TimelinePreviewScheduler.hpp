@@ -63,6 +63,7 @@ public:
     void submit(VideoPreviewRequest request) override;
     void cancel() override;
     bool needsNewLayout(const StudioProject& project) override;
+    bool showsFailedPreview() const override;
     void clearPlayer() override;
 
 private:

@@ -377,5 +377,24 @@ TEST(StudioStoreOfflineMedia, EveryStillShowsItsOwnPictureWhenAFileGoesAwayAndCo
     EXPECT_NEAR(replaced[2], 0, 8) << "the old picture is still drawn";
 }
 
+// A still's file that goes between two preparations fails the frames drawn meanwhile; once the file
+// is back and read again, every still shows its own picture, without reopening the project.
+TEST(StudioStoreOfflineMedia, StillsShowTheirOwnPicturesAgainAfterAFileWentAwayBetweenPreparations) {
+    test::ScopedMainQueue queue;
+    FourStills e;
+    e.store->refreshPreview();
+    e.preview(*queue);
+    e.expectEachStillShowsItsOwnColour(*queue, std::nullopt);
+
+    const std::string away = e.folder.file("away.png");
+    fs::rename(e.stills[1].path, away);
+    e.shownAt(*queue, 1);  // drawn before any preparation has seen the file go
+    e.shownAt(*queue, 2);
+    fs::rename(away, e.stills[1].path);
+    adoptMediaFilesReadableAgain(*e.store, {e.stills[1]});
+    e.preview(*queue);
+    e.expectEachStillShowsItsOwnColour(*queue, std::nullopt);
+}
+
 }  // namespace
 }  // namespace kavri

@@ -382,7 +382,9 @@ TEST(MediaPanel, AFilePutBackIsReadAgainWhenTheWindowBecomesActive) {
             EXPECT_FALSE(row.thumbnail()->image().isNull()) << "the cell asked for the picture again";
             EXPECT_EQ(row.detailLabel()->text(), step.detail);
         }
-        if (step.shown) EXPECT_EQ(shownAt(0.5), *step.shown) << "the monitor shows another picture";
+        if (step.shown) {
+            EXPECT_EQ(shownAt(0.5), *step.shown) << "the monitor shows another picture";
+        }
         EXPECT_EQ(h.store->error->has_value(), !step.drawn) << "a file that cannot serve its clip is said once";
         h.store->error = std::nullopt;
     }
