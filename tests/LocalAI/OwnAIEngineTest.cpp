@@ -87,6 +87,8 @@ TEST(OwnAIEngine, RefusesAMalformedModelFileByNameWithoutHandingItToAnotherReade
         g.initializers = {{"w", std::move(dims), std::move(values)}};
         return encodeOnnxModel(g);
     };
+    OnnxGraph unmadeInput = channelMixGraph();
+    unmadeInput.nodes[0].inputs[1] = "weights";
     struct Case {
         const char* why;
         std::string bytes;
@@ -96,6 +98,7 @@ TEST(OwnAIEngine, RefusesAMalformedModelFileByNameWithoutHandingItToAnotherReade
         {"weights of fewer values than their shape holds", mixWithWeights({1, 3, 1, 1}, {0.25f})},
         {"weights whose shape would hold gigabytes", mixWithWeights({1, 3, 1 << 15, 1 << 15}, {0.25f, 0.5f, 0.125f})},
         {"weights of a negative size", mixWithWeights({1, 3, -1, 1}, {0.25f, 0.5f, 0.125f})},
+        {"a node's input that nothing makes", encodeOnnxModel(unmadeInput)},
         {"a text file", "not a model at all"},
     };
     for (const Case& c : cases) {

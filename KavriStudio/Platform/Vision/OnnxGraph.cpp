@@ -1,6 +1,7 @@
 #include "Platform/Vision/OnnxGraph.hpp"
 
 #include <cstring>
+#include <set>
 #include <string_view>
 
 namespace kavri::vision::detail {
@@ -256,6 +257,21 @@ OnnxValueShape readValueInfo(Message m) {
     return v;
 }
 
+// A graph's nodes come in an order in which each one's inputs are already there: graph inputs,
+// constants or outputs of nodes before it (an empty name is an input left out).
+void requireEveryValueDefined(const OnnxGraphRecord& g) {
+    std::set<std::string_view> defined;
+    for (const OnnxValueShape& v : g.inputs) defined.insert(v.name);
+    for (const auto& [name, c] : g.constants) defined.insert(name);
+    for (const OnnxNodeRecord& n : g.nodes) {
+        for (const std::string& i : n.inputs)
+            if (!i.empty() && !defined.contains(i)) throw OnnxGraphMalformed("a node's input that nothing before it makes: " + i);
+        defined.insert(n.outputs.begin(), n.outputs.end());
+    }
+    for (const OnnxValueShape& o : g.outputs)
+        if (!defined.contains(o.name)) throw OnnxGraphMalformed("an output that nothing makes: " + o.name);
+}
+
 }  // namespace
 
 const OnnxAttributeValue* OnnxNodeRecord::attribute(const std::string& name) const {
@@ -310,6 +326,7 @@ OnnxGraphRecord OnnxGraphRecord::parse(const std::uint8_t* bytes, std::size_t si
             if (!g.constants.contains(v.name)) g.inputs.push_back(std::move(v));
     }
     if (!haveGraph) throw OnnxGraphMalformed("no graph");
+    requireEveryValueDefined(g);
     if (g.nodes.empty() || g.inputs.empty() || g.outputs.empty()) throw OnnxGraphError("a graph without nodes, inputs or outputs");
     return g;
 }
