@@ -259,12 +259,14 @@ TEST(SystemSoundPlayback, TheMixReachesTheDeviceUnchangedAndThePlayedCountKeepsI
     EXPECT_GT(played, 9 * SoundOutput::kSampleRate / 2);
 }
 
-// This process's resident memory in bytes.
-std::int64_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
+// The memory the system holds for this process, in bytes: resident or swapped out (a page swapped
+// out on a busy machine is still held; a page handed back is neither).
+std::int64_t heldMemoryBytes() {
+    std::ifstream status("/proc/self/status");
+    std::int64_t kilobytes = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:") || line.starts_with("VmSwap:")) kilobytes += std::stoll(line.substr(line.find(':') + 1));
+    return kilobytes * 1024;
 }
 
 // A return of the heaps' free memory holds each heap while it runs, and the device's thread
@@ -290,13 +292,13 @@ TEST(SystemSoundPlayback, NoFreedHeapMemoryIsHandedBackWhileTheDevicePlays) {
         std::memset(blocks.back(), 1, kBlock);
     }
     for (std::size_t i = 0; i < kBlocks; i += 2) std::free(std::exchange(blocks[i], nullptr));
-    const std::int64_t freedButKept = residentBytes();
+    const std::int64_t freedButKept = heldMemoryBytes();
     returnFreedHeapMemorySoon();
     waitUntilFreedHeapMemoryReturned();
-    EXPECT_GT(residentBytes(), freedButKept - (16 << 20)) << "memory was handed back while the device played";
+    EXPECT_GT(heldMemoryBytes(), freedButKept - (16 << 20)) << "memory was handed back while the device played";
     output->stop();
     waitUntilFreedHeapMemoryReturned();
-    EXPECT_LT(residentBytes(), freedButKept - (48 << 20)) << "the return asked for while it played runs once it stops";
+    EXPECT_LT(heldMemoryBytes(), freedButKept - (48 << 20)) << "the return asked for while it played runs once it stops";
     for (char* block : blocks) std::free(block);
 }
 
