@@ -121,6 +121,14 @@ PrivateSoundServer& soundServer() {
     return server;
 }
 
+// The Qt application the device output needs, as the application's main() makes one.
+struct QtApplication {
+    int argc = 1;
+    char name[6] = "tests";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication application{argc, argv};
+};
+
 // Records the sink's monitor as float stereo samples, counting them as they arrive.
 class SinkRecorder {
 public:
@@ -200,10 +208,7 @@ TEST(SystemSoundPlayback, TheMixReachesTheDeviceUnchangedAndThePlayedCountKeepsI
     ASSERT_TRUE(recorder.running());
     ASSERT_TRUE(recorder.waitForFrames(1)) << "the recorder is listening before anything plays";
 
-    int argc = 1;
-    char name[] = "tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    QtApplication application;
     std::shared_ptr<SoundOutput> output = makeSystemSoundOutput();
     ASSERT_TRUE(output->isRealTime()) << "the server's sink is the default device";
 
@@ -276,10 +281,7 @@ std::int64_t heldMemoryBytes() {
 TEST(SystemSoundPlayback, NoFreedHeapMemoryIsHandedBackWhileTheDevicePlays) {
     PrivateSoundServer& server = soundServer();
     ASSERT_TRUE(server.running()) << "the private sound server did not start";
-    int argc = 1;
-    char name[] = "tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    QtApplication application;
     std::shared_ptr<SoundOutput> output = makeSystemSoundOutput();
     ASSERT_TRUE(output->isRealTime()) << "the server's sink is the default device";
     output->start([](float* interleaved, std::int64_t frames) { std::fill(interleaved, interleaved + 2 * frames, 0.0f); });
