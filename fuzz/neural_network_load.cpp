@@ -8,6 +8,11 @@
 #include "Platform/Vision/NeuralNetwork.hpp"
 #include "support/ScratchFiles.hpp"
 
+// OpenCV's importer asks for what a well-formed graph's shapes say; a size no allocator can give
+// (a reshape to 2^60 values) fails there as it does outside the sanitizer, as a refusal, while an
+// ask the machine could give still stops the run (libFuzzer's -malloc_limit_mb).
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kavri::vision;
     const std::string& file = kavri::fuzzing::memoryFileWith(data, size);

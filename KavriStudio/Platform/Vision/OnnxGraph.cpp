@@ -130,10 +130,19 @@ std::size_t rawWidthOf(std::int64_t type) {
     }
 }
 
-std::pair<std::string, OnnxConstant> readTensor(Message m) {
-    constexpr int kFloat = 1, kInt64 = 7, kInt32 = 6;
+// A constant as read: `beyond` says why this reader cannot take it (its values are then not read).
+struct TensorRead {
     std::string name;
-    OnnxConstant c;
+    OnnxConstant constant;
+    std::string beyond;
+};
+
+TensorRead readTensor(Message m) {
+    constexpr int kFloat = 1, kInt64 = 7, kInt32 = 6;
+    TensorRead read;
+    std::string& name = read.name;
+    OnnxConstant& c = read.constant;
+    bool outside = false;
     std::int64_t type = 0;
     const std::uint8_t* raw = nullptr;
     std::size_t rawSize = 0;
@@ -153,21 +162,26 @@ std::pair<std::string, OnnxConstant> readTensor(Message m) {
             rawSize = f.size;
             hasRaw = true;
             break;
-        case 14: throw OnnxGraphError("constant stored outside the file");
+        case 14: outside = true; break;
         default: break;
         }
     }
     // Values that do not fill the constant's shape make the file contradict itself, whatever the
     // element type; only then is a type or size beyond this reader a reason of its own.
     const std::uint64_t n = elementsOf(c.dims);
+    if (outside) {
+        read.beyond = "constant stored outside the file";
+        return read;
+    }
     const std::size_t width = rawWidthOf(type);
     if (hasRaw && width != 0 && (rawSize % width != 0 || rawSize / width != n))
         throw OnnxGraphMalformed("constant whose bytes do not fill its shape");
     if (!hasRaw && type == kFloat && c.floats.size() != n) throw OnnxGraphMalformed("float constant of the wrong size");
     if (!hasRaw && (type == kInt64 || type == kInt32) && integers.size() != n)
         throw OnnxGraphMalformed("integer constant of the wrong size");
-    if (type != kFloat && type != kInt64 && type != kInt32) throw OnnxGraphError("constant of an unsupported element type");
-    if (n > OnnxGraphRecord::kMostConstantValues) throw OnnxGraphError("constant too large");
+    if (type != kFloat && type != kInt64 && type != kInt32) read.beyond = "constant of an unsupported element type";
+    else if (n > OnnxGraphRecord::kMostConstantValues) read.beyond = "constant too large";
+    if (!read.beyond.empty()) return read;
     if (type == kFloat) {
         if (hasRaw) {
             c.floats.resize(n);
@@ -185,7 +199,7 @@ std::pair<std::string, OnnxConstant> readTensor(Message m) {
             c.ints = std::move(integers);
         }
     }
-    return {std::move(name), std::move(c)};
+    return read;
 }
 
 OnnxAttributeValue readAttribute(Message m) {
@@ -205,9 +219,8 @@ OnnxAttributeValue readAttribute(Message m) {
     return a;
 }
 
-OnnxNodeRecord readNode(Message m) {
+OnnxNodeRecord readNode(Message m, std::string& domain) {
     OnnxNodeRecord node;
-    std::string domain;
     Message::Field f;
     while (m.next(f)) {
         switch (f.number) {
@@ -219,7 +232,6 @@ OnnxNodeRecord readNode(Message m) {
         default: break;
         }
     }
-    if (!domain.empty() && domain != "ai.onnx") throw OnnxGraphError("operator of another domain: " + domain);
     return node;
 }
 
@@ -257,12 +269,9 @@ OnnxValueShape readValueInfo(Message m) {
     return v;
 }
 
-// A graph's nodes come in an order in which each one's inputs are already there: graph inputs,
-// constants or outputs of nodes before it (an empty name is an input left out).
-void requireEveryValueDefined(const OnnxGraphRecord& g) {
-    std::set<std::string_view> defined;
-    for (const OnnxValueShape& v : g.inputs) defined.insert(v.name);
-    for (const auto& [name, c] : g.constants) defined.insert(name);
+// A graph's nodes come in an order in which each one's inputs are already there: `given` (the
+// graph's inputs and constants) or outputs of nodes before it (an empty name is an input left out).
+void requireEveryValueDefined(const OnnxGraphRecord& g, std::set<std::string> defined) {
     for (const OnnxNodeRecord& n : g.nodes) {
         for (const std::string& i : n.inputs)
             if (!i.empty() && !defined.contains(i)) throw OnnxGraphMalformed("a node's input that nothing before it makes: " + i);
@@ -305,9 +314,12 @@ OnnxGraphRecord OnnxGraphRecord::parse(const std::uint8_t* bytes, std::size_t si
     Message model(bytes, size);
     Message::Field f;
     bool haveGraph = false;
+    // The whole file is read, and checked, before a part beyond this reader (`beyond`) refuses it.
+    std::string beyond;
+    std::set<std::string> given;
     while (model.next(f)) {
         if (f.number != 7 || f.wire != 2) continue;
-        if (haveGraph) throw OnnxGraphError("more than one graph");
+        if (haveGraph) throw OnnxGraphMalformed("more than one graph");
         haveGraph = true;
         Message graph = f.message();
         Message::Field gf;
@@ -315,9 +327,23 @@ OnnxGraphRecord OnnxGraphRecord::parse(const std::uint8_t* bytes, std::size_t si
         while (graph.next(gf)) {
             if (gf.wire != 2) continue;
             switch (gf.number) {
-            case 1: g.nodes.push_back(readNode(gf.message())); break;
-            case 5: g.constants.insert(readTensor(gf.message())); break;
-            case 11: inputs.push_back(readValueInfo(gf.message())); break;
+            case 1: {
+                std::string domain;
+                g.nodes.push_back(readNode(gf.message(), domain));
+                if (!domain.empty() && domain != "ai.onnx" && beyond.empty()) beyond = "operator of another domain: " + domain;
+                break;
+            }
+            case 5: {
+                TensorRead t = readTensor(gf.message());
+                given.insert(t.name);
+                if (t.beyond.empty()) g.constants.insert({std::move(t.name), std::move(t.constant)});
+                else if (beyond.empty()) beyond = std::move(t.beyond);
+                break;
+            }
+            case 11:
+                inputs.push_back(readValueInfo(gf.message()));
+                given.insert(inputs.back().name);
+                break;
             case 12: g.outputs.push_back(readValueInfo(gf.message())); break;
             default: break;
             }
@@ -326,7 +352,8 @@ OnnxGraphRecord OnnxGraphRecord::parse(const std::uint8_t* bytes, std::size_t si
             if (!g.constants.contains(v.name)) g.inputs.push_back(std::move(v));
     }
     if (!haveGraph) throw OnnxGraphMalformed("no graph");
-    requireEveryValueDefined(g);
+    requireEveryValueDefined(g, std::move(given));
+    if (!beyond.empty()) throw OnnxGraphError(beyond);
     if (g.nodes.empty() || g.inputs.empty() || g.outputs.empty()) throw OnnxGraphError("a graph without nodes, inputs or outputs");
     return g;
 }

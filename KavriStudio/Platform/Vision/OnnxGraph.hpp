@@ -18,8 +18,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The file is no model at all: it breaks the protobuf wire format, has no graph, or contradicts
-// itself (a constant whose values do not fill its shape). No other reader is given such a file.
+// The file is no model at all: it breaks the protobuf wire format, has no graph or more than one,
+// or contradicts itself (a constant whose values do not fill its shape, a node's input that
+// nothing before it makes). No other reader is given such a file.
 class OnnxGraphMalformed : public OnnxGraphError {
 public:
     using OnnxGraphError::OnnxGraphError;
@@ -67,7 +68,8 @@ struct OnnxGraphRecord {
     std::vector<OnnxValueShape> outputs;
 
     // OnnxGraphMalformed when the bytes are no model, OnnxGraphError when they are one beyond what
-    // this reader takes. A constant holds at most kMostConstantValues values.
+    // this reader takes (checked after the whole file has been read). A constant holds at most
+    // kMostConstantValues values.
     static OnnxGraphRecord parse(const std::uint8_t* bytes, std::size_t size);
     static constexpr std::size_t kMostConstantValues = std::size_t(1) << 26;
 };
