@@ -16,8 +16,9 @@ namespace {
 
 constexpr const char* kManifestResource = "OwnAI/manifest.json";
 
-[[noreturn]] void rethrowAsOwnAIError(const vision::ModelError& e) {
-    logError("OwnAIEngine", e.detail());
+// The log names the model the failure is of; the user reads the Korean sentence only.
+[[noreturn]] void rethrowAsOwnAIError(const std::string& name, const vision::ModelError& e) {
+    logError("OwnAIEngine", name + ": " + e.detail());
     throw OwnAIError(e.kind() == vision::ModelError::Kind::missing ? OwnAIError::Case::missingModels
                                                                    : OwnAIError::Case::invalidModel);
 }
@@ -38,7 +39,7 @@ std::shared_ptr<vision::NeuralNetwork> OwnAIEngine::model(const std::string& nam
             models_[name] = net;
             return net;
         } catch (const vision::ModelError& e) {
-            rethrowAsOwnAIError(e);
+            rethrowAsOwnAIError(name, e);
         }
     });
 }
@@ -58,7 +59,7 @@ std::map<std::string, vision::Tensor> OwnAIEngine::predict(const std::string& na
     try {
         return net->run(inputs, outputs);
     } catch (const vision::ModelError& e) {
-        rethrowAsOwnAIError(e);
+        rethrowAsOwnAIError(name, e);
     }
 }
 

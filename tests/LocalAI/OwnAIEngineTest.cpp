@@ -9,6 +9,7 @@
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
+#include "Platform/Foundation/Sha256.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "support/OnnxModelBuilder.hpp"
 #include "support/PortraitFixture.hpp"
@@ -76,6 +77,48 @@ TEST(OwnAIEngine, ReportsTheErrorsOfItsModelsInKorean) {
     EXPECT_EQ(makeOwnMultiArray(std::vector<float>(36864, 1.0f), {1, 9, 64, 64}).shape, (std::vector<int>{1, 9, 64, 64}));
     EXPECT_EQ(OwnAIError(OwnAIError::Case::missingModels).message(), "카브리 AI 모델을 찾을 수 없습니다.");
     EXPECT_EQ(OwnAIError(OwnAIError::Case::invalidModel).message(), "카브리 AI 모델 형식을 읽을 수 없습니다.");
+}
+
+TEST(OwnAIEngine, RefusesAMalformedModelFileByNameWithoutHandingItToAnotherReader) {
+    // Each file is the one its manifest names (the digest holds): only its contents are wrong.
+    const std::string whole = encodeOnnxModel(channelMixGraph());
+    auto mixWithWeights = [](std::vector<std::int64_t> dims, std::vector<float> values) {
+        OnnxGraph g = channelMixGraph();
+        g.initializers = {{"w", std::move(dims), std::move(values)}};
+        return encodeOnnxModel(g);
+    };
+    OnnxGraph unmadeInput = channelMixGraph();
+    unmadeInput.nodes[0].inputs[1] = "weights";
+    struct Case {
+        const char* why;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a file cut short", whole.substr(0, whole.size() / 2)},
+        {"weights of fewer values than their shape holds", mixWithWeights({1, 3, 1, 1}, {0.25f})},
+        {"weights whose shape would hold gigabytes", mixWithWeights({1, 3, 1 << 15, 1 << 15}, {0.25f, 0.5f, 0.125f})},
+        {"weights of a negative size", mixWithWeights({1, 3, -1, 1}, {0.25f, 0.5f, 0.125f})},
+        {"a node's input that nothing makes", encodeOnnxModel(unmadeInput)},
+        {"a text file", "not a model at all"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TemporaryFolder folder;
+        folder.write("mix.onnx", c.bytes);
+        const std::string digest = sha256Hex(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+        folder.write("manifest.json", R"({"version": 1, "models": [{"name": "SelfieSegmentation", "file": "mix.onnx", "sha256": ")" +
+                                          digest + R"("}]})");
+        OwnAIEngine engine(folder.path());
+        ::testing::internal::CaptureStderr();
+        const OwnAIError::Case failure = failureOf([&] { engine.model(OwnAIEngine::kSegmentationModel); });
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(failure, OwnAIError::Case::invalidModel);
+        EXPECT_NE(log.find("SelfieSegmentation: "), std::string::npos) << "the log names the model: " << log;
+        EXPECT_NE(log.find("malformed"), std::string::npos) << "refused as malformed, not by another reader: " << log;
+        EXPECT_THROW(vision::NeuralNetwork::load(folder.path() / "mix.onnx", digest, vision::NeuralNetwork::Engine::general),
+                     vision::ModelError)
+            << "the engine that reads any graph is not given it either";
+    }
 }
 
 TEST(OwnAIEngine, CountsAModelInstalledOnlyWhenItsFileHasTheManifestsDigest) {

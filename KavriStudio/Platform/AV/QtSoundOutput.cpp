@@ -13,6 +13,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
+
+#include "Platform/Foundation/HeapReuse.hpp"
 
 namespace kavri::av {
 namespace {
@@ -69,6 +72,7 @@ public:
             &context_,
             [this, pull = std::move(pull)]() mutable {
                 stopOnThread();
+                heapReturnsPaused_.emplace();
                 sink_ = std::make_unique<QAudioSink>(device_, playbackFormat());
                 sink_->setBufferSize(kSampleRate / 10 * kChannelCount * static_cast<int>(sizeof(float)));
                 pullDevice_ = std::make_unique<PullDevice>(std::move(pull));
@@ -110,6 +114,7 @@ private:
             sink_.reset();
         }
         pullDevice_.reset();
+        heapReturnsPaused_.reset();
     }
 
     QAudioDevice device_;
@@ -118,6 +123,7 @@ private:
     std::unique_ptr<QAudioSink> sink_;
     std::unique_ptr<PullDevice> pullDevice_;
     std::unique_ptr<QTimer> timer_;
+    std::optional<HeapReturnPause> heapReturnsPaused_;  // while the device plays
     std::atomic<std::int64_t> played_{0};
 };
 

@@ -22,7 +22,8 @@ struct Returning {
     std::mutex lock;
     std::condition_variable done;
     bool running = false;
-    bool again = false;  // asked for while running: once more after it
+    bool again = false;  // asked for while running or paused: once more after it
+    int pauses = 0;      // HeapReturnPause objects alive
 };
 
 // Never destroyed: the thread returning memory may still run while the program ends.
@@ -31,16 +32,10 @@ Returning& returning() {
     return *state;
 }
 
-}  // namespace
-
-void returnFreedHeapMemorySoon() {
-    Returning& r = returning();
-    std::lock_guard hold(r.lock);
-    if (r.running) {
-        r.again = true;
-        return;
-    }
+// Called with r.lock held, neither running nor paused.
+void startReturning(Returning& r) {
     r.running = true;
+    r.again = false;
     std::thread([&r] {
         std::unique_lock hold(r.lock);
         do {
@@ -48,10 +43,35 @@ void returnFreedHeapMemorySoon() {
             hold.unlock();
             malloc_trim(0);
             hold.lock();
-        } while (r.again);
+        } while (r.again && r.pauses == 0);
         r.running = false;
         r.done.notify_all();
     }).detach();
+}
+
+}  // namespace
+
+void returnFreedHeapMemorySoon() {
+    Returning& r = returning();
+    std::lock_guard hold(r.lock);
+    if (r.running || r.pauses > 0) {
+        r.again = true;
+        return;
+    }
+    startReturning(r);
+}
+
+HeapReturnPause::HeapReturnPause() {
+    Returning& r = returning();
+    std::unique_lock hold(r.lock);
+    ++r.pauses;
+    r.done.wait(hold, [&r] { return !r.running; });
+}
+
+HeapReturnPause::~HeapReturnPause() {
+    Returning& r = returning();
+    std::lock_guard hold(r.lock);
+    if (--r.pauses == 0 && r.again && !r.running) startReturning(r);
 }
 
 void waitUntilFreedHeapMemoryReturned() {

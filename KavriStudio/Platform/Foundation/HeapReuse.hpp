@@ -20,6 +20,18 @@ void returnFreedHeapMemorySoon();
 // Waits until no such return runs any more.
 void waitUntilFreedHeapMemoryReturned();
 
+// No return runs while one of these lives: a sound device's thread allocates as it feeds the
+// device, and a return holds the heaps it shares meanwhile (on a busy machine its thread may be
+// preempted holding one), long enough for the device to run dry. Made when a device starts to
+// play, after any return under way has ended; a return asked for meanwhile runs once the last goes.
+class HeapReturnPause {
+public:
+    HeapReturnPause();
+    ~HeapReturnPause();
+    HeapReturnPause(const HeapReturnPause&) = delete;
+    HeapReturnPause& operator=(const HeapReturnPause&) = delete;
+};
+
 inline constexpr long kLargestHeapBlock = 64L << 20;
 inline constexpr long kKeptFreeBytes = 128L << 20;
 inline constexpr long kHeapGrowthPadding = 16L << 20;

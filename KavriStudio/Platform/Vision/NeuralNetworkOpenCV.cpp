@@ -25,6 +25,9 @@ cv::dnn::Net readOpenCvNet(const std::vector<char>& bytes, const std::string& wh
         return net;
     } catch (const cv::Exception& e) {
         throw ModelError(ModelError::Kind::invalid, where + ": " + e.what());
+    } catch (const std::exception& e) {
+        // The importer's own containers refuse sizes a file states (std::length_error, std::bad_alloc).
+        throw ModelError(ModelError::Kind::invalid, where + ": " + e.what());
     }
 }
 
@@ -87,8 +90,17 @@ private:
 }  // namespace
 
 std::unique_ptr<NetworkRun> readNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where, bool general) {
-    if (!general)
-        if (std::unique_ptr<NetworkRun> fast = readXnnpackNetwork(bytes, size, where)) return fast;
+    // A graph beyond what our reader takes may still be one OpenCV reads; a malformed file is
+    // given to neither engine (OpenCV's importer trusts the sizes a file states).
+    std::shared_ptr<const OnnxGraphRecord> graph;
+    try {
+        graph = std::make_shared<const OnnxGraphRecord>(OnnxGraphRecord::parse(bytes, size));
+    } catch (const OnnxGraphMalformed& e) {
+        throw ModelError(ModelError::Kind::invalid, where + ": malformed model file: " + e.what());
+    } catch (const OnnxGraphError&) {
+    }
+    if (graph && !general)
+        if (std::unique_ptr<NetworkRun> fast = readXnnpackNetwork(std::move(graph), bytes, size, where)) return fast;
     return readOpenCvNetwork(bytes, size, where);
 }
 

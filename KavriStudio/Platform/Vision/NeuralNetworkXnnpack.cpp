@@ -915,16 +915,14 @@ bool kernelLoopsRunOnTheScheduler() {
 
 }  // namespace
 
-std::unique_ptr<NetworkRun> readXnnpackNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where) {
+std::unique_ptr<NetworkRun> readXnnpackNetwork(std::shared_ptr<const OnnxGraphRecord> graph, const std::uint8_t* bytes,
+                                               std::size_t size, const std::string& where) {
     static const bool ready = xnn_initialize(nullptr) == xnn_status_success && kernelLoopsRunOnTheScheduler();
     if (!ready) return nullptr;
     try {
-        auto graph = std::make_shared<const OnnxGraphRecord>(OnnxGraphRecord::parse(bytes, size));
         auto first = std::make_unique<Plan>(*graph);
         return std::make_unique<XnnpackNetwork>(std::move(graph), std::move(first), std::vector<std::uint8_t>(bytes, bytes + size), where);
     } catch (const NotTaken&) {
-        return nullptr;
-    } catch (const OnnxGraphError&) {
         return nullptr;
     } catch (const std::out_of_range&) {
         return nullptr;

@@ -1,6 +1,7 @@
 #include "Platform/Vision/OnnxGraph.hpp"
 
 #include <cstring>
+#include <set>
 #include <string_view>
 
 namespace kavri::vision::detail {
@@ -42,13 +43,13 @@ public:
         case 5: field.number64 = fixed(4); break;
         case 2: {
             const std::uint64_t n = varint();
-            if (n > std::uint64_t(end_ - at_)) throw OnnxGraphError("field runs past its message");
+            if (n > std::uint64_t(end_ - at_)) throw OnnxGraphMalformed("field runs past its message");
             field.bytes = at_;
             field.size = std::size_t(n);
             at_ += n;
             break;
         }
-        default: throw OnnxGraphError("unknown wire type");
+        default: throw OnnxGraphMalformed("unknown wire type");
         }
         return true;
     }
@@ -58,17 +59,17 @@ public:
     std::uint64_t varint() {
         std::uint64_t v = 0;
         for (int shift = 0; shift < 64; shift += 7) {
-            if (at_ == end_) throw OnnxGraphError("varint runs past its message");
+            if (at_ == end_) throw OnnxGraphMalformed("varint runs past its message");
             const std::uint8_t b = *at_++;
             v |= std::uint64_t(b & 0x7F) << shift;
             if (b < 0x80) return v;
         }
-        throw OnnxGraphError("varint too long");
+        throw OnnxGraphMalformed("varint too long");
     }
 
 private:
     std::uint64_t fixed(int bytes) {
-        if (std::size_t(end_ - at_) < std::size_t(bytes)) throw OnnxGraphError("fixed field runs past its message");
+        if (std::size_t(end_ - at_) < std::size_t(bytes)) throw OnnxGraphMalformed("fixed field runs past its message");
         std::uint64_t v = 0;
         for (int i = 0; i < bytes; ++i) v |= std::uint64_t(at_[i]) << (8 * i);
         at_ += bytes;
@@ -87,7 +88,7 @@ void appendInts(const Message::Field& f, std::vector<std::int64_t>& out) {
         // Packed varints follow one another without keys.
         for (Message values = f.message(); !values.done();) out.push_back(std::int64_t(values.varint()));
     } else {
-        throw OnnxGraphError("integers of an unexpected wire type");
+        throw OnnxGraphMalformed("integers of an unexpected wire type");
     }
 }
 
@@ -95,31 +96,53 @@ void appendFloats(const Message::Field& f, std::vector<float>& out) {
     if (f.wire == 5) {
         out.push_back(f.asFloat());
     } else if (f.wire == 2) {
-        if (f.size % 4 != 0) throw OnnxGraphError("packed floats of a partial size");
+        if (f.size % 4 != 0) throw OnnxGraphMalformed("packed floats of a partial size");
         const std::size_t n = f.size / 4;
         if (n == 0) return;
         const std::size_t at = out.size();
         out.resize(at + n);
         std::memcpy(out.data() + at, f.bytes, f.size);
     } else {
-        throw OnnxGraphError("floats of an unexpected wire type");
+        throw OnnxGraphMalformed("floats of an unexpected wire type");
     }
 }
 
-std::size_t elementsOf(const std::vector<std::int64_t>& dims) {
-    std::size_t n = 1;
+// The number of values a shape holds; a negative size, or more values than any file holds, is no
+// shape at all.
+std::uint64_t elementsOf(const std::vector<std::int64_t>& dims) {
+    std::uint64_t n = 1;
     for (const std::int64_t d : dims) {
-        if (d < 0 || std::uint64_t(d) > OnnxGraphRecord::kMostConstantValues) throw OnnxGraphError("constant of an unusable shape");
-        n *= std::size_t(d);
-        if (n > OnnxGraphRecord::kMostConstantValues) throw OnnxGraphError("constant too large");
+        if (d < 0) throw OnnxGraphMalformed("constant of a negative dimension");
+        if (__builtin_mul_overflow(n, std::uint64_t(d), &n)) throw OnnxGraphMalformed("constant of an impossible shape");
     }
     return n;
 }
 
-std::pair<std::string, OnnxConstant> readTensor(Message m) {
-    constexpr int kFloat = 1, kInt64 = 7, kInt32 = 6;
+// The bytes a value of an ONNX element type takes in raw data; 0 for types of no fixed width.
+std::size_t rawWidthOf(std::int64_t type) {
+    switch (type) {
+    case 2: case 3: case 9: case 17: case 18: case 19: case 20: return 1;  // 8-bit integers, booleans, 8-bit floats
+    case 4: case 5: case 10: case 16: return 2;                           // 16-bit integers and floats
+    case 1: case 6: case 12: return 4;                                    // float, 32-bit integers
+    case 7: case 11: case 13: case 14: return 8;                          // 64-bit integers, double, complex64
+    case 15: return 16;                                                   // complex128
+    default: return 0;
+    }
+}
+
+// A constant as read: `beyond` says why this reader cannot take it (its values are then not read).
+struct TensorRead {
     std::string name;
-    OnnxConstant c;
+    OnnxConstant constant;
+    std::string beyond;
+};
+
+TensorRead readTensor(Message m) {
+    constexpr int kFloat = 1, kInt64 = 7, kInt32 = 6;
+    TensorRead read;
+    std::string& name = read.name;
+    OnnxConstant& c = read.constant;
+    bool outside = false;
     std::int64_t type = 0;
     const std::uint8_t* raw = nullptr;
     std::size_t rawSize = 0;
@@ -139,23 +162,34 @@ std::pair<std::string, OnnxConstant> readTensor(Message m) {
             rawSize = f.size;
             hasRaw = true;
             break;
-        case 14: throw OnnxGraphError("constant stored outside the file");
+        case 14: outside = true; break;
         default: break;
         }
     }
-    const std::size_t n = elementsOf(c.dims);
+    // Values that do not fill the constant's shape make the file contradict itself, whatever the
+    // element type; only then is a type or size beyond this reader a reason of its own.
+    const std::uint64_t n = elementsOf(c.dims);
+    if (outside) {
+        read.beyond = "constant stored outside the file";
+        return read;
+    }
+    const std::size_t width = rawWidthOf(type);
+    if (hasRaw && width != 0 && (rawSize % width != 0 || rawSize / width != n))
+        throw OnnxGraphMalformed("constant whose bytes do not fill its shape");
+    if (!hasRaw && type == kFloat && c.floats.size() != n) throw OnnxGraphMalformed("float constant of the wrong size");
+    if (!hasRaw && (type == kInt64 || type == kInt32) && integers.size() != n)
+        throw OnnxGraphMalformed("integer constant of the wrong size");
+    if (type != kFloat && type != kInt64 && type != kInt32) read.beyond = "constant of an unsupported element type";
+    else if (n > OnnxGraphRecord::kMostConstantValues) read.beyond = "constant too large";
+    if (!read.beyond.empty()) return read;
     if (type == kFloat) {
         if (hasRaw) {
-            if (rawSize != n * 4) throw OnnxGraphError("float constant of the wrong size");
             c.floats.resize(n);
             if (n) std::memcpy(c.floats.data(), raw, rawSize);
         }
-        if (c.floats.size() != n) throw OnnxGraphError("float constant of the wrong size");
-    } else if (type == kInt64 || type == kInt32) {
+    } else {
         c.integral = true;
         if (hasRaw) {
-            const std::size_t width = type == kInt64 ? 8 : 4;
-            if (rawSize != n * width) throw OnnxGraphError("integer constant of the wrong size");
             for (std::size_t i = 0; i < n; ++i) {
                 std::uint64_t v = 0;
                 for (std::size_t b = 0; b < width; ++b) v |= std::uint64_t(raw[i * width + b]) << (8 * b);
@@ -164,11 +198,8 @@ std::pair<std::string, OnnxConstant> readTensor(Message m) {
         } else {
             c.ints = std::move(integers);
         }
-        if (c.ints.size() != n) throw OnnxGraphError("integer constant of the wrong size");
-    } else {
-        throw OnnxGraphError("constant of an unsupported element type");
     }
-    return {std::move(name), std::move(c)};
+    return read;
 }
 
 OnnxAttributeValue readAttribute(Message m) {
@@ -188,9 +219,8 @@ OnnxAttributeValue readAttribute(Message m) {
     return a;
 }
 
-OnnxNodeRecord readNode(Message m) {
+OnnxNodeRecord readNode(Message m, std::string& domain) {
     OnnxNodeRecord node;
-    std::string domain;
     Message::Field f;
     while (m.next(f)) {
         switch (f.number) {
@@ -202,7 +232,6 @@ OnnxNodeRecord readNode(Message m) {
         default: break;
         }
     }
-    if (!domain.empty() && domain != "ai.onnx") throw OnnxGraphError("operator of another domain: " + domain);
     return node;
 }
 
@@ -240,6 +269,18 @@ OnnxValueShape readValueInfo(Message m) {
     return v;
 }
 
+// A graph's nodes come in an order in which each one's inputs are already there: `given` (the
+// graph's inputs and constants) or outputs of nodes before it (an empty name is an input left out).
+void requireEveryValueDefined(const OnnxGraphRecord& g, std::set<std::string> defined) {
+    for (const OnnxNodeRecord& n : g.nodes) {
+        for (const std::string& i : n.inputs)
+            if (!i.empty() && !defined.contains(i)) throw OnnxGraphMalformed("a node's input that nothing before it makes: " + i);
+        defined.insert(n.outputs.begin(), n.outputs.end());
+    }
+    for (const OnnxValueShape& o : g.outputs)
+        if (!defined.contains(o.name)) throw OnnxGraphMalformed("an output that nothing makes: " + o.name);
+}
+
 }  // namespace
 
 const OnnxAttributeValue* OnnxNodeRecord::attribute(const std::string& name) const {
@@ -273,9 +314,12 @@ OnnxGraphRecord OnnxGraphRecord::parse(const std::uint8_t* bytes, std::size_t si
     Message model(bytes, size);
     Message::Field f;
     bool haveGraph = false;
+    // The whole file is read, and checked, before a part beyond this reader (`beyond`) refuses it.
+    std::string beyond;
+    std::set<std::string> given;
     while (model.next(f)) {
         if (f.number != 7 || f.wire != 2) continue;
-        if (haveGraph) throw OnnxGraphError("more than one graph");
+        if (haveGraph) throw OnnxGraphMalformed("more than one graph");
         haveGraph = true;
         Message graph = f.message();
         Message::Field gf;
@@ -283,9 +327,23 @@ OnnxGraphRecord OnnxGraphRecord::parse(const std::uint8_t* bytes, std::size_t si
         while (graph.next(gf)) {
             if (gf.wire != 2) continue;
             switch (gf.number) {
-            case 1: g.nodes.push_back(readNode(gf.message())); break;
-            case 5: g.constants.insert(readTensor(gf.message())); break;
-            case 11: inputs.push_back(readValueInfo(gf.message())); break;
+            case 1: {
+                std::string domain;
+                g.nodes.push_back(readNode(gf.message(), domain));
+                if (!domain.empty() && domain != "ai.onnx" && beyond.empty()) beyond = "operator of another domain: " + domain;
+                break;
+            }
+            case 5: {
+                TensorRead t = readTensor(gf.message());
+                given.insert(t.name);
+                if (t.beyond.empty()) g.constants.insert({std::move(t.name), std::move(t.constant)});
+                else if (beyond.empty()) beyond = std::move(t.beyond);
+                break;
+            }
+            case 11:
+                inputs.push_back(readValueInfo(gf.message()));
+                given.insert(inputs.back().name);
+                break;
             case 12: g.outputs.push_back(readValueInfo(gf.message())); break;
             default: break;
             }
@@ -293,7 +351,10 @@ OnnxGraphRecord OnnxGraphRecord::parse(const std::uint8_t* bytes, std::size_t si
         for (OnnxValueShape& v : inputs)
             if (!g.constants.contains(v.name)) g.inputs.push_back(std::move(v));
     }
-    if (!haveGraph || g.nodes.empty() || g.inputs.empty() || g.outputs.empty()) throw OnnxGraphError("no graph");
+    if (!haveGraph) throw OnnxGraphMalformed("no graph");
+    requireEveryValueDefined(g, std::move(given));
+    if (!beyond.empty()) throw OnnxGraphError(beyond);
+    if (g.nodes.empty() || g.inputs.empty() || g.outputs.empty()) throw OnnxGraphError("a graph without nodes, inputs or outputs");
     return g;
 }
 

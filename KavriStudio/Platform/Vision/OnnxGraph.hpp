@@ -18,6 +18,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The file is no model at all: it breaks the protobuf wire format, has no graph or more than one,
+// or contradicts itself (a constant whose values do not fill its shape, a node's input that
+// nothing before it makes). No other reader is given such a file.
+class OnnxGraphMalformed : public OnnxGraphError {
+public:
+    using OnnxGraphError::OnnxGraphError;
+};
+
 struct OnnxAttributeValue {
     std::string name;
     float f = 0.0f;
@@ -59,7 +67,8 @@ struct OnnxGraphRecord {
     std::vector<OnnxValueShape> inputs;  // the graph's inputs that are not constants
     std::vector<OnnxValueShape> outputs;
 
-    // OnnxGraphError when the bytes are not such a model. A constant holds at most
+    // OnnxGraphMalformed when the bytes are no model, OnnxGraphError when they are one beyond what
+    // this reader takes (checked after the whole file has been read). A constant holds at most
     // kMostConstantValues values.
     static OnnxGraphRecord parse(const std::uint8_t* bytes, std::size_t size);
     static constexpr std::size_t kMostConstantValues = std::size_t(1) << 26;

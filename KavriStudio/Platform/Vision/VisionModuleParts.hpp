@@ -2,6 +2,7 @@
 
 // Inside the vision module: the functions its table holds (VisionLibrary.hpp says what each does).
 
+#include "Platform/Vision/OnnxGraph.hpp"
 #include "Platform/Vision/VisionLibrary.hpp"
 
 namespace kavri::vision::detail {
@@ -13,10 +14,12 @@ std::vector<std::uint8_t> grabCutForeground(const std::vector<std::uint8_t>& rgb
 std::vector<std::uint8_t> edgeConnectedBackground(const std::vector<std::uint8_t>& rgb, int width, int height, int tolerance);
 void refineMatte(std::vector<float>& matte, const std::vector<std::uint8_t>& rgb, int width, int height, int radius);
 MatteRegions matteRegions(const std::vector<float>& values, int width, int height, float threshold);
+// ModelError invalid, before either engine sees it, when OnnxGraphRecord finds the bytes malformed.
 std::unique_ptr<NetworkRun> readNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where, bool general);
 // The engines readNetwork chooses between: XNNPACK's kernels where they take every operator of
-// the graph (null where they do not), OpenCV's DNN module for any graph it reads.
-std::unique_ptr<NetworkRun> readXnnpackNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where);
+// the graph read from those bytes (null where they do not), OpenCV's DNN module for any graph it reads.
+std::unique_ptr<NetworkRun> readXnnpackNetwork(std::shared_ptr<const OnnxGraphRecord> graph, const std::uint8_t* bytes,
+                                               std::size_t size, const std::string& where);
 std::unique_ptr<NetworkRun> readOpenCvNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where);
 std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitmap& firstFrame,
                                          const std::array<Point, 4>& corners);

@@ -20,13 +20,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/AV/SoundOutput.hpp"
+#include "Platform/Foundation/HeapReuse.hpp"
 #include "support/TemporaryFolder.hpp"
 
 extern char** environ;
@@ -79,7 +82,7 @@ void end(pid_t pid) {
     ::waitpid(pid, &status, 0);
 }
 
-// A sound server of this test's own, in a private runtime folder, whose only (and so default)
+// A sound server of these tests' own, in a private runtime folder, whose only (and so default)
 // device is a silent sink taking 48 kHz float stereo. Clients of this process reach it.
 class PrivateSoundServer {
 public:
@@ -108,6 +111,22 @@ private:
     testing::TemporaryFolder folder_;
     std::string socket_;
     pid_t pid_ = -1;
+};
+
+// One server for the whole process, started by the first test that needs it: Qt Multimedia
+// connects to the sound server the first time a device is asked for and keeps that connection
+// for as long as the process runs, so a server of a later test's own would never be reached.
+PrivateSoundServer& soundServer() {
+    static PrivateSoundServer server;
+    return server;
+}
+
+// The Qt application the device output needs, as the application's main() makes one.
+struct QtApplication {
+    int argc = 1;
+    char name[6] = "tests";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication application{argc, argv};
 };
 
 // Records the sink's monitor as float stereo samples, counting them as they arrive.
@@ -183,16 +202,13 @@ float mixSample(std::int64_t index) {
 }
 
 TEST(SystemSoundPlayback, TheMixReachesTheDeviceUnchangedAndThePlayedCountKeepsItsPace) {
-    PrivateSoundServer server;
+    PrivateSoundServer& server = soundServer();
     ASSERT_TRUE(server.running()) << "the private sound server did not start";
     SinkRecorder recorder(server.socket());
     ASSERT_TRUE(recorder.running());
     ASSERT_TRUE(recorder.waitForFrames(1)) << "the recorder is listening before anything plays";
 
-    int argc = 1;
-    char name[] = "tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    QtApplication application;
     std::shared_ptr<SoundOutput> output = makeSystemSoundOutput();
     ASSERT_TRUE(output->isRealTime()) << "the server's sink is the default device";
 
@@ -246,6 +262,46 @@ TEST(SystemSoundPlayback, TheMixReachesTheDeviceUnchangedAndThePlayedCountKeepsI
     const std::int64_t late = *std::max_element(gaps.end() - static_cast<std::ptrdiff_t>(third), gaps.end());
     EXPECT_LE(std::abs(late - early), kOneFrameAt30) << "picture and sound drifted apart";
     EXPECT_GT(played, 9 * SoundOutput::kSampleRate / 2);
+}
+
+// The memory the system holds for this process, in bytes: resident or swapped out (a page swapped
+// out on a busy machine is still held; a page handed back is neither).
+std::int64_t heldMemoryBytes() {
+    std::ifstream status("/proc/self/status");
+    std::int64_t kilobytes = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:") || line.starts_with("VmSwap:")) kilobytes += std::stoll(line.substr(line.find(':') + 1));
+    return kilobytes * 1024;
+}
+
+// A return of the heaps' free memory holds each heap while it runs, and the device's thread
+// allocates from them as it feeds the device: on a busy machine the device would run dry. None
+// runs while the device plays; one asked for meanwhile (as a player asks when a play ends) runs
+// once it stops.
+TEST(SystemSoundPlayback, NoFreedHeapMemoryIsHandedBackWhileTheDevicePlays) {
+    PrivateSoundServer& server = soundServer();
+    ASSERT_TRUE(server.running()) << "the private sound server did not start";
+    QtApplication application;
+    std::shared_ptr<SoundOutput> output = makeSystemSoundOutput();
+    ASSERT_TRUE(output->isRealTime()) << "the server's sink is the default device";
+    output->start([](float* interleaved, std::int64_t frames) { std::fill(interleaved, interleaved + 2 * frames, 0.0f); });
+
+    // 64 MB freed between blocks still in use, so that only a return hands it back.
+    constexpr std::size_t kBlock = 64 << 10, kBlocks = 2048;
+    std::vector<char*> blocks;
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(kBlock)));
+        std::memset(blocks.back(), 1, kBlock);
+    }
+    for (std::size_t i = 0; i < kBlocks; i += 2) std::free(std::exchange(blocks[i], nullptr));
+    const std::int64_t freedButKept = heldMemoryBytes();
+    returnFreedHeapMemorySoon();
+    waitUntilFreedHeapMemoryReturned();
+    EXPECT_GT(heldMemoryBytes(), freedButKept - (16 << 20)) << "memory was handed back while the device played";
+    output->stop();
+    waitUntilFreedHeapMemoryReturned();
+    EXPECT_LT(heldMemoryBytes(), freedButKept - (48 << 20)) << "the return asked for while it played runs once it stops";
+    for (char* block : blocks) std::free(block);
 }
 
 }  // namespace
