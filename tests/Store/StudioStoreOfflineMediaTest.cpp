@@ -30,33 +30,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An editor store on the application's preview scheduler and a real player, with two 1 s clips
-// at 0 s: "m" of the movie m.mp4 on V1 and "b" on V2, of the movie b.mp4 or, given a picture's
-// name, of that picture. The scheduler's preparations wait until the test runs them on its own
-// thread.
-struct TwoClipEditor {
+// An editor store on the application's preview scheduler and a real player. The scheduler's
+// preparations wait until the test runs them on its own thread.
+struct HeldPreviewEditor {
     testing::ScopedAppFolders app;
     testing::TempFolder folder;
     MemoryUserDefaults defaults;
     std::vector<std::function<void()>> held;
     std::shared_ptr<av::Player> player = std::make_shared<av::Player>();
     std::unique_ptr<StudioStore> store;
-    MediaAsset online, other;
-    TimelineClip m, b;
 
-    explicit TwoClipEditor(const std::string& picture = {}) {
-        online = testing::writeMovieAsset(folder, "m.mp4", 32, 16, 30, false);
-        other = picture.empty() ? testing::writeMovieAsset(folder, "b.mp4", 32, 16, 30, false) : writePicture(picture);
-        m = testing::timelineClip(online.id, 0, 0, 1);
-        m.name = "m";
-        b = testing::timelineClip(other.id, 1, 0, 1);
-        b.name = "b";
-        StudioProject project;
-        project.workspace = Workspace::video;
-        project.canvasWidth = 32;
-        project.canvasHeight = 16;
-        project.assets = {online, other};
-        project.clips = {m, b};
+    void open(const StudioProject& project) {
         StudioStore::Options options;
         options.services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(
             player, nullptr, [this](std::function<void()> job) { held.push_back(std::move(job)); });
@@ -66,18 +50,6 @@ struct TwoClipEditor {
         store = std::make_unique<StudioStore>(std::move(options));
         store->project = project;
         store->showingHome = false;
-    }
-
-    MediaAsset writePicture(const std::string& name) {
-        MediaAsset picture;
-        picture.name = name;
-        picture.path = folder.file(name);
-        picture.width = 6;
-        picture.height = 4;
-        imaging::ImageWriteOptions written;
-        if (name.ends_with(".jpg")) written.format = imaging::ImageFileFormat::jpeg;
-        imaging::writeImage(imaging::testing::rampImage(6, 4), imaging::ImageContext{}, picture.path, written);
-        return picture;
     }
 
     // Runs the newest preparation (the user's rights bound during it when `asUser`) and shows it.
@@ -94,6 +66,42 @@ struct TwoClipEditor {
         }
         queue.runUntilIdle();
     }
+};
+
+// Two 1 s clips at 0 s: "m" of the movie m.mp4 on V1 and "b" on V2, of the movie b.mp4 or, given
+// a picture's name, of that picture.
+struct TwoClipEditor : HeldPreviewEditor {
+    MediaAsset online, other;
+    TimelineClip m, b;
+
+    explicit TwoClipEditor(const std::string& picture = {}) {
+        online = testing::writeMovieAsset(folder, "m.mp4", 32, 16, 30, false);
+        other = picture.empty() ? testing::writeMovieAsset(folder, "b.mp4", 32, 16, 30, false) : writePicture(picture);
+        m = testing::timelineClip(online.id, 0, 0, 1);
+        m.name = "m";
+        b = testing::timelineClip(other.id, 1, 0, 1);
+        b.name = "b";
+        StudioProject project;
+        project.workspace = Workspace::video;
+        project.canvasWidth = 32;
+        project.canvasHeight = 16;
+        project.assets = {online, other};
+        project.clips = {m, b};
+        open(project);
+    }
+
+    MediaAsset writePicture(const std::string& name) {
+        MediaAsset picture;
+        picture.name = name;
+        picture.path = folder.file(name);
+        picture.width = 6;
+        picture.height = 4;
+        imaging::ImageWriteOptions written;
+        if (name.ends_with(".jpg")) written.format = imaging::ImageFileFormat::jpeg;
+        imaging::writeImage(imaging::testing::rampImage(6, 4), imaging::ImageContext{}, picture.path, written);
+        return picture;
+    }
+
     // An edit of the online clip, then its preview.
     void fadeOnlineClip(dispatch::ManualMainQueue& queue, double opacity, bool asUser = false) {
         StudioProject edited = *store->project;
@@ -273,14 +281,8 @@ TEST(StudioStoreOfflineMedia, TheSavedNoticeStopsNamingAFileOnceItReadsAgain) {
     EXPECT_TRUE(e.store->offlineMedia->empty());
 }
 
-// Four one-second stills of four colours on V1, on the application's preview scheduler and player.
-struct FourStills {
-    testing::ScopedAppFolders app;
-    testing::TempFolder folder;
-    MemoryUserDefaults defaults;
-    std::vector<std::function<void()>> held;
-    std::shared_ptr<av::Player> player = std::make_shared<av::Player>();
-    std::unique_ptr<StudioStore> store;
+// Four one-second stills of four colours on V1.
+struct FourStills : HeldPreviewEditor {
     std::vector<MediaAsset> stills;
     static constexpr std::array<std::array<float, 3>, 4> kColours{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}}};
 
@@ -302,26 +304,9 @@ struct FourStills {
             project.assets.push_back(still);
             project.clips.push_back(testing::timelineClip(still.id, 0, double(i), 1));
         }
-        StudioStore::Options options;
-        options.services.videoPreviewScheduler = std::make_shared<TimelinePreviewScheduler>(
-            player, nullptr, [this](std::function<void()> job) { held.push_back(std::move(job)); });
-        options.defaults = &defaults;
-        options.recoveryDirectory = folder.file("Recovery");
-        options.restoresLastSession = false;
-        store = std::make_unique<StudioStore>(std::move(options));
-        store->project = project;
-        store->showingHome = false;
+        open(project);
     }
 
-    void preview(dispatch::ManualMainQueue& queue) {
-        queue.advance(1);
-        queue.runUntilIdle();
-        if (held.empty()) return;
-        auto job = std::move(held.back());
-        held.clear();
-        job();
-        queue.runUntilIdle();
-    }
     // The colour the monitor shows in the middle of still i, as 0-255 BGR at the canvas centre.
     std::array<int, 3> shownAt(dispatch::ManualMainQueue& queue, std::size_t i) {
         bool done = false;
