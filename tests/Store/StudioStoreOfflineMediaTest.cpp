@@ -330,55 +330,45 @@ struct FourStills : HeldPreviewEditor {
     }
 };
 
-// A still's picture is its own: one still's file taken away leaves only its time black, and once
-// it is back every still shows its own picture again.
+// A still's picture is its own. One still's file taken away leaves only its time black once a
+// preparation has seen it go; drawn before any has, that frame fails. Either way, once the file is
+// back and read again, every still shows its own picture, without reopening the project; another
+// picture under the same name is drawn as it now is, also by the renderer that drew the old one.
 TEST(StudioStoreOfflineMedia, EveryStillShowsItsOwnPictureWhenAFileGoesAwayAndComesBack) {
-    test::ScopedMainQueue queue;
-    FourStills e;
-    e.store->refreshPreview();
-    e.preview(*queue);
-    e.expectEachStillShowsItsOwnColour(*queue, std::nullopt);
+    for (const bool preparedWhileAway : {true, false}) {
+        SCOPED_TRACE(preparedWhileAway ? "prepared while away" : "drawn while away, before any preparation");
+        test::ScopedMainQueue queue;
+        FourStills e;
+        e.store->refreshPreview();
+        e.preview(*queue);
+        e.expectEachStillShowsItsOwnColour(*queue, std::nullopt);
 
-    const std::string away = e.folder.file("away.png");
-    fs::rename(e.stills[1].path, away);
-    e.store->refreshPreview();
-    e.preview(*queue);
-    ASSERT_EQ(e.store->offlinePreviewClips->size(), 1u);
-    e.expectEachStillShowsItsOwnColour(*queue, 1);
+        const std::string away = e.folder.file("away.png");
+        fs::rename(e.stills[1].path, away);
+        if (preparedWhileAway) {
+            e.store->refreshPreview();
+            e.preview(*queue);
+            ASSERT_EQ(e.store->offlinePreviewClips->size(), 1u);
+            e.expectEachStillShowsItsOwnColour(*queue, 1);
+        } else {
+            e.shownAt(*queue, 1);
+            e.shownAt(*queue, 2);
+        }
 
-    fs::rename(away, e.stills[1].path);
-    adoptMediaFilesReadableAgain(*e.store, {e.stills[1]});  // what the window's activation reads
-    e.preview(*queue);
-    EXPECT_TRUE(e.store->offlinePreviewClips->empty());
-    e.expectEachStillShowsItsOwnColour(*queue, std::nullopt);
+        fs::rename(away, e.stills[1].path);
+        adoptMediaFilesReadableAgain(*e.store, {e.stills[1]});  // what the window's activation reads
+        e.preview(*queue);
+        EXPECT_TRUE(e.store->offlinePreviewClips->empty());
+        e.expectEachStillShowsItsOwnColour(*queue, std::nullopt);
 
-    // Another picture under the same name is drawn as it now is, also by the renderer that drew the old one.
-    e.shownAt(*queue, 2);
-    imaging::writeImage(imaging::testing::makeImage(8, 4, [](int, int) { return imaging::Color{1, 1, 0, 1}; }),
-                        imaging::ImageContext{}, e.stills[2].path, {});
-    const std::array<int, 3> replaced = e.shownAt(*queue, 2);
-    EXPECT_NEAR(replaced[0], 255, 8);
-    EXPECT_NEAR(replaced[1], 255, 8);
-    EXPECT_NEAR(replaced[2], 0, 8) << "the old picture is still drawn";
-}
-
-// A still's file that goes between two preparations fails the frames drawn meanwhile; once the file
-// is back and read again, every still shows its own picture, without reopening the project.
-TEST(StudioStoreOfflineMedia, StillsShowTheirOwnPicturesAgainAfterAFileWentAwayBetweenPreparations) {
-    test::ScopedMainQueue queue;
-    FourStills e;
-    e.store->refreshPreview();
-    e.preview(*queue);
-    e.expectEachStillShowsItsOwnColour(*queue, std::nullopt);
-
-    const std::string away = e.folder.file("away.png");
-    fs::rename(e.stills[1].path, away);
-    e.shownAt(*queue, 1);  // drawn before any preparation has seen the file go
-    e.shownAt(*queue, 2);
-    fs::rename(away, e.stills[1].path);
-    adoptMediaFilesReadableAgain(*e.store, {e.stills[1]});
-    e.preview(*queue);
-    e.expectEachStillShowsItsOwnColour(*queue, std::nullopt);
+        e.shownAt(*queue, 2);
+        imaging::writeImage(imaging::testing::makeImage(8, 4, [](int, int) { return imaging::Color{1, 1, 0, 1}; }),
+                            imaging::ImageContext{}, e.stills[2].path, {});
+        const std::array<int, 3> replaced = e.shownAt(*queue, 2);
+        EXPECT_NEAR(replaced[0], 255, 8);
+        EXPECT_NEAR(replaced[1], 255, 8);
+        EXPECT_NEAR(replaced[2], 0, 8) << "the old picture is still drawn";
+    }
 }
 
 }  // namespace
