@@ -90,7 +90,7 @@ private:
         int captionWidth = 0;
         int captionHeight = 0;
         bool graded = false;      // a colour graph grades the picture on every frame
-        std::optional<FileVersion> file;  // the picture file's version
+        std::optional<FileVersion> file{};  // the picture file's version
         friend bool operator==(const StillRecipe&, const StillRecipe&) = default;
     };
     struct Still {
