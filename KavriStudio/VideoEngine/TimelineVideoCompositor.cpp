@@ -1,6 +1,5 @@
 #include "VideoEngine/TimelineVideoCompositor.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 #include "ImageEngine/ApplicationImageServices.hpp"
@@ -55,16 +54,9 @@ std::optional<av::PixelBuffer> TimelineVideoCompositor::rerender(const av::Video
     if (std::abs(keptTime.seconds() - time.seconds()) > composition.frameDuration.seconds() / 2) return std::nullopt;
     const auto instruction = std::dynamic_pointer_cast<const VideoRenderInstruction>(composition.instructionAt(keptTime));
     if (!instruction || instruction->colorMode() != VideoColorMode::rec709) return std::nullopt;
-    // A kept frame serves only the clip it was read for: a new composition may give its track to another.
-    const auto keptFor = [&kept](const VideoRenderLayer& layer) {
-        if (!kept->sources.contains(layer.trackID) || !kept->snapshot.instruction) return false;
-        return std::ranges::any_of(kept->snapshot.instruction->layers(), [&](const VideoRenderLayer& old) {
-            return old.trackID == layer.trackID && old.clip.id == layer.clip.id && old.clip.assetID == layer.clip.assetID;
-        });
-    };
     for (const VideoRenderLayer& layer : instruction->layers()) {
         const bool readsFrames = !layer.stillAsset && !layer.clip.isAdjustmentLayer.value_or(false);
-        if (readsFrames && !keptFor(layer)) return std::nullopt;
+        if (readsFrames && !kept->sources.contains(layer.trackID)) return std::nullopt;
     }
     try {
         // A renderer of its own: the composition queue's may be composing meanwhile.
