@@ -25,8 +25,6 @@ bool holdsKind(const std::string& path, MediaKind kind) {
     }
 }
 
-std::int64_t nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
 }  // namespace
 
 MediaFileStatus::Check MediaFileStatus::check(const std::vector<MediaAsset>& assets) {
@@ -52,8 +50,7 @@ std::optional<FileVersion> MediaFileStatus::serves(const MediaAsset& asset, bool
     const bool examined = ::fstat(fd, &info) == 0;
     ::close(fd);
     if (!examined || !S_ISREG(info.st_mode)) return std::nullopt;
-    const FileVersion version{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
-                              nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+    const FileVersion version = fileVersionOf(info);
     const auto key = std::make_pair(asset.path, asset.kind);
     {
         std::lock_guard lock(mutex_);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+struct stat;
+
 namespace kavri {
 
 // What tells one version of a file from another: the file it is (device and inode), its size, and
@@ -20,5 +22,7 @@ struct FileVersion {
 
 // The version of the file at `path` (links followed); nothing when it cannot be looked at.
 std::optional<FileVersion> fileVersion(const std::string& path);
+// The version a stat (or fstat) of the file gave.
+FileVersion fileVersionOf(const struct stat& info);
 
 }  // namespace kavri
