@@ -96,6 +96,7 @@ private:
         double requestedAt = 0;
         std::shared_ptr<std::atomic<double>> composedAt;  // where the clock stood when it was composed
         std::shared_ptr<VideoCompositionRequest> request;
+        bool composed() const { return request->outcome() != VideoCompositionRequest::Outcome::pending; }
     };
     struct Observer {
         TimeObserverTimes times;

@@ -235,21 +235,20 @@ std::optional<Player::PendingFrame> Player::requestFrame(const std::shared_ptr<R
 // picture than the one on screen (a cut) is waited for: should the clock reach it first, the
 // clock stands there until it is ready, so the picture before the cut is never shown after it.
 bool Player::presentWhenDue(const std::shared_ptr<Run>& run, const PendingFrame& frame, std::stop_token stop) {
-    const auto composed = [&] { return frame.request->outcome() != VideoCompositionRequest::Outcome::pending; };
     const bool newPicture = run->playing && run->clockStarted && frame.instruction != run->shownInstruction;
     if (newPicture) {
         if (!waitForFrameOrHoldClock(run, frame, stop)) return false;
     } else {
         std::unique_lock lock(run->mutex);
-        run->changed.wait(lock, stop, composed);
+        run->changed.wait(lock, stop, [&] { return frame.composed(); });
     }
     if (stop.stop_requested()) return false;
     switch (frame.request->outcome()) {
         case VideoCompositionRequest::Outcome::frame:
             if (run->playing) {
-                // A frame composed after its time tells how long frames take now.
+                // A frame composed only after its own showing was over tells how long frames take now.
                 const double doneAt = frame.composedAt->load();
-                run->lead = doneAt <= frame.time.seconds() ? run->lead / 2
+                run->lead = doneAt <= frame.next.seconds() ? run->lead / 2
                                                           : std::clamp(doneAt - frame.requestedAt, 0.0, kLongestLead);
                 startClock(run);
                 if (!waitForPosition(run, frame.time.seconds(), stop)) return false;
@@ -273,10 +272,9 @@ bool Player::presentWhenDue(const std::shared_ptr<Run>& run, const PendingFrame&
 // clock (and the sound with it) at that time until it is. False when the run stopped.
 bool Player::waitForFrameOrHoldClock(const std::shared_ptr<Run>& run, const PendingFrame& frame, std::stop_token stop) {
     constexpr double kLookInterval = 0.004;
-    const auto composed = [&] { return frame.request->outcome() != VideoCompositionRequest::Outcome::pending; };
     for (;;) {
         if (stop.stop_requested()) return false;
-        if (composed()) return true;
+        if (frame.composed()) return true;
         PlaybackClock& clock = options_.output->clock();
         const double hostNow = clock.now();
         const double now = position(*run);
@@ -285,7 +283,7 @@ bool Player::waitForFrameOrHoldClock(const std::shared_ptr<Run>& run, const Pend
     }
     holdClock(run);
     std::unique_lock lock(run->mutex);
-    return run->changed.wait(lock, stop, composed);
+    return run->changed.wait(lock, stop, [&] { return frame.composed(); });
 }
 
 void Player::holdClock(const std::shared_ptr<Run>& run) {
