@@ -1,0 +1,90 @@
+#!/usr/bin/python3
+"""Builds the judging set of the people benches from Debian packages.
+
+The marks live beside this script in marks-*.json: one object per file, the key a picture's name, each value
+
+  {"package": "name=version", "path": "/usr/share/...", "kind": "people" | "none",
+   "note": "...", "size": [w, h],
+   "persons": [{"box": [x0, y0, x1, y1], "required": true | false, "note": "..."}]}
+
+`size` is the size of the picture as built: the packaged file turned upright by its orientation tag and, when
+its longer side is over 2560 pixels, scaled down (Lanczos) so that it is 2560. Boxes are in those pixels, x right,
+y down, x1 and y1 exclusive. A person is `required` when their box is at least a tenth of the picture's height and at
+least half of them is in view.
+
+usage: make_set.py OUT_DIR       writes OUT_DIR/pics/<name>.png and OUT_DIR/boxes.json
+  PKG_CACHE   where the packages are downloaded and unpacked (default OUT_DIR/packages). Nothing is installed.
+Needs apt-get (after apt-get update), dpkg-deb and python3-pil.
+"""
+import glob
+import json
+import os
+import subprocess
+import sys
+
+from PIL import Image, ImageOps
+
+LONGEST = 2560
+
+
+def unpacked(cache, package):
+    name, _, version = package.partition("=")
+    root = os.path.join(cache, "x", name)
+    if os.path.isdir(root):
+        return root
+    debs = glob.glob(os.path.join(cache, name + "_*.deb"))
+    if not debs:
+        if subprocess.call(["apt-get", "download", package], cwd=cache) != 0:
+            subprocess.check_call(["apt-get", "download", name], cwd=cache)
+        debs = glob.glob(os.path.join(cache, name + "_*.deb"))
+    part = root + ".part"
+    os.makedirs(part, exist_ok=True)
+    subprocess.check_call(["dpkg-deb", "-x", debs[0], part])
+    os.rename(part, root)
+    return root
+
+
+def built(path):
+    im = ImageOps.exif_transpose(Image.open(path)).convert("RGB")
+    longer = max(im.size)
+    if longer > LONGEST:
+        s = LONGEST / longer
+        im = im.resize((max(1, round(im.width * s)), max(1, round(im.height * s))), Image.LANCZOS)
+    return im
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = os.path.abspath(sys.argv[1])
+    cache = os.path.abspath(os.environ.get("PKG_CACHE", os.path.join(out, "packages")))
+    os.makedirs(os.path.join(cache, "x"), exist_ok=True)
+    os.makedirs(os.path.join(out, "pics"), exist_ok=True)
+    marks = {}
+    for f in sorted(glob.glob(os.path.join(here, "marks-*.json"))):
+        for name, row in json.load(open(f)).items():
+            if name in marks:
+                sys.exit("%s: %s is marked twice" % (f, name))
+            marks[name] = row
+    boxes, bad = {}, 0
+    for name, row in sorted(marks.items()):
+        if not name.replace("_", "").replace("-", "").isalnum():
+            sys.exit("%s: not a plain name" % name)
+        src = os.path.join(unpacked(cache, row["package"]), row["path"].lstrip("/"))
+        im = built(src)
+        if list(im.size) != list(row["size"]):
+            print("SIZE DIFFERS", name, im.size, row["size"])
+            bad += 1
+        im.save(os.path.join(out, "pics", name + ".png"))
+        boxes[name] = {"size": list(im.size), "origin": row["package"].split("=")[0] + ":" + row["path"],
+                       "kind": row["kind"], "made": "real", "note": row.get("note", ""),
+                       "persons": row.get("persons", [])}
+    json.dump(boxes, open(os.path.join(out, "boxes.json"), "w"), indent=1, sort_keys=True)
+    people = sum(1 for r in boxes.values() if any(p["required"] for p in r["persons"]))
+    print("pictures %d, with required people %d, without people %d" %
+          (len(boxes), people, sum(1 for r in boxes.values() if r["kind"] == "none")))
+    sys.exit(1 if bad else 0)
+
+
+main()
