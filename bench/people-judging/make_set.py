@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Builds the judging set of the people benches from Debian packages.
+"""Builds the judging set of the people benches from Debian and npm packages.
 
 The marks live beside this script in marks-*.json: one object per file, the key a picture's name, each value
 
-  {"package": "name=version", "path": "/usr/share/...", "kind": "people" | "none",
+  {"package": "name=version" | "npm:name@version", "path": "/usr/share/..." | "dir/in/the/package",
+   "kind": "people" | "none",
    "note": "...", "size": [w, h],
    "persons": [{"box": [x0, y0, x1, y1], "required": true | false, "note": "..."}]}
 
@@ -12,13 +13,17 @@ its longer side is over 2560 pixels, scaled down (Lanczos) so that it is 2560. B
 y down, x1 and y1 exclusive. A person is `required` when their box is at least a tenth of the picture's height and at
 least half of them is in view.
 
+A Debian package's path is where the package installs the file; an npm package's path is inside the package as
+published (the tarball's top folder left out).
+
 usage: make_set.py OUT_DIR       writes OUT_DIR/pics/<name>.png and OUT_DIR/boxes.json
   PKG_CACHE   where the packages are downloaded and unpacked (default OUT_DIR/packages). Nothing is installed.
-Needs apt-get (after apt-get update), dpkg-deb and python3-pil.
+Needs apt-get (after apt-get update), dpkg-deb, npm, tar and python3-pil.
 """
 import glob
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -42,6 +47,45 @@ def unpacked(cache, package):
     subprocess.check_call(["dpkg-deb", "-x", debs[0], part])
     os.rename(part, root)
     return root
+
+
+NPM_PACKAGE = re.compile(r"npm:((?:@[a-z0-9][a-z0-9._~-]*/)?[a-z0-9][a-z0-9._~-]*)"
+                         r"@([0-9]+\.[0-9]+\.[0-9]+[0-9A-Za-z.+-]*)")
+
+
+def unpacked_npm(cache, package):
+    """Fetches an npm package's tarball with `npm pack` and unpacks it; nothing of it is run."""
+    m = NPM_PACKAGE.fullmatch(package)
+    if not m:
+        sys.exit("%s: not an npm package name and exact version" % package)
+    name, version = m.groups()
+    folder = os.path.join(cache, "npm")
+    root = os.path.join(folder, "%s-%s" % (name.lstrip("@").replace("/", "-"), version))
+    if os.path.isdir(root):
+        return root
+    os.makedirs(folder, exist_ok=True)
+    tarball = root + ".tgz"
+    if not os.path.isfile(tarball):
+        out = subprocess.check_output(["npm", "pack", "--json", "--ignore-scripts", "%s@%s" % (name, version)],
+                                      cwd=folder)
+        tarball = os.path.join(folder, json.loads(out)[0]["filename"])
+    part = root + ".part"
+    os.makedirs(part, exist_ok=True)
+    subprocess.check_call(["tar", "-xzf", tarball, "-C", part, "--strip-components=1", "--no-same-owner",
+                           "--no-same-permissions"])
+    os.rename(part, root)
+    return root
+
+
+def source(cache, row):
+    if row["package"].startswith("npm:"):
+        root = os.path.realpath(unpacked_npm(cache, row["package"]))
+        src = os.path.realpath(os.path.join(root, row["path"]))
+        if os.path.commonpath([root, src]) != root:
+            sys.exit("%s: %s is outside the package" % (row["package"], row["path"]))
+        return src, "npm:" + row["package"][len("npm:"):].rpartition("@")[0]
+    return (os.path.join(unpacked(cache, row["package"]), row["path"].lstrip("/")),
+            row["package"].split("=")[0])
 
 
 def built(path):
@@ -71,13 +115,13 @@ def main():
     for name, row in sorted(marks.items()):
         if not name.replace("_", "").replace("-", "").isalnum():
             sys.exit("%s: not a plain name" % name)
-        src = os.path.join(unpacked(cache, row["package"]), row["path"].lstrip("/"))
+        src, origin = source(cache, row)
         im = built(src)
         if list(im.size) != list(row["size"]):
             print("SIZE DIFFERS", name, im.size, row["size"])
             bad += 1
         im.save(os.path.join(out, "pics", name + ".png"))
-        boxes[name] = {"size": list(im.size), "origin": row["package"].split("=")[0] + ":" + row["path"],
+        boxes[name] = {"size": list(im.size), "origin": origin + ":" + row["path"],
                        "kind": row["kind"], "made": "real", "note": row.get("note", ""),
                        "persons": row.get("persons", [])}
     json.dump(boxes, open(os.path.join(out, "boxes.json"), "w"), indent=1, sort_keys=True)
