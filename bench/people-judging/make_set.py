@@ -5,8 +5,11 @@ The marks live beside this script in marks-*.json: one object per file, the key 
 
   {"package": "name=version" | "npm:name@version", "path": "/usr/share/..." | "dir/in/the/package",
    "kind": "people" | "none",
-   "note": "...", "size": [w, h],
+   "note": "...", "size": [w, h], "pdf_image": n (optional),
    "persons": [{"box": [x0, y0, x1, y1], "required": true | false, "note": "..."}]}
+
+With `pdf_image`, `path` is a PDF in the package and the picture is its n-th JPEG (DCTDecode) image stream,
+counted from 0 in the order the streams stand in the file.
 
 `size` is the size of the picture as built: the packaged file turned upright by its orientation tag and, when
 its longer side is over 2560 pixels, scaled down (Lanczos) so that it is 2560. Boxes are in those pixels, x right,
@@ -21,6 +24,7 @@ usage: make_set.py OUT_DIR       writes OUT_DIR/pics/<name>.png and OUT_DIR/boxe
 Needs apt-get (after apt-get update), dpkg-deb, npm, tar and python3-pil.
 """
 import glob
+import io
 import json
 import os
 import re
@@ -88,8 +92,31 @@ def source(cache, row):
             row["package"].split("=")[0])
 
 
-def built(path):
-    im = ImageOps.exif_transpose(Image.open(path)).convert("RGB")
+def pdf_jpeg(path, index):
+    """The index-th DCTDecode stream of the PDF at path that holds a JPEG, as bytes."""
+    data = open(path, "rb").read()
+    found = 0
+    for m in re.finditer(rb"/Filter\s*(?:\[\s*)?/DCTDecode", data):
+        start = data.find(b"stream", m.end())
+        if start < 0:
+            continue
+        start += 6
+        if data[start:start + 2] == b"\r\n":
+            start += 2
+        elif data[start:start + 1] in (b"\n", b"\r"):
+            start += 1
+        end = data.find(b"endstream", start)
+        if end < 0 or not data.startswith(b"\xff\xd8", start):
+            continue
+        if found == index:
+            return data[start:end]
+        found += 1
+    sys.exit("%s: has no JPEG stream %d" % (path, index))
+
+
+def built(path, pdf_image=None):
+    src = path if pdf_image is None else io.BytesIO(pdf_jpeg(path, pdf_image))
+    im = ImageOps.exif_transpose(Image.open(src)).convert("RGB")
     longer = max(im.size)
     if longer > LONGEST:
         s = LONGEST / longer
@@ -116,12 +143,13 @@ def main():
         if not name.replace("_", "").replace("-", "").isalnum():
             sys.exit("%s: not a plain name" % name)
         src, origin = source(cache, row)
-        im = built(src)
+        im = built(src, row.get("pdf_image"))
         if list(im.size) != list(row["size"]):
             print("SIZE DIFFERS", name, im.size, row["size"])
             bad += 1
         im.save(os.path.join(out, "pics", name + ".png"))
-        boxes[name] = {"size": list(im.size), "origin": origin + ":" + row["path"],
+        boxes[name] = {"size": list(im.size), "origin": origin + ":" + row["path"] +
+                       ("" if row.get("pdf_image") is None else " image %d" % row["pdf_image"]),
                        "kind": row["kind"], "made": "real", "note": row.get("note", ""),
                        "persons": row.get("persons", [])}
     json.dump(boxes, open(os.path.join(out, "boxes.json"), "w"), indent=1, sort_keys=True)
