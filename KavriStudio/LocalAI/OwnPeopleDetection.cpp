@@ -162,14 +162,18 @@ double ownBoxOverlap(const OwnPersonBox& a, const OwnPersonBox& b) {
 std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height) {
     const double longer = std::max(width, height), shorter = std::min(width, height);
     std::vector<OwnDetectorSquare> squares = {{(width - longer) / 2, (height - longer) / 2, longer, false}};
-    if (longer >= kOwnTiledAspect * shorter) {
-        if (width >= height) {
-            squares.push_back({0, 0, shorter, true});
-            squares.push_back({width - shorter, 0, shorter, true});
-        } else {
-            squares.push_back({0, 0, shorter, true});
-            squares.push_back({0, height - shorter, shorter, true});
-        }
+    if (longer < kOwnTiledAspect * shorter) return squares;
+    // Squares of the shorter side overlapping by kOwnTileOverlap, or, past kOwnMostTiles of them,
+    // kOwnMostTiles squares as large as it takes to reach across, spaced evenly from one end to the
+    // other (so that the squares of a mirrored picture are the mirrors of these).
+    const double step = 1 - kOwnTileOverlap;
+    int count = int(std::ceil((longer - shorter) / (shorter * step) - 1e-9)) + 1;
+    double side = shorter;
+    if (count > kOwnMostTiles) count = kOwnMostTiles, side = longer / (1 + (kOwnMostTiles - 1) * step);
+    const double across = (height - side) / 2, along = (width - side) / 2;
+    for (int i = 0; i < count; ++i) {
+        const double at = count > 1 ? i * (longer - side) / (count - 1) : (longer - side) / 2;
+        squares.push_back(width >= height ? OwnDetectorSquare{at, across, side, true} : OwnDetectorSquare{along, at, side, true});
     }
     return squares;
 }

@@ -61,9 +61,15 @@ OwnFittedPart ownFittedOneWayRound(const std::vector<std::uint8_t>& rgb, int pic
 
 // Where the detector looks in a picture of width × height: the whole picture in the middle of its
 // square, and, when the picture's longer side is at least kOwnTiledAspect times its shorter side,
-// the two squares of the shorter side at either end, where people a tenth of the height are seen
-// at about twice the size. The views of a mirrored picture are the mirrors of these.
+// squares of the shorter side along the longer one, each overlapping the next by kOwnTileOverlap
+// of its side, where people a tenth of the height are seen at least 416 / 10 pixels tall (the size
+// the detector finds people reliably). A picture longer than kOwnMostTiles such squares reach is
+// seen in kOwnMostTiles larger squares, so the detector makes at most 1 + kOwnMostTiles passes
+// whatever the picture's shape (a 1920 × 1080 frame: three). The views of a mirrored picture are
+// the mirrors of these.
 inline constexpr double kOwnTiledAspect = 1.3;
+inline constexpr double kOwnTileOverlap = 0.2;
+inline constexpr int kOwnMostTiles = 5;
 std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height);
 
 // Two detections overlapping more than this (ownBoxOverlap) are one person: the better stays.
@@ -80,7 +86,7 @@ std::vector<OwnPersonBox> ownPeopleInAnswer(const std::vector<float> (&scores)[3
 std::vector<OwnPersonBox> ownMergedPeople(std::vector<OwnPersonBox> found, int width);
 
 // The people in a picture (`rgb`, width × height × 3 bytes) scoring at least `least`: the
-// detector's answers for its squares (ownDetectorSquares, at most three passes, side by side),
+// detector's answers for its squares (ownDetectorSquares, at most 1 + kOwnMostTiles passes, side by side),
 // merged. Each square is shown one fixed way round whichever way the picture faces (mirrored when
 // its right half is the brighter), so that a mirrored picture gives the mirrored people. Errors:
 // OwnAIError (missingModels, invalidModel), dispatch::Cancelled.

@@ -222,41 +222,52 @@ Window keptBox(const OwnPersonBox& b, int width, int height) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Who is a person: the detections at the person score, those at the score beside someone whose
-// box overlaps the box of anyone taken (until nobody more is), and the people of the frame before
-// followed to a detection at the followed score overlapping them, or kept where they were for a
-// few frames the detector does not see them.
-std::vector<OwnPersonBox> peopleOf(const std::vector<OwnPersonBox>& detected, const std::vector<OwnPersonBox>* followed, int width) {
+// Who may be a person, best first: the detections at the rule's least score, and the people of
+// the frame before followed to a detection at the followed score overlapping them, or kept where
+// they were for a few frames the detector does not see them. `vouched[i]`: person i is a person
+// without the landmark network's word (sure, or followed).
+std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected, const std::vector<OwnPersonBox>* followed, int width,
+                                       const OwnPeopleRule& rule, std::vector<char>& vouched) {
     std::vector<OwnPersonBox> people;
-    std::ranges::copy_if(detected, std::back_inserter(people), [](const OwnPersonBox& b) { return b.score >= kOwnPersonScore; });
-    std::vector<char> taken(detected.size(), 0);
-    for (bool grew = !people.empty(); grew;) {
-        grew = false;
-        for (std::size_t i = 0; i < detected.size(); ++i) {
-            const OwnPersonBox& b = detected[i];
-            if (taken[i] || b.score >= kOwnPersonScore || b.score < kOwnBesideScore) continue;
-            if (std::ranges::none_of(people, [&](const OwnPersonBox& k) { return ownBoxOverlap(k, b) > 0; })) continue;
-            taken[i] = 1;
-            people.push_back(b);
-            grew = true;
-        }
-    }
-    if (!followed) return people;
+    std::ranges::copy_if(detected, std::back_inserter(people), [&](const OwnPersonBox& b) { return b.score >= rule.leastScore; });
     std::vector<OwnPersonBox> carried;
-    for (const OwnPersonBox& before : *followed) {
-        const auto overlapping = [&](const OwnPersonBox& b) { return ownBoxOverlap(b, before) >= kOwnFollowedOverlap; };
-        if (std::ranges::any_of(people, overlapping)) continue;
-        const auto seen = std::ranges::find_if(detected, [&](const OwnPersonBox& b) { return b.score >= kOwnFollowedScore && overlapping(b); });
-        if (seen != detected.end()) {
-            carried.push_back(*seen);
-        } else if (before.missed < kOwnMostMissedFrames) {
-            OwnPersonBox kept = before;
-            ++kept.missed;
-            carried.push_back(kept);
+    if (followed)
+        for (const OwnPersonBox& before : *followed) {
+            const auto overlapping = [&](const OwnPersonBox& b) { return ownBoxOverlap(b, before) >= kOwnFollowedOverlap; };
+            if (std::ranges::any_of(people, [&](const OwnPersonBox& b) { return b.score >= rule.sureScore && overlapping(b); })) continue;
+            const auto seen = std::ranges::find_if(detected, [&](const OwnPersonBox& b) { return b.score >= kOwnFollowedScore && overlapping(b); });
+            if (seen != detected.end()) {
+                carried.push_back(*seen);
+            } else if (before.missed < kOwnMostMissedFrames) {
+                OwnPersonBox kept = before;
+                ++kept.missed;
+                carried.push_back(kept);
+            }
         }
-    }
-    std::ranges::move(carried, std::back_inserter(people));
-    return ownMergedPeople(std::move(people), width);
+    std::ranges::copy(carried, std::back_inserter(people));
+    people = ownMergedPeople(std::move(people), width);
+    // Whoever stands where someone followed is carried (the better of two boxes of them may be
+    // another detection of the same person) is that person.
+    vouched.assign(people.size(), 0);
+    for (std::size_t i = 0; i < people.size(); ++i)
+        vouched[i] = people[i].score >= rule.sureScore || std::ranges::any_of(carried, [&](const OwnPersonBox& c) {
+                         return ownBoxOverlap(c, people[i]) >= kOwnFollowedOverlap;
+                     });
+    return people;
+}
+
+// The share of a person's box that the segmentation network's square answer over `window`
+// (squeezed to kOwnSegmentationSide values a side) marks at or above one half.
+double segmentationShare(const std::vector<float>& answer, const Window& window, const OwnPersonBox& b) {
+    constexpr int side = kOwnSegmentationSide;
+    const double sx = double(side) / window.width, sy = double(side) / window.height;
+    const int u0 = std::clamp(int(std::floor((b.x0 - window.x) * sx)), 0, side), u1 = std::clamp(int(std::ceil((b.x1 - window.x) * sx)), 0, side);
+    const int v0 = std::clamp(int(std::floor((b.y0 - window.y) * sy)), 0, side), v1 = std::clamp(int(std::ceil((b.y1 - window.y) * sy)), 0, side);
+    if (u1 <= u0 || v1 <= v0) return 0;
+    std::size_t on = 0;
+    for (int v = v0; v < v1; ++v)
+        for (int u = u0; u < u1; ++u) on += answer[std::size_t(v) * side + std::size_t(u)] >= 0.5f ? 1 : 0;
+    return double(on) / (double(u1 - u0) * double(v1 - v0));
 }
 
 }  // namespace
@@ -270,19 +281,28 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
     return {picture.width, picture.height,
             enlargedAnswer(squareAnswer(engine, ownSegmentationInput(rgb, picture.width, picture.height), cancellation), picture.width,
                            picture.height),
-            0, {}};
+            0, {}, {}};
 }
 
 OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation,
-                            const std::function<void()>& seenSure, const std::vector<OwnPersonBox>* followed) {
+                            const std::function<void()>& seenSure, const std::vector<OwnPersonBox>* followed, const OwnPeopleRule& rule) {
     const int w = picture.width, h = picture.height;
-    OwnPersonMask mask{w, h, std::vector<float>(std::size_t(w) * std::size_t(h), 0.0f), 0, {}};
+    OwnPersonMask mask{w, h, std::vector<float>(std::size_t(w) * std::size_t(h), 0.0f), 0, {}, {}};
     const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
     const std::vector<OwnPersonBox> detected =
-        ownDetectPeople(engine, rgb, w, h, std::min(kOwnBesideScore, followed ? kOwnFollowedScore : kOwnPersonScore), cancellation);
-    if (seenSure && std::ranges::any_of(detected, [](const OwnPersonBox& b) { return b.score >= kOwnPersonScore; })) seenSure();
+        ownDetectPeople(engine, rgb, w, h, std::min(rule.leastScore, followed ? kOwnFollowedScore : rule.leastScore), cancellation);
+    if (seenSure && std::ranges::any_of(detected, [&](const OwnPersonBox& b) { return b.score >= rule.sureScore; })) seenSure();
     cancellation.throwIfCancelled();
-    const std::vector<OwnPersonBox> people = peopleOf(detected, followed, w);
+    // Someone unsure is looked at by the landmark network only among the best rule.mostOutlines.
+    std::vector<char> vouched;
+    std::vector<OwnPersonBox> people;
+    {
+        const std::vector<OwnPersonBox> candidates = candidatesOf(detected, followed, w, rule, vouched);
+        std::vector<char> kept;
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (vouched[i] || i < std::size_t(rule.mostOutlines)) people.push_back(candidates[i]), kept.push_back(vouched[i]);
+        vouched = std::move(kept);
+    }
     if (people.empty()) return mask;
 
     // The squares the people are outlined in, the best people first; `own[p]`: person p's square,
@@ -292,8 +312,8 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     for (std::size_t p = 0; p < people.size(); ++p) {
         const double longer = std::max(people[p].width(), people[p].height());
         for (std::size_t i = 0; i < windows.size() && own[p] < 0; ++i)
-            if (windows[i].holds(people[p]) && std::max(windows[i].width, windows[i].height) <= kOwnSharedOutline * longer) own[p] = int(i);
-        if (own[p] < 0 && windows.size() < std::size_t(kOwnMostOutlines)) {
+            if (windows[i].holds(people[p]) && std::max(windows[i].width, windows[i].height) <= rule.sharedOutline * longer) own[p] = int(i);
+        if (own[p] < 0 && windows.size() < std::size_t(rule.mostOutlines)) {
             own[p] = int(windows.size());
             windows.push_back(outlineWindow(people[p], w, h));
         }
@@ -301,7 +321,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     // The segmentation network's squares and the landmark network's outlines of the best people:
     // each network's passes side by side, the two networks at once, and beside them the network's
     // answer for the whole picture when someone is beyond the squares (it is not asked for otherwise).
-    const std::size_t outlined = std::min(people.size(), std::size_t(kOwnMostOutlines));
+    const std::size_t outlined = std::min(people.size(), std::size_t(rule.mostOutlines));
     std::vector<std::vector<float>> answers(windows.size()), shapes(outlined);
     std::vector<Square> squares(outlined);
     for (std::size_t p = 0; p < outlined; ++p) squares[p] = landmarkSquare(people[p]);
@@ -311,12 +331,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         beyond = beyond || (own[p] < 0 && box.width > 0 && box.height > 0);
     }
     std::vector<float> whole;
-    // Someone found alone, and not followed from the frame before, is kept only when the landmark
-    // network sees a person in their square too.
-    const bool alone = people.size() == 1 && !(followed && std::ranges::any_of(*followed, [&](const OwnPersonBox& b) {
-                                                   return ownBoxOverlap(b, people[0]) >= kOwnFollowedOverlap;
-                                               }));
-    float presence = 1;
+    std::vector<float> presence(outlined, 0.0f);
     tbb::parallel_invoke(
         [&] {
             if (beyond) whole = networkAnswer(engine, rgb, w, h, cancellation);
@@ -330,13 +345,23 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         [&] {
             OwnAIEngine::forPassesSideBySide(outlined, [&](std::size_t p) {
                 cancellation.throwIfCancelled();
-                shapes[p] = landmarkOutline(engine, rgb, w, h, squares[p], cancellation, alone ? &presence : nullptr);
+                shapes[p] = landmarkOutline(engine, rgb, w, h, squares[p], cancellation, &presence[p]);
             });
         });
     if (std::ranges::any_of(answers, [](const std::vector<float>& o) { return o.empty(); }) ||
         std::ranges::any_of(shapes, [](const std::vector<float>& o) { return o.empty(); }) || (beyond && whole.empty()))
         throw dispatch::Cancelled();
-    if (alone && presence < kOwnLonePresence) return mask;
+    // Someone unsure is a person when the landmark network sees one in their square and the
+    // segmentation network marks enough of their box.
+    std::vector<char> person(people.size(), 1);
+    for (std::size_t p = 0; p < people.size(); ++p)
+        if (p < outlined) {
+            const double segmented = own[p] >= 0 ? segmentationShare(answers[std::size_t(own[p])], windows[std::size_t(own[p])], people[p]) : 0;
+            if (!vouched[p]) person[p] = presence[p] >= rule.leastPresence && segmented >= rule.leastSegmented;
+            mask.weighed.push_back({people[p], presence[p], segmented, bool(person[p])});
+        } else if (!vouched[p]) {
+            person[p] = 0;
+        }
 
     // The union of the outlines, each inside its person's box: the segmentation network's square
     // (or its answer for the whole picture) and the landmark network's outline, each enlarged to
@@ -355,33 +380,48 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     std::vector<std::uint8_t> inside(mask.values.size(), 0);
     double enlargement = double(std::max(w, h)) / kOwnSegmentationSide;
     for (std::size_t p = 0; p < people.size(); ++p) {
+        if (!person[p]) continue;
         const Window box = keptBox(people[p], w, h);
         const Window* window = own[p] >= 0 ? &windows[std::size_t(own[p])] : nullptr;
         if (window) enlargement = std::min(enlargement, double(std::max(window->width, window->height)) / kOwnSegmentationSide);
         if (box.width <= 0 || box.height <= 0) continue;
+        // Where the person's outline may reach: their box, and past it by the rule's reach where
+        // the landmark network outlines them.
+        Window region = box;
+        if (p < outlined && rule.reach > 0) {
+            OwnPersonBox grown = people[p];
+            const double by = rule.reach * std::max(grown.width(), grown.height());
+            grown.x0 -= by, grown.y0 -= by, grown.x1 += by, grown.y1 += by;
+            region = keptBox(grown, w, h);
+        }
         const Enlarged& answer = window ? *squareAnswers[std::size_t(own[p])] : *wholeAnswer;
         const int dx = window ? window->x : 0, dy = window ? window->y : 0;
-        // The columns of the box the square answer holds, and where the outline holds them.
+        // The columns of the box the square answer holds, and where the outline holds the region's.
         const int a0 = window ? std::max(box.x, window->x) : box.x;
         const int a1 = window ? std::min(box.x + box.width, window->x + window->width) : box.x + box.width;
         int u0 = 0, u1 = -1;
-        if (p < outlined) u0 = std::max(0, column(p, box.x)), u1 = std::min(squares[p].pixels - 1, column(p, box.x + box.width - 1));
-        tbb::parallel_for(tbb::blocked_range<int>(box.y, box.y + box.height, 8), [&](const tbb::blocked_range<int>& rows) {
+        if (p < outlined) u0 = std::max(0, column(p, region.x)), u1 = std::min(squares[p].pixels - 1, column(p, region.x + region.width - 1));
+        const float gate = p < outlined ? float(rule.segmentationGate) : 0.0f;
+        tbb::parallel_for(tbb::blocked_range<int>(region.y, region.y + region.height, 8), [&](const tbb::blocked_range<int>& rows) {
             std::vector<float> answered(std::size_t(std::max(a1 - a0, 0))), figure(std::size_t(std::max(u1 - u0 + 1, 0)));
             for (int y = rows.begin(); y < rows.end(); ++y) {
-                const bool rowInWindow = a1 > a0 && (!window || (y >= window->y && y < window->y + window->height));
+                const bool rowInBox = y >= box.y && y < box.y + box.height;
+                const bool rowInWindow = rowInBox && a1 > a0 && (!window || (y >= window->y && y < window->y + window->height));
                 if (rowInWindow) answer.row(y - dy, a0 - dx, a1 - dx, answered.data());
                 const int t = p < outlined ? row(p, y) : -1;
                 const bool rowInSquare = u1 >= u0 && t >= 0 && t < squares[p].pixels;
                 if (rowInSquare) outlinesOfPeople[p]->row(t, u0, u1 + 1, figure.data());
-                for (int x = box.x; x < box.x + box.width; ++x) {
+                for (int x = region.x; x < region.x + region.width; ++x) {
                     const std::size_t at = std::size_t(y) * w + x;
                     inside[at] = 1;
-                    float v = rowInWindow && x >= a0 && x < a1 ? answered[std::size_t(x - a0)] : 0.0f;
+                    float shape = 0.0f;
                     if (rowInSquare) {
                         const int u = column(p, x);
-                        if (u >= u0 && u <= u1) v = std::max(v, figure[std::size_t(u - u0)]);
+                        if (u >= u0 && u <= u1) shape = figure[std::size_t(u - u0)];
                     }
+                    const bool inBox = rowInBox && x >= box.x && x < box.x + box.width;
+                    float v = shape;
+                    if (inBox && rowInWindow && x >= a0 && x < a1 && shape >= gate) v = std::max(v, answered[std::size_t(x - a0)]);
                     mask.values[at] = std::max(mask.values[at], v);
                 }
             }
@@ -395,15 +435,17 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
             if (!inside[i]) mask.values[i] = 0.0f;
     });
     // Someone the networks outline nowhere (nothing at or above one half in their box) is not kept.
-    for (const OwnPersonBox& person : people) {
-        const Window box = keptBox(person, w, h);
-        bool outlined = false;
-        for (int y = box.y; y < box.y + box.height && !outlined; ++y)
-            for (int x = box.x; x < box.x + box.width && !outlined; ++x) outlined = mask.values[std::size_t(y) * w + x] >= 0.5f;
-        if (outlined) mask.found.push_back(person);
+    for (std::size_t p = 0; p < people.size(); ++p) {
+        if (!person[p]) continue;
+        const Window box = keptBox(people[p], w, h);
+        bool seen = false;
+        for (int y = box.y; y < box.y + box.height && !seen; ++y)
+            for (int x = box.x; x < box.x + box.width && !seen; ++x) seen = mask.values[std::size_t(y) * w + x] >= 0.5f;
+        if (seen) mask.found.push_back(people[p]);
     }
     mask.people = int(mask.found.size());
     if (mask.found.empty()) std::ranges::fill(mask.values, 0.0f);
+    for (OwnPersonMask::Weighed& w : mask.weighed) w.kept = w.kept && std::ranges::find(mask.found, w.box) != mask.found.end();
     return mask;
 }
 

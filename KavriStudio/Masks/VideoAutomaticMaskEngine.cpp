@@ -114,13 +114,25 @@ std::vector<std::uint8_t> lumaOf(const OwnRGBA8& frame) {
 }
 
 // The people matte of a followed frame held where the picture holds (kSteadyLumaStep): a value the
-// new matte lowers falls only part of the way where the luma stayed as it was.
+// new matte lowers falls only part of the way where the luma stayed as it was, inside the square
+// someone kept in this frame is outlined in (their box and kOwnOutlineMargin of its longer side
+// round it). Anywhere else the new matte stands: what lies beside the people found is not held in.
 void holdWhereThePictureHolds(std::vector<std::uint8_t>& grey, const std::vector<std::uint8_t>& luma,
-                              const std::vector<std::uint8_t>& greyBefore, const std::vector<std::uint8_t>& lumaBefore) {
+                              const std::vector<std::uint8_t>& greyBefore, const std::vector<std::uint8_t>& lumaBefore, int width,
+                              const std::vector<OwnPersonBox>& people) {
     constexpr double step = VideoAutomaticMaskEngine::kSteadyLumaStep, least = VideoAutomaticMaskEngine::kSteadyLeastShare;
+    const int height = width > 0 ? int(grey.size() / std::size_t(width)) : 0;
+    const double reach = kOwnOutlineMargin;
+    std::vector<std::uint8_t> held(grey.size(), 0);
+    for (const OwnPersonBox& b : people) {
+        const double by = reach * std::max(b.width(), b.height());
+        const int x0 = std::clamp(int(std::floor(b.x0 - by)), 0, width), x1 = std::clamp(int(std::ceil(b.x1 + by)), 0, width);
+        const int y0 = std::clamp(int(std::floor(b.y0 - by)), 0, height), y1 = std::clamp(int(std::ceil(b.y1 + by)), 0, height);
+        for (int y = y0; y < y1; ++y) std::fill_n(held.begin() + std::ptrdiff_t(std::size_t(y) * width + x0), std::max(x1 - x0, 0), 1);
+    }
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, grey.size(), 65536), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t i = r.begin(); i < r.end(); ++i) {
-            if (grey[i] >= greyBefore[i]) continue;
+            if (!held[i] || grey[i] >= greyBefore[i]) continue;
             const double share = std::clamp(std::abs(int(luma[i]) - int(lumaBefore[i])) / step, least, 1.0);
             grey[i] = std::uint8_t(std::lround(greyBefore[i] + share * (int(grey[i]) - int(greyBefore[i]))));
         }
@@ -412,7 +424,7 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::peopleMatte(const imag
             mask = ownPersonMask(*engine, analysed, token, {}, people);
             std::vector<std::uint8_t> matte = greyOf(mask.values);
             luma = lumaOf(analysed);
-            if (follows) holdWhereThePictureHolds(matte, luma, *before->second.grey, before->second.luma);
+            if (follows) holdWhereThePictureHolds(matte, luma, *before->second.grey, before->second.luma, w, mask.found);
             return matte;
         });
     const Matte matte = greyMatte(w, h, grey, std::make_shared<const std::vector<OwnPersonBox>>(std::move(mask.found)));

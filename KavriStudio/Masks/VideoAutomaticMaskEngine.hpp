@@ -61,8 +61,9 @@ public:
     // A followed frame's people matte holds where the picture holds: where the luma moved by
     // kSteadyLumaStep levels or more since the frame before, the new matte is taken whole; where
     // it stayed, a value the new matte lowers falls only kSteadyLeastShare of the way (in between,
-    // in proportion), and a value it raises is taken at once. Chosen on generated clips of the
-    // tuning half of the people tables.
+    // in proportion), and a value it raises is taken at once. It holds only inside the boxes of
+    // the people kept in the new frame: outside them the new matte is taken whole. Chosen on
+    // generated clips of the tuning half of the people tables.
     static constexpr double kSteadyLumaStep = 32;
     static constexpr double kSteadyLeastShare = 0.3;
 

@@ -32,7 +32,7 @@ Answer answerWith(int column, int row, double score, const int (&steps)[4]) {
 
 }  // namespace
 
-TEST(OwnPeopleDetection, LooksAtTheWholePictureAndAtBothEndsOfAWideOrTallOne) {
+TEST(OwnPeopleDetection, LooksAtTheWholePictureAndAlongAWideOrTallOne) {
     struct Case {
         int width, height;
         std::vector<OwnDetectorSquare> squares;
@@ -41,10 +41,27 @@ TEST(OwnPeopleDetection, LooksAtTheWholePictureAndAtBothEndsOfAWideOrTallOne) {
         {1536, 864, {{0, -336, 1536, false}, {0, 0, 864, true}, {672, 0, 864, true}}},
         {1000, 800, {{0, -100, 1000, false}}},  // 1.25 : 1, seen well enough whole
         {600, 1000, {{-200, 0, 1000, false}, {0, 0, 600, true}, {0, 400, 600, true}}},
+        // A wide group photograph: five squares of its height, so that the people of its middle
+        // are seen as large as those at its ends.
+        {1317, 342,
+         {{0, -487.5, 1317, false}, {0, 0, 342, true}, {243.75, 0, 342, true}, {487.5, 0, 342, true}, {731.25, 0, 342, true},
+          {975, 0, 342, true}}},
+        // Longer still: the five squares grow to reach across, and stay five.
+        {4000, 300,
+         {{0, -1850, 4000, false}, {0, -326.1904761904762, 952.3809523809524, true}, {761.9047619047619, -326.1904761904762, 952.3809523809524, true},
+          {1523.8095238095239, -326.1904761904762, 952.3809523809524, true}, {2285.714285714286, -326.1904761904762, 952.3809523809524, true},
+          {3047.6190476190477, -326.1904761904762, 952.3809523809524, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        EXPECT_EQ(ownDetectorSquares(c.width, c.height), c.squares);
+        const std::vector<OwnDetectorSquare> squares = ownDetectorSquares(c.width, c.height);
+        ASSERT_EQ(squares.size(), c.squares.size());
+        for (std::size_t i = 0; i < squares.size(); ++i) {
+            EXPECT_NEAR(squares[i].x, c.squares[i].x, 1e-9) << i;
+            EXPECT_NEAR(squares[i].y, c.squares[i].y, 1e-9) << i;
+            EXPECT_NEAR(squares[i].side, c.squares[i].side, 1e-9) << i;
+            EXPECT_EQ(squares[i].tile, c.squares[i].tile) << i;
+        }
     }
 }
 

@@ -270,8 +270,7 @@ imaging::Image dimmingFrame(std::uint8_t level) {
 // (0.9 on a light frame, 0.3 on a redder one, nothing on a red one) and the segmentation network
 // marks the frame's red, the same in every frame. Rendered in order, the person found on the light frame is followed onto
 // the dim frames after it, and kept for three frames the detector does not see them at all; then
-// the matte falls only part of the way on a frame like the one before, and whole on one whose luma
-// moved (by 35 levels). A dim frame reached by a jump, or by an engine that saw nothing before
+// nobody is kept and nothing is held, though the frame is like the one before. A dim frame reached by a jump, or by an engine that saw nothing before
 // it, starts afresh and finds nobody.
 TEST(VideoAutomaticMaskEngine, FollowsThePeopleOfFramesRenderedInOrderAndStartsAfreshAfterAJump) {
     TemporaryFolder folder;
@@ -291,10 +290,10 @@ TEST(VideoAutomaticMaskEngine, FollowsThePeopleOfFramesRenderedInOrderAndStartsA
             kept = matte(inOrder, 50, (2.0 + missed) / 30);
             EXPECT_GT(kept, 0.9) << "kept where the detector does not see them, frame " << missed;
         }
-        EXPECT_NEAR(matte(inOrder, 50, 6.0 / 30), kept * (1 - VideoAutomaticMaskEngine::kSteadyLeastShare), 0.01)
-            << "dropped after three frames unseen: where the picture stays as it was, the matte falls only part of the way";
-        EXPECT_EQ(matte(inOrder, 100, 7.0 / 30), 0)
-            << "not found again on a redder frame of its own; where the picture changed, the new matte is taken whole";
+        EXPECT_GT(kept, 0.9);
+        EXPECT_EQ(matte(inOrder, 50, 6.0 / 30), 0)
+            << "dropped after three frames unseen: nobody is kept, so nothing is held, though the picture stays as it was";
+        EXPECT_EQ(matte(inOrder, 100, 7.0 / 30), 0) << "not found again on a redder frame of its own";
         EXPECT_GT(matte(inOrder, 200, 8.0 / 30), 0.9);
         EXPECT_EQ(matte(inOrder, 100, 5.0), 0) << "a frame reached by a jump starts afresh";
         EXPECT_EQ(matte(inOrder, 100, 1.0 / 30 + 8.0 / 30), 0) << "so does one reached by a jump back";

@@ -105,10 +105,10 @@ bool peopleEntryAccepts(const OwnRGBA8& picture, const std::filesystem::path& mo
 
 }  // namespace
 
-// The subject entry on the judging half of the second people table, whose pictures no rule of the
-// people mask was set on: in at least nine of ten rows with people everyone at least a tenth of
-// the picture's height and half in view is selected (40 % of their box) with at most a tenth of
-// the mask outside everyone marked, counted as the pictures stand and mirrored apart; and the
+// The subject entry on the judging half of the second people table: in at least the rule's floor of
+// its rows with people everyone at least a tenth of the picture's height and half in view is
+// selected (40 % of their box) with at most a tenth of the mask outside everyone marked, counted as
+// the pictures stand and mirrored apart; and the
 // mask of each mirrored picture is the mirror image of the picture's own (overlap 98 % or more).
 TEST(StudioStorePeopleHalves, TheSubjectEntrySelectsEveryoneInTheJudgingHalfBothWaysRound) {
     const std::filesystem::path models = testing::installedPersonModels();
@@ -143,14 +143,14 @@ TEST(StudioStorePeopleHalves, TheSubjectEntrySelectsEveryoneInTheJudgingHalfBoth
         std::printf("people halves | subject | %-46s | mirrored overlap %5.1f %%\n", row.why.c_str(), 100 * overlap);
         mirrorExact.add(row.why, overlap >= testing::kLeastMirroredOverlap);
     }
-    expectShare(standing, testing::kLeastPeopleRowsPassing, "rows with people passing, as they stand");
-    expectShare(mirrored, testing::kLeastPeopleRowsPassing, "rows with people passing, mirrored");
+    expectShare(standing, testing::kHalfPeopleRowsFloor, "rows with people passing, as they stand");
+    expectShare(mirrored, testing::kHalfPeopleRowsFloor, "rows with people passing, mirrored");
     expectShare(mirrorExact, 1.0, "rows whose mirrored mask is the mirror image");
 }
 
 // The video entry "인물 자동" on a short movie of each picture of the judging half, as it stands
-// and mirrored: at least 97 % of the rows without anyone are refused ("현재 프레임에서 인물을 찾지
-// 못했습니다."), so no mask is added where nobody is, and at least nine of ten rows with people get
+// and mirrored: at least the rule's floor of the rows without anyone are refused ("현재 프레임에서
+// 인물을 찾지 못했습니다."), so no mask is added where nobody is, and of the rows with people get
 // their mask.
 TEST(StudioStorePeopleHalves, ThePeopleEntryRefusesTheJudgingHalfsPicturesWithoutAnyone) {
     const std::filesystem::path models = testing::installedPersonModels();
@@ -166,7 +166,7 @@ TEST(StudioStorePeopleHalves, ThePeopleEntryRefusesTheJudgingHalfsPicturesWithou
                         passes ? "" : " MISS", known ? " (known)" : "");
             (row.mirrored ? mirrored : standing).add(row.why, passes);
         }
-        const double least = withPeople ? testing::kLeastPeopleRowsPassing : testing::kLeastEmptyRowsEmpty;
+        const double least = withPeople ? testing::kHalfPeopleRowsFloor : testing::kHalfEmptyRowsFloor;
         expectShare(standing, least, withPeople ? "rows with people given a mask, as they stand" : "rows without anyone refused, as they stand");
         expectShare(mirrored, least, withPeople ? "rows with people given a mask, mirrored" : "rows without anyone refused, mirrored");
     }

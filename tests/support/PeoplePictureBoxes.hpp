@@ -64,7 +64,9 @@ inline const std::vector<MarkedPicture>& markedPeoplePictures() {
           {456, 193, 484, 278},
           {521, 186, 558, 266},
           {505, 70, 526, 117},
-          {527, 73, 544, 118}}},
+          {527, 73, 544, 118}},
+         "two unsure detections on the pavement pass the other networks: 12 % of the mask lies outside the walkers",
+         "the same, mirrored"},
         // dlib's face samples (PASCAL VOC photographs): groups standing and sitting.
         {"two men and a woman", "d:2008_001322.jpg", {{0, 132, 217, 375}, {193, 178, 347, 375}, {323, 122, 500, 375}}},
         {"a tall man and a woman", "d:2009_004587.jpg", {{0, 12, 328, 500}, {238, 242, 400, 500}}},
@@ -227,7 +229,8 @@ inline const std::vector<MarkedStill>& streetMovieStills() {
          {{306, 188, 330, 264}, {557, 240, 591, 349}, {571, 282, 613, 392}, {615, 274, 641, 375}},
          "the second walker from the left (from 557, 240), in front of the two beside him, outlined over 39 % of the box, under "
          "the 40 % asked",
-         "the second walker from the left, mirrored, outlined over 39 % of the box"},
+         "the second walker from the left, mirrored, outlined over 39 % of the box",
+         "the same walker, in the video matte of the frame: just under the 40 % asked"},
         // A woman walking at the left, someone behind the sign, a man walking away, a man standing
         // at the right, and a man and a woman close by on the grass.
         {550,

@@ -1,0 +1,49 @@
+#!/bin/bash
+# Prints the people mask's tuning table: every candidate rule over the tuning half (the people
+# tables' rows, both entries, as they stand and mirrored, and the marked pictures of SET_FOLDER),
+# one line each; see bench/programs/PeopleRuleTuning.cpp. A rule is chosen by the most rows
+# passing, those with people and those without added together; ties go to fewer rows where the
+# photo and video entries disagree on how many people there are, then to the value nearer the
+# rule before (the smaller reach). Each stage keeps the numbers the stages before it chose, and the
+# last line is the rule as built, with the rows it misses.
+# usage: bench/people-tuning.sh SET_FOLDER [BUILD_DIR]     (BUILD_DIR: default build-bench, Release)
+set -euo pipefail
+SET=${1:?usage: people-tuning.sh SET_FOLDER [BUILD_DIR]}
+BUILD=${2:-build-bench}
+[ -d "$BUILD" ] || cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVRI_BUILD_TESTS=OFF -DKAVRI_BUILD_BENCH=ON
+cmake --build "$BUILD" --target people_rule_tuning
+run() { "$BUILD/bench/people_rule_tuning" "$SET" "$@"; }
+
+echo "## 1. who is a person: the sure score, and the least score of the unsure band (presence 0.9, segmented 0.3)"
+c=()
+for sure in 0.5 0.55 0.6 0.65; do
+  c+=("sure=$sure,least=$sure")
+  for least in 0.35 0.4 0.45; do c+=("sure=$sure,least=$least,presence=0.9,segmented=0.3"); done
+done
+run "${c[@]}"
+
+echo "## 2. the landmark and segmentation networks' word on the unsure band (sure 0.55, chosen in 1)"
+c=()
+for least in 0.3 0.35; do
+  for presence in 0.8 0.9 0.95; do
+    for segmented in 0.3 0.5; do c+=("sure=0.55,least=$least,presence=$presence,segmented=$segmented"); done
+  done
+done
+run "${c[@]}"
+
+echo "## 3. how far an outline reaches past its box, and where the segmentation network's answer counts (the landmark outline at least the gate)"
+c=()
+for reach in 0 0.05 0.1; do
+  for gate in 0 0.3 0.6; do c+=("sure=0.55,least=0.35,presence=0.95,segmented=0.3,reach=$reach,gate=$gate"); done
+done
+run "${c[@]}"
+
+echo "## 4. how many people get squares of their own, and when someone shares another's (reach 0.05, gate 0, chosen in 3)"
+c=()
+for outlines in 8 12 16; do
+  for shared in 1.5 2.5; do c+=("sure=0.55,least=0.35,presence=0.95,segmented=0.3,reach=0.05,gate=0,outlines=$outlines,shared=$shared"); done
+done
+run "${c[@]}"
+
+echo "## the rule as built"
+run --rows --weigh -

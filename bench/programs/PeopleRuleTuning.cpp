@@ -1,0 +1,202 @@
+// Prints the tuning half's table of the people mask for candidate rules: every row of the people
+// tables (tests/support/PeopleHalvesTable.hpp, both of their halves: the rules of earlier masks
+// were set on all of them, so none of them judges any more) and of a marked folder of pictures
+// (support/PeopleSetFolder.hpp), each as the photo subject entry sees it (the picture reduced to
+// 1536 pixels) and as the video matte sees it (a 1080-row frame reduced to 1536 pixels), as it
+// stands and mirrored, through ownPersonMask with the candidate's numbers. One line per candidate:
+// the rows with people passing, the rows without anyone left empty, the rows where the two entries
+// disagree on who is a person, and the median time of a picture.
+//
+// usage: people_rule_tuning SET_FOLDER [--rows] CANDIDATE...
+//   CANDIDATE: name=value pairs joined by commas over the rule's defaults, e.g. "sure=0.5,least=0.3"
+//   (sure, least, presence, segmented, reach, gate, outlines, shared: OwnPeopleRule's sureScore,
+//   leastScore, leastPresence, leastSegmented, reach, segmentationGate, mostOutlines,
+//   sharedOutline); "-" for the defaults.
+//   --rows  also prints each row that misses, per candidate.
+//   --weigh also prints, per candidate, how the unsure detections the landmark network was asked
+//           about split by its answers: those on a marked person and those on nobody.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LocalAI/OwnPersonSegmentation.hpp"
+#include "Masks/SubjectMaskEngine.hpp"
+#include "support/InstalledPeopleEngine.hpp"
+#include "support/PeopleSetFolder.hpp"
+
+using namespace kavri;
+using namespace kavri::testing;
+
+namespace {
+
+struct Row {
+    std::string name;
+    std::vector<PersonBox> people;
+    int width = 0, height = 0;  // the picture's own size, the marks' pixels
+    OwnRGBA8 photo, frame;      // the two entries' pictures, as they stand
+};
+
+OwnRGBA8 resized(const OwnRGBA8& p, int w, int h) {
+    return OwnRGBA8{w, h, OwnImageResampling::resampleBytes(p.bytes, p.width, p.height, 4, w, h, OwnImageResampling::Filter::triangle)};
+}
+
+constexpr int kSide = 1536;
+
+Row entryPictures(std::string name, std::vector<PersonBox> people, const OwnRGBA8& picture) {
+    const int fw = int(std::lround(double(picture.width) * 1080 / picture.height));
+    return {std::move(name), std::move(people), picture.width, picture.height, subjectMaskWorkingPicture(picture, kSide),
+            subjectMaskWorkingPicture(resized(picture, fw, 1080), kSide)};
+}
+
+OwnPeopleRule ruleOf(const std::string& candidate) {
+    OwnPeopleRule r;
+    if (candidate == "-") return r;
+    std::stringstream in(candidate);
+    for (std::string pair; std::getline(in, pair, ',');) {
+        const auto eq = pair.find('=');
+        const std::string key = pair.substr(0, eq);
+        const double v = std::stod(pair.substr(eq + 1));
+        if (key == "sure") r.sureScore = v;
+        else if (key == "least") r.leastScore = v;
+        else if (key == "presence") r.leastPresence = v;
+        else if (key == "segmented") r.leastSegmented = v;
+        else if (key == "reach") r.reach = v;
+        else if (key == "gate") r.segmentationGate = v;
+        else if (key == "outlines") r.mostOutlines = int(v);
+        else if (key == "shared") r.sharedOutline = v;
+        else throw std::runtime_error("unknown number: " + key);
+    }
+    return r;
+}
+
+struct Tally {
+    int peopleRows = 0, peoplePassed = 0, emptyRows = 0, emptyPassed = 0, disagreements = 0;
+    std::vector<double> ms;
+    std::vector<std::string> missed;
+    // The detections weighed: score, presence, segmented share, and whether they lie on a marked person.
+    struct Weighed {
+        double score, presence, segmented;
+        bool onPerson;
+    };
+    std::vector<Weighed> weighed;
+};
+
+// Whether a detection lies on a marked person: most of it inside one person's box.
+bool onMarkedPerson(const OwnPersonBox& b, const std::vector<PersonBox>& marked) {
+    for (const PersonBox& m : marked) {
+        const double both = std::max(0.0, std::min(b.x1, double(m.x1)) - std::max(b.x0, double(m.x0))) *
+                            std::max(0.0, std::min(b.y1, double(m.y1)) - std::max(b.y0, double(m.y0)));
+        if (both >= 0.5 * b.width() * b.height()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: people_rule_tuning SET_FOLDER [--rows] CANDIDATE...\n");
+        return 2;
+    }
+    const std::shared_ptr<OwnAIEngine> engine = bench::installedPeopleEngine();
+    if (!engine) {
+        std::fprintf(stderr, "the person models are not installed (scripts/install-models.sh)\n");
+        return 1;
+    }
+    bool rows = false, weigh = false;
+    std::vector<std::string> candidates;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rows") == 0) rows = true;
+        else if (std::strcmp(argv[i], "--weigh") == 0) weigh = true;
+        else candidates.push_back(argv[i]);
+    }
+    std::vector<Row> table;
+    int missing = 0;
+    for (const HalvesRow& row : peopleHalvesTable()) {
+        const std::optional<OwnRGBA8> picture = readHalvesPicture(row);
+        if (!picture) {
+            ++missing;
+            continue;
+        }
+        table.push_back(entryPictures(row.why, row.people, *picture));
+    }
+    for (const bench::SetRow& row : bench::peopleSetRows(argv[1])) {
+        const std::optional<OwnRGBA8> picture = readHalvesPicture({row.name.c_str(), row.path.c_str(), row.people, TableHalf::tuning});
+        if (!picture) {
+            ++missing;
+            continue;
+        }
+        table.push_back(entryPictures("set " + row.name, row.people, *picture));
+    }
+    std::printf("# tuning half: %zu pictures (%d not installed), each through both entries, as it stands and mirrored\n", table.size(),
+                missing);
+    std::printf("%-58s %14s %14s %9s %8s\n", "candidate", "people rows", "empty rows", "disagree", "median");
+    for (const std::string& candidate : candidates) {
+        const OwnPeopleRule rule = ruleOf(candidate);
+        Tally t;
+        for (const Row& row : table) {
+            const bool withPeople = std::ranges::any_of(row.people, [&](const PersonBox& b) { return personRequired(b, row.height); });
+            for (const bool mirrored : {false, true}) {
+                int found[2] = {0, 0};
+                const char* entries[2] = {"photo", "video"};
+                int entry = 0;
+                for (const OwnRGBA8* seen : {&row.photo, &row.frame}) {
+                    const OwnRGBA8 picture = mirrored ? mirroredPicture(*seen) : *seen;
+                    const auto start = std::chrono::steady_clock::now();
+                    const OwnPersonMask mask = ownPersonMask(*engine, picture, {}, {}, nullptr, rule);
+                    t.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                    found[entry] = mask.people;
+                    const std::vector<PersonBox> marked = mirrored ? mirroredBoxes(row.people, row.width) : row.people;
+                    const std::vector<PersonBox> boxes =
+                        scaledBoxes(marked, double(picture.width) / row.width, double(picture.height) / row.height);
+                    for (const OwnPersonMask::Weighed& w : mask.weighed)
+                        t.weighed.push_back({w.box.score, w.presence, w.segmented, onMarkedPerson(w.box, boxes)});
+                    const PeopleScore score = scorePeople(boxes, picture.width, picture.height, [&](int x, int y) {
+                        return mask.values[std::size_t(y) * picture.width + x] >= 0.5f;
+                    });
+                    const bool passes = score.passes();
+                    if (withPeople) ++t.peopleRows, t.peoplePassed += passes ? 1 : 0;
+                    else if (row.people.empty()) ++t.emptyRows, t.emptyPassed += passes ? 1 : 0;
+                    if (!passes) {
+                        std::string kept;
+                        for (const OwnPersonBox& b : mask.found) kept += " " + std::to_string(int(b.score * 100 + 0.5));
+                        t.missed.push_back(std::string(entries[entry]) + " | " + row.name + (mirrored ? ", mirrored" : "") + " | " +
+                                           scoreLine(score) + "| kept at" + kept);
+                    }
+                    ++entry;
+                }
+                t.disagreements += found[0] != found[1] ? 1 : 0;
+            }
+        }
+        std::sort(t.ms.begin(), t.ms.end());
+        char people[32], empty[32];
+        std::snprintf(people, sizeof people, "%d/%d %.1f%%", t.peoplePassed, t.peopleRows, 100.0 * t.peoplePassed / std::max(t.peopleRows, 1));
+        std::snprintf(empty, sizeof empty, "%d/%d %.1f%%", t.emptyPassed, t.emptyRows, 100.0 * t.emptyPassed / std::max(t.emptyRows, 1));
+        std::printf("%-58s %14s %14s %9d %6.1fms\n", candidate.c_str(), people, empty, t.disagreements, t.ms.empty() ? 0 : t.ms[t.ms.size() / 2]);
+        if (rows)
+            for (const std::string& m : t.missed) std::printf("    miss %s\n", m.c_str());
+        if (weigh) {
+            std::printf("    detections weighed: %zu on people, %zu on nobody; kept on people / on nobody:\n",
+                        std::size_t(std::ranges::count_if(t.weighed, [](const Tally::Weighed& w) { return w.onPerson; })),
+                        std::size_t(std::ranges::count_if(t.weighed, [](const Tally::Weighed& w) { return !w.onPerson; })));
+            for (const double least : {0.2, 0.3, 0.4, 0.5, 0.55, 0.6})
+                for (const double seg : {0.0, 0.3, 0.5}) {
+                    std::printf("    score >= %.2f, segmented >= %.1f, presence >=", least, seg);
+                    for (const double presence : {0.0, 0.5, 0.8, 0.9, 0.95}) {
+                        int on = 0, off = 0;
+                        for (const Tally::Weighed& w : t.weighed)
+                            if (w.score >= least && w.segmented >= seg && w.presence >= presence) (w.onPerson ? on : off)++;
+                        std::printf("  %.2f %4d/%-4d", presence, on, off);
+                    }
+                    std::printf("\n");
+                }
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
