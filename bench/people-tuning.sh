@@ -5,7 +5,7 @@
 # passing, those with people and those without added together; ties go to fewer rows where the
 # photo and video entries disagree on how many people there are, then to the value nearer the
 # rule before (the smaller reach). Each stage keeps the numbers the stages before it chose, and the
-# last line is the rule as built, with the rows it misses.
+# last lines are the rule as built, with the rows it misses, and the clips of SET_FOLDER.
 # usage: bench/people-tuning.sh SET_FOLDER [BUILD_DIR]     (BUILD_DIR: default build-bench, Release)
 set -euo pipefail
 SET=${1:?usage: people-tuning.sh SET_FOLDER [BUILD_DIR]}
@@ -47,3 +47,6 @@ run "${c[@]}"
 
 echo "## the rule as built"
 run --rows --weigh -
+
+echo "## the tuning clips through the video matte, the rule as built"
+run --clips

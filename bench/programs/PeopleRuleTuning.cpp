@@ -13,6 +13,8 @@
 //   leastScore, leastPresence, leastSegmented, reach, segmentationGate, mostOutlines,
 //   sharedOutline); "-" for the defaults.
 //   --rows  also prints each row that misses, per candidate.
+//   --clips prints instead the table of the folder's clips (support/PeopleSetClips.hpp) through the
+//           video matte, with the rule as built.
 //   --weigh also prints, per candidate, how the unsure detections the landmark network was asked
 //           about split by its answers: those on a marked person and those on nobody.
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Masks/SubjectMaskEngine.hpp"
 #include "support/InstalledPeopleEngine.hpp"
+#include "support/PeopleSetClips.hpp"
 #include "support/PeopleSetFolder.hpp"
 
 using namespace kavri;
@@ -109,6 +112,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool rows = false, weigh = false;
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], "--clips") == 0) {
+            for (const bench::SetClipResult& r : bench::judgedSetClips(argv[1], engine)) std::printf("%s\n", bench::setClipLine(r).c_str());
+            return 0;
+        }
     std::vector<std::string> candidates;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rows") == 0) rows = true;

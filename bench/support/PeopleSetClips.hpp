@@ -1,0 +1,105 @@
+#pragma once
+// The clips of a marked folder of people pictures (support/PeopleSetFolder.hpp): `clips/<name>.mp4`
+// and beside it `clips/<name>.json`, the people's boxes in every frame (each frame's "persons", a
+// box [x0, y0, x1, y1] in frame pixels and whether the person is required there, and the part of
+// the picture the frame shows, "window", none for a filmed clip). Each clip is fed to the video
+// matte "인물 자동" frame after frame in order, as a play renders it, and judged by the tables'
+// clip judge (ClipScore): a step counts as slow when the picture moves less than a pixel a frame.
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Masks/VideoAutomaticMaskEngine.hpp"
+#include "Platform/AV/FrameReader.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
+#include "Platform/Vision/FrameBitmap.hpp"
+#include "support/PeopleClips.hpp"
+
+namespace kavri::bench {
+
+struct SetClipResult {
+    std::string name;
+    testing::ClipScore score;
+    std::vector<double> ms;  // each frame's matte
+};
+
+// Every clip of the folder, in the order of their names; none without a clips folder.
+inline std::vector<SetClipResult> judgedSetClips(const std::string& folder, const std::shared_ptr<OwnAIEngine>& engine) {
+    std::vector<std::filesystem::path> marks;
+    const std::filesystem::path clips = std::filesystem::path(folder) / "clips";
+    if (!std::filesystem::is_directory(clips)) return {};
+    for (const auto& e : std::filesystem::directory_iterator(clips))
+        if (e.path().extension() == ".json") marks.push_back(e.path());
+    std::sort(marks.begin(), marks.end());
+    std::vector<SetClipResult> results;
+    for (const std::filesystem::path& mark : marks) {
+        std::ifstream in(mark);
+        const nlohmann::json truth = nlohmann::json::parse(in);
+        const auto& frames = truth.at("frames");
+        std::filesystem::path movie = mark;
+        movie.replace_extension(".mp4");
+        av::FrameReaderOptions options;
+        options.appliesPreferredTrackTransform = true;
+        options.maximumSize = VideoAutomaticMaskEngine::kAnalysisSide;
+        av::FrameReader reader(movie.string(), options);
+        const int width = truth.at("size").at(0).get<int>(), height = truth.at("size").at(1).get<int>();
+        const double fps = truth.value("fps", 25.0);
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine matter(imaging::ColorSpace::extendedLinearBT2020, engine, cache);
+        VideoAutomaticMaskCancellation token;
+        const imaging::ImageContext context(imaging::ColorSpace::extendedLinearBT2020);
+        SetClipResult result{mark.stem().string(), {}, {}};
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const std::optional<av::VideoFrame> frame = reader.nextFrame();
+            if (!frame) break;
+            const auto start = std::chrono::steady_clock::now();
+            const VideoAutomaticMaskEngine::Matte m = matter.segmentationMatte(
+                context.image(vision::rgbaBitmapOfFrame(frame->buffer)), result.name, VideoAutomaticMaskSelection::people, 1, token, i / fps);
+            result.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            std::vector<testing::PersonBox> boxes;
+            const auto& persons = frames[i].at("persons");
+            // Boxes by person id, so that a person keeps their place in the judge's lists.
+            for (const auto& p : persons) {
+                const std::size_t id = p.at("id").get<std::size_t>();
+                if (boxes.size() <= id) boxes.resize(id + 1, testing::PersonBox{0, 0, 0, 0, false, {}});
+                const auto& b = p.at("box");
+                const auto at = [&](int k, double scale) { return int(std::lround(b.at(k).get<double>() * scale)); };
+                const double sx = double(m.width) / width, sy = double(m.height) / height;
+                boxes[id] = {at(0, sx), at(1, sy), at(2, sx), at(3, sy), p.at("required").get<bool>(), {}};
+            }
+            // Slow: the window the frame shows moved less than a pixel of the frame since the frame before.
+            bool slow = true;
+            if (i > 0 && frames[i].contains("window") && !frames[i].at("window").is_null() && !frames[i - 1].at("window").is_null()) {
+                const auto& a = frames[i - 1].at("window");
+                const auto& w = frames[i].at("window");
+                const double scale = width / (w.at(2).get<double>() - w.at(0).get<double>());
+                double moved = 0;
+                for (int k = 0; k < 4; ++k) moved = std::max(moved, std::abs(w.at(k).get<double>() - a.at(k).get<double>()) * scale);
+                slow = moved < 1;
+            }
+            result.score.add(boxes, m.width, m.height, [&](int x, int y) { return (*m.grey)[std::size_t(y) * m.width + x] >= 128; }, slow);
+        }
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+// One line of a clip's result.
+inline std::string setClipLine(const SetClipResult& r) {
+    std::vector<double> ms = r.ms;
+    std::sort(ms.begin(), ms.end());
+    char line[256];
+    std::snprintf(line, sizeof line, "clip %-20s | %3d frames | least covered %5.1f %% | empty %d | slow steps over 2 %% %3d of %3d (worst %4.1f %%) | median %5.1f ms | max %5.1f ms%s",
+                  r.name.c_str(), r.score.frames, 100 * r.score.leastCoveredShare(), r.score.emptyWithPeople, r.score.slowStepsOver,
+                  r.score.slowSteps, 100 * r.score.worstChange, ms.empty() ? 0 : ms[ms.size() / 2], ms.empty() ? 0 : ms.back(),
+                  r.score.passes() ? "" : " MISS");
+    return line;
+}
+
+}  // namespace kavri::bench
