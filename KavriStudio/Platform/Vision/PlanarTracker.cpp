@@ -56,16 +56,16 @@ constexpr double kCellMatch = 0.6;        // normalised cross-correlation of a c
 constexpr double kCellTexture = 3.0;      // grey levels of deviation that make a cell comparable
 constexpr double kCellFound = 0.8;        // correlation at which a cell's texture counts as found near its place
 constexpr int kCellSearch = 8;            // pixels (at the compared level) a cell's texture is looked for each way
-constexpr double kCarriedReach = 3.0;     // pixels a pose found after a loss may lie from the motion carried across
-constexpr double kCarriedGrowth = 0.25;   // it, and further a frame lost (the carried step's own error adds up)
+constexpr double kCarriedReach = 3.0;     // pixels a pose found after a loss that nothing else proves may lie from
+constexpr double kCarriedGrowth = 0.25;   // the carried one, and further a frame lost (the carried step's error adds up)
 constexpr double kRepeatLikeness = 0.6;   // autocorrelation at which a shift of the region's pattern repeats it
 constexpr std::size_t kMostRepeats = 6;   // repeats of the pattern a pose is tested against
 constexpr double kProofMargin = 0.05;     // how much better the references must fit at a pose than one repeat away
 constexpr int kLightBlock = 3;            // cells a side of the blocks the light is matched in
 constexpr std::size_t kLeastLightCells = 4;  // cells of a block that match its light on their own
 constexpr int kLightCell = 16;            // side of the cells the light is compared on, in pixels
-constexpr double kBlurOneWay = 1.6;       // spread of that ratio over the four ways beyond which a blur runs one way
 constexpr double kBlurGap = 1.4;          // ratio of sharpness between reference and frame that is matched
+constexpr double kBlurOneWay = 1.6;       // spread of that ratio over four ways beyond which a blur runs one way
 constexpr double kBlurSteps[] = {0.5, 0.75, 1.0, 1.35, 1.7, 2.1, 2.6, 3.2, 4.0};  // blurs tried, sigma in pixels
 constexpr double kLeftBehind = 1.5;       // pixels (at the compared level) the region must have moved off a cell that stays
 constexpr std::size_t kStepsAveraged = 4;  // steps of the region against its surroundings averaged at a loss
@@ -505,14 +505,14 @@ CellTallies compareCells(const cv::Mat& current, const cv::Rect& rect, const std
     return tallies;
 }
 
-// Brings the warped reference's grey levels to the frame's light, block by block: in each block of
-// kLightBlock × kLightBlock cells inside the region (`region`, in the pictures' coordinates) a gain
-// and an offset, each the median over its cells where the two show the same pattern (so that a
-// cover or a highlight over part of it leaves them be), the whole region's medians where a block
-// has too few such cells, blended smoothly from block to block. A spotlight or a shadow over part of
-// the region changes its light there alone. Optical flow assumes the grey levels hold; under a
-// change of light it would stretch the region instead.
-void matchLight(cv::Mat& picture, const cv::Mat& current, const std::vector<cv::Point2f>& region) {
+// Brings the warped reference's grey levels to the frame's light, as a whole or block by block
+// (`byBlock`): a gain and an offset, each the median over the cells inside the region (`region`, in
+// the pictures' coordinates) where the two show the same pattern (so that a cover or a highlight over
+// part of it leaves them be); block by block, those of each block of kLightBlock × kLightBlock cells
+// (the whole region's where a block has too few such cells), blended smoothly from block to block, so
+// that a spotlight or a shadow over part of the region changes its light there alone. Optical flow
+// assumes the grey levels hold; under a change of light it would stretch the region instead.
+void matchLight(cv::Mat& picture, const cv::Mat& current, const std::vector<cv::Point2f>& region, bool byBlock) {
     struct CellLight {
         int bx, by;
         double gain, mean, currentMean;
@@ -557,7 +557,7 @@ void matchLight(cv::Mat& picture, const cv::Mat& current, const std::vector<cv::
     const int columns = (picture.cols + block - 1) / block, rows = (picture.rows + block - 1) / block;
     cv::Mat gains(rows, columns, CV_32F, cv::Scalar(gain)), offsets(rows, columns, CV_32F, cv::Scalar(offset));
     bool even = true;
-    for (int by = 0; by < rows; ++by)
+    for (int by = 0; byBlock && by < rows; ++by)
         for (int bx = 0; bx < columns; ++bx) {
             std::vector<const CellLight*> in;
             for (const CellLight& c : cells)
@@ -879,8 +879,10 @@ struct OpenCvTracker::Impl {
 
     // At the first frame of a loss: the region's steps against the steps its surroundings made over
     // the last frames it was found on, averaged (a frame's own pose errs a little, most where a cover
-    // comes over it). None when they are unknown; the loss is then carried at the region's own last step.
+    // comes over it). Found on too few frames since an earlier loss, the step taken then holds; with
+    // none known, the loss is carried at the region's own last step.
     void startLoss() {
+        if (found.size() < 2) return;
         relative.reset();
         Homography sum = Homography::zeros();
         int steps = 0;
@@ -1013,9 +1015,12 @@ struct OpenCvTracker::Impl {
         const cv::Point2f origin(float(rect.x), float(rect.y));
         std::vector<cv::Point2f> region = applied(estimate, area);
         for (cv::Point2f& p : region) p -= origin;
-        matchLight(w.picture, current(rect), region);
+        // The light as a whole first, so that the blurs compare at one light, then block by block
+        // on pictures that look alike, where a blur would pass for a change of contrast.
+        matchLight(w.picture, current(rect), region, false);
         cv::Mat frame = current(rect).clone();
         matchBlur(w.picture, frame, region);
+        matchLight(w.picture, frame, region, true);
         std::vector<int> seen;
         for (std::size_t i = 0; i < features.size(); ++i) {
             if (!insideSize(apply(estimate, features[i].place) - origin, rect.size(), 3)) continue;

@@ -69,10 +69,11 @@ imaging::Bitmap trackingGreyOf(const av::PixelBuffer& frame);
 
 // Follows a region through a sequence of frames. Each frame is predicted from the last ones
 // (constant velocity), followed by pyramidal Lucas–Kanade flow wide enough for fast pans, then
-// refined against a recent reference frame and the first frame, each warped onto the prediction and
-// brought to the frame's light by a gain and an offset (the first frame keeps a long run from
-// drifting; the recent one holds when the look has changed: blur, scale, turn). Features are taken
-// again inside the region as old ones leave or fail.
+// refined against a recent reference frame and the first frame, each warped onto the prediction,
+// brought to the frame's light block by block by a gain and an offset and to the frame's blur (the
+// first frame keeps a long run from drifting; the recent one holds when the look has changed:
+// blur, scale, turn). Features are taken again inside the region as old ones leave or fail. While
+// the region is lost, what surrounds it carries it on, and it is looked for there.
 // Frames are RGBA8 or grey 8-bit bitmaps of one size. Not thread-safe; one tracker per run.
 class PlanarTracker {
 public:
