@@ -61,8 +61,6 @@ constexpr double kCarriedGrowth = 0.25;   // the carried one, and further a fram
 constexpr double kRepeatLikeness = 0.6;   // autocorrelation at which a shift of the region's pattern repeats it
 constexpr std::size_t kMostRepeats = 6;   // repeats of the pattern a pose is tested against
 constexpr double kProofMargin = 0.05;     // how much better the references must fit at a pose than one repeat away
-constexpr int kLightBlock = 3;            // cells a side of the blocks the light is matched in
-constexpr std::size_t kLeastLightCells = 4;  // cells of a block that match its light on their own
 constexpr int kLightCell = 16;            // side of the cells the light is compared on, in pixels
 constexpr double kBlurGap = 1.4;          // ratio of sharpness between reference and frame that is matched
 constexpr double kBlurOneWay = 1.6;       // spread of that ratio over four ways beyond which a blur runs one way
@@ -505,19 +503,12 @@ CellTallies compareCells(const cv::Mat& current, const cv::Rect& rect, const std
     return tallies;
 }
 
-// Brings the warped reference's grey levels to the frame's light, as a whole or block by block
-// (`byBlock`): a gain and an offset, each the median over the cells inside the region (`region`, in
-// the pictures' coordinates) where the two show the same pattern (so that a cover or a highlight over
-// part of it leaves them be); block by block, those of each block of kLightBlock × kLightBlock cells
-// (the whole region's where a block has too few such cells), blended smoothly from block to block, so
-// that a spotlight or a shadow over part of the region changes its light there alone. Optical flow
+// Brings the warped reference's grey levels to the frame's light: a gain and an offset, each the
+// median over the cells inside the region (`region`, in the pictures' coordinates) where the two
+// show the same pattern, so that a cover or a highlight over part of it leaves them be. Optical flow
 // assumes the grey levels hold; under a change of light it would stretch the region instead.
-void matchLight(cv::Mat& picture, const cv::Mat& current, const std::vector<cv::Point2f>& region, bool byBlock) {
-    struct CellLight {
-        int bx, by;
-        double gain, mean, currentMean;
-    };
-    std::vector<CellLight> cells;
+void matchLight(cv::Mat& picture, const cv::Mat& current, const std::vector<cv::Point2f>& region) {
+    std::vector<double> gains, means, currentMeans;
     for (int y = 0; y + kLightCell <= picture.rows; y += kLightCell)
         for (int x = 0; x + kLightCell <= picture.cols; x += kLightCell) {
             const float x1 = float(x + kLightCell - 1), y1 = float(y + kLightCell - 1);
@@ -533,51 +524,21 @@ void matchLight(cv::Mat& picture, const cv::Mat& current, const std::vector<cv::
             const double n = kLightCell * kLightCell, ma = sa / n, mb = sb / n;
             const double va = saa / n - ma * ma, vb = sbb / n - mb * mb, cov = sab / n - ma * mb;
             if (va < 16 || vb < 4 || cov / std::sqrt(va * vb) < 0.7) continue;
-            const int block = kLightCell * kLightBlock;
-            cells.push_back({x / block, y / block, std::clamp(std::sqrt(vb / va), 0.25, 4.0), ma, mb});
+            gains.push_back(std::sqrt(vb / va));
+            means.push_back(ma);
+            currentMeans.push_back(mb);
         }
-    if (cells.size() < 4) return;
+    if (gains.size() < 4) return;
     auto median = [](std::vector<double> v) {
         std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
         return v[v.size() / 2];
     };
-    // Gain and offset of a set of cells: the median gain, then the median offset at that gain.
-    auto lightOf = [&](const std::vector<const CellLight*>& of) {
-        std::vector<double> gains;
-        for (const CellLight* c : of) gains.push_back(c->gain);
-        const double gain = median(gains);
-        std::vector<double> offsets;
-        for (const CellLight* c : of) offsets.push_back(c->currentMean - gain * c->mean);
-        return std::pair{gain, median(offsets)};
-    };
-    std::vector<const CellLight*> all;
-    for (const CellLight& c : cells) all.push_back(&c);
-    const auto [gain, offset] = lightOf(all);
-    const int block = kLightCell * kLightBlock;
-    const int columns = (picture.cols + block - 1) / block, rows = (picture.rows + block - 1) / block;
-    cv::Mat gains(rows, columns, CV_32F, cv::Scalar(gain)), offsets(rows, columns, CV_32F, cv::Scalar(offset));
-    bool even = true;
-    for (int by = 0; byBlock && by < rows; ++by)
-        for (int bx = 0; bx < columns; ++bx) {
-            std::vector<const CellLight*> in;
-            for (const CellLight& c : cells)
-                if (c.bx == bx && c.by == by) in.push_back(&c);
-            if (in.size() < kLeastLightCells) continue;
-            const auto [g, o] = lightOf(in);
-            gains.at<float>(by, bx) = float(g), offsets.at<float>(by, bx) = float(o);
-            even = even && std::abs(g - gain) < 0.01 && std::abs(o - offset) < 1;
-        }
-    if (even) {
-        if (std::abs(gain - 1) < 0.01 && std::abs(offset) < 1) return;
-        picture.convertTo(picture, CV_8U, gain, offset);
-        return;
-    }
-    cv::resize(gains, gains, picture.size(), 0, 0, cv::INTER_LINEAR);
-    cv::resize(offsets, offsets, picture.size(), 0, 0, cv::INTER_LINEAR);
-    cv::Mat values;
-    picture.convertTo(values, CV_32F);
-    values = values.mul(gains) + offsets;
-    values.convertTo(picture, CV_8U);
+    const double gain = std::clamp(median(gains), 0.25, 4.0);
+    std::vector<double> offsets(means.size());
+    for (std::size_t i = 0; i < means.size(); ++i) offsets[i] = currentMeans[i] - gain * means[i];
+    const double offset = median(offsets);
+    if (std::abs(gain - 1) < 0.01 && std::abs(offset) < 1) return;
+    picture.convertTo(picture, CV_8U, gain, offset);
 }
 
 // Mean squared gradient of an image inside a mask along four directions (0, 45, 90 and 135
@@ -1015,12 +976,13 @@ struct OpenCvTracker::Impl {
         const cv::Point2f origin(float(rect.x), float(rect.y));
         std::vector<cv::Point2f> region = applied(estimate, area);
         for (cv::Point2f& p : region) p -= origin;
-        // The light as a whole first, so that the blurs compare at one light, then block by block
-        // on pictures that look alike, where a blur would pass for a change of contrast.
-        matchLight(w.picture, current(rect), region, false);
+        // The light first, so that the blurs compare at one light. A plane's corners lie beyond its
+        // features, where a lean of theirs grows; a box's affine fit leans too little to gain from
+        // it. While the region is lost what the frame shows at the estimate need not be the region,
+        // and its sharpness tells nothing of it.
+        matchLight(w.picture, current(rect), region);
         cv::Mat frame = current(rect).clone();
-        matchBlur(w.picture, frame, region);
-        matchLight(w.picture, frame, region, true);
+        if (model == TrackerModel::quad && levels == kRefineLevels && lost == 0) matchBlur(w.picture, frame, region);
         std::vector<int> seen;
         for (std::size_t i = 0; i < features.size(); ++i) {
             if (!insideSize(apply(estimate, features[i].place) - origin, rect.size(), 3)) continue;
