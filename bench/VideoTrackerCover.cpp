@@ -8,13 +8,13 @@
 // frame) for 22 or 25 frames. The families that must not mislead a run: a poster whose picture
 // repeats (a square of a butterfly, 48 px of the frame) hidden by a disc for 10 frames, a pole three
 // fifths as wide showing the painting itself mirrored, the light falling or rising by 40 % over two
-// seconds with and without a pole two fifths as wide, and oranges in near-regular rows turning by 3
-// degrees a frame and growing under a pole half as wide. Against them, the events that must still
-// end a run: a bar that covers the whole poster and stays, a cut to another shot (a house), and the
-// poster leaving the frame; and a disc that covers it wholly for 7 frames, shorter than the gap a
-// run may bridge. Every family but the endings also runs backwards from the last frame. The region
-// is the same in the three modes: the point's patch (0.2 of the frame) is the poster, whose corners
-// are the screen seed and whose box is the mask region.
+// seconds with and without a pole two fifths as wide, a spotlight sweeping across the poster, and
+// oranges in near-regular rows turning by 3 degrees a frame and growing under a pole half as wide.
+// Against them, the events that must still end a run: a bar that covers the whole poster and stays,
+// a cut to another shot (a house), and the poster leaving the frame; and a disc that covers it
+// wholly for 7 frames, shorter than the gap a run may bridge. Every family but the endings also runs
+// backwards from the last frame. The region is the same in the three modes: the point's patch (0.2
+// of the frame) is the poster, whose corners are the screen seed and whose box is the mask region.
 //
 // Aims, each of which fails the program when missed: no kept sample more than 5 px from the truth in
 // any row; no run, whatever its row, that stops where at least 60 % of the poster is in the picture
@@ -251,6 +251,18 @@ void makeClips() {
              c.scene.lightAt = light(1, 0.6);
              c.scene.coverAt = crossing(c.scene, true, 0.4, kCoverFrom, 10);
              c.scene.coverPicture = fruit;
+         }},
+        {"spotlight sweep", Aim::whole, [&](Clip& c) {
+             // A spotlight a third as wide as the poster (its radius), brightening by 80 % at its centre,
+             // sweeping across it from its left to its right over the clip.
+             const HeldOutClip s = c.scene;
+             c.scene.spotAt = [s](std::int64_t i) {
+                 const auto b = s.box(i);
+                 const double u = double(i) / double(kFrames - 1);
+                 const double side = b[2] - b[0];
+                 return std::optional<HeldOutClip::Spot>(
+                     HeldOutClip::Spot{{b[0] - 0.3 * side + u * 1.6 * side, (b[1] + b[3]) / 2}, side / 3, 0.8});
+             };
          }},
         {"repeat, lost 10", Aim::unmisled, [&](Clip& c) {
              c.scene.poster = repeating;

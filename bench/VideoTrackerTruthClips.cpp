@@ -16,6 +16,11 @@
 // least 60 % of the poster is in the picture and uncovered, on the first frame it did not keep or on
 // one of the frames after it that it may bridge, unless the mode's point (a corner, the box's
 // centre) has just left the picture.
+//
+// The clips fall into two parts by a fixed rule: in the order of their names, the first, third,
+// fifth… clip tunes the trackers and the second, fourth… judges them; a rule or a constant is chosen
+// on the tuning part alone. KAVRI_TRACKING_PART=tune or judge runs one part only; the table marks
+// each row's part and the aims are tallied for each part.
 #include "Platform/Foundation/HeapReuse.hpp"
 #include "support/TrackerRuns.hpp"
 
@@ -38,6 +43,7 @@ using kavri::bench::TrackerMode;
 using kavri::bench::TrackerRun;
 
 constexpr const char* kFolderVariable = "KAVRI_TRACKING_CLIPS";
+constexpr const char* kPartVariable = "KAVRI_TRACKING_PART";
 
 struct TruthClip {
     std::string name;
@@ -45,6 +51,8 @@ struct TruthClip {
     double fps = 30;
     double width = 1920, height = 1080;
     std::vector<RegionTruth> truth;
+    bool tunes = true;  // in the tuning part (an odd place in the order of names), else the judging one
+    const char* part() const { return tunes ? "tune" : "judge"; }
     // The family: the letter after "q_" in the clip's name.
     std::string family() const { return name.size() > 2 && name.rfind("q_", 0) == 0 ? name.substr(2, 1) : name; }
 };
@@ -157,10 +165,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::ranges::sort(clips, {}, &TruthClip::name);
-    for (const TruthClip& c : clips)
+    for (std::size_t i = 0; i < clips.size(); ++i) clips[i].tunes = i % 2 == 0;
+    const char* partWanted = std::getenv(kPartVariable);
+    const std::string onlyPart = partWanted ? partWanted : "";
+    if (!onlyPart.empty() && onlyPart != "tune" && onlyPart != "judge") {
+        std::fprintf(stderr, "%s must be tune or judge\n", kPartVariable);
+        return 1;
+    }
+    std::printf("parts (the clips in the order of their names, the first tuning, the next judging, and so on):\n");
+    for (const char* part : {"tune", "judge"}) {
+        std::printf("  %-5s", part);
+        for (const TruthClip& c : clips)
+            if (std::string(c.part()) == part) std::printf(" %s", c.name.c_str());
+        std::printf("%s\n", onlyPart.empty() || onlyPart == part ? "" : "  (not run)");
+    }
+    for (const TruthClip& c : clips) {
+        if (!onlyPart.empty() && onlyPart != c.part()) continue;
         for (bool backward : {false, true})
             for (TrackerMode mode : {TrackerMode::point, TrackerMode::corners, TrackerMode::mask})
                 rows.push_back({&c, mode, backward});
+    }
     for (Row& r : rows)
         benchmark::RegisterBenchmark(("truth/" + rowName(r)).c_str(), [&r](benchmark::State& s) { run(s, r); })
             ->Iterations(1)
@@ -171,10 +195,11 @@ int main(int argc, char** argv) {
     std::printf("\n(errors in pixels of the 1080p movie over every kept sample; bridged: samples the tracker did not "
                 "measure; in view: the share of the poster inside the picture and uncovered on the first frame not kept, "
                 "and where it is 60 %% again within the frames the tracker may bridge)\n"
-                "%-24s %-4s %-8s %9s %7s %8s %8s %6s %8s %7s %6s  %s\n",
-                "clip", "way", "mode", "followed", "bridged", "mean px", "worst px", "at", "bridged", "lowest",
+                "%-24s %-5s %-4s %-8s %9s %7s %8s %8s %6s %8s %7s %6s  %s\n",
+                "clip", "part", "way", "mode", "followed", "bridged", "mean px", "worst px", "at", "bridged", "lowest",
                 "x real", "ending / missed");
     std::map<std::string, std::map<TrackerMode, Tally>> tallies;
+    std::map<std::string, std::pair<int, int>> byPart;  // part → missed, ran
     int missed = 0, ran = 0;
     for (const Row& r : rows) {
         if (!r.ran) continue;  // filtered out
@@ -183,25 +208,27 @@ int main(int argc, char** argv) {
         std::string note = kavri::bench::endingOf(run);
         if (run.tooFarOff()) note += "; MISSED: a kept sample more than 5 px off";
         if (run.stoppedInView()) note += "; MISSED: stopped while the poster was in view";
-        Tally& t = tallies[r.clip->family()][r.mode];
+        Tally& t = tallies[r.clip->family() + " " + r.clip->part()][r.mode];
         ++t.runs;
         t.offRuns += run.tooFarOff();
         t.stopRuns += run.stoppedInView();
         t.stops += run.stopped;
         missed += run.tooFarOff() || run.stoppedInView();
+        byPart[r.clip->part()].first += run.tooFarOff() || run.stoppedInView();
+        ++byPart[r.clip->part()].second;
         char at[24] = "-";
         if (run.worstFrame >= 0) std::snprintf(at, sizeof at, "f%lld", static_cast<long long>(run.worstFrame));
-        std::printf("%-24s %-4s %-8s %5zu/%-3zu %7zu %8.2f %8.2f %6s %8.2f %7.3f %6.2f  %s\n", r.clip->name.c_str(),
-                    r.backward ? "back" : "fwd", kavri::bench::nameOf(r.mode), run.followed, r.clip->truth.size(),
+        std::printf("%-24s %-5s %-4s %-8s %5zu/%-3zu %7zu %8.2f %8.2f %6s %8.2f %7.3f %6.2f  %s\n", r.clip->name.c_str(),
+                    r.clip->part(), r.backward ? "back" : "fwd", kavri::bench::nameOf(r.mode), run.followed, r.clip->truth.size(),
                     run.bridged, run.mean, run.worst, at, run.worstBridged, run.lowest, speedOf(r), note.c_str());
     }
     std::printf("\nruns that missed, by family and mode (5 px: a kept sample more than 5 px off; in view: stopped while "
-                "at least 60 %% of the poster was in view; of all runs, both ways)\n%-7s", "family");
+                "at least 60 %% of the poster was in view; of all runs, both ways)\n%-12s", "family part");
     for (TrackerMode mode : {TrackerMode::point, TrackerMode::corners, TrackerMode::mask})
         std::printf(" %-34s", kavri::bench::nameOf(mode));
     std::printf("\n");
     for (const auto& [family, byMode] : tallies) {
-        std::printf("%-7s", family.c_str());
+        std::printf("%-12s", family.c_str());
         for (TrackerMode mode : {TrackerMode::point, TrackerMode::corners, TrackerMode::mask}) {
             const auto found = byMode.find(mode);
             const Tally t = found == byMode.end() ? Tally{} : found->second;
@@ -211,6 +238,8 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
+    for (const auto& [part, counts] : byPart)
+        std::printf("%s part: %d of %d runs missed\n", part.c_str(), counts.first, counts.second);
     std::printf("aims: no kept sample more than 5 px off; no stop while at least 60 %% of the poster is in view and "
                 "uncovered: %s (%d of %d runs missed)\n",
                 missed ? "MISSED" : "met", missed, ran);

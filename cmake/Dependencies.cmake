@@ -44,7 +44,7 @@ set(XNNPACK_LIBS ${XNNPACK_LIBRARY} ${PTHREADPOOL_LIBRARY})
 # Debian's OpenCV module packages ship no CMake config (only libopencv-dev does, with VTK).
 find_path(OpenCV_INCLUDE_DIRS opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
 set(OpenCV_LIBS "")
-foreach(m core imgproc video objdetect dnn)
+foreach(m core imgproc video objdetect dnn features2d)
   find_library(OpenCV_${m}_LIBRARY opencv_${m} REQUIRED)
   list(APPEND OpenCV_LIBS ${OpenCV_${m}_LIBRARY})
 endforeach()

@@ -72,6 +72,7 @@ kavri_third_party("FFmpeg" LIBRARIES avformat avcodec avutil swscale swresample 
 kavri_third_party("x264" FILES /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/libx264.so.*)
 kavri_third_party("x265" FILES /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/libx265.so.*)
 kavri_third_party("OpenCV" LIBRARIES opencv_core opencv_imgproc opencv_video opencv_objdetect opencv_dnn
+                  opencv_features2d
                   LINKED ${OpenCV_LIBS})
 kavri_third_party("XNNPACK" LIBRARIES XNNPACK LINKED ${XNNPACK_LIBRARY})
 kavri_third_party("pthreadpool" LIBRARIES pthreadpool LINKED ${PTHREADPOOL_LIBRARY})

@@ -22,6 +22,7 @@ packages=(
   libjpeg62-turbo-dev libheif-dev libjpeg-turbo-progs
   # pixel helpers (module packages only; the full OpenCV pulls VTK)
   libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev libopencv-objdetect-dev libopencv-dnn-dev
+  libopencv-features2d-dev
   # the person networks' kernels and their thread pool
   libxnnpack-dev libpthreadpool-dev
   # faces

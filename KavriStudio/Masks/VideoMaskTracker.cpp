@@ -76,6 +76,7 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
     struct Unfound {
         std::size_t index = 0;
         double confidence = 0;  // what the tracker measured there (none found: 0)
+        std::optional<vision::TrackerObservation::Carried> carried;  // where the motion carried across the loss put it
     };
     std::vector<Unfound> gap;
     vision::TrackerObservation lastFound;
@@ -103,18 +104,13 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
             seen = tracker->track(grey);
             token.throwIfCancelled();
         }
-        // A pose the tracker could not prove to be the region's ends the run where the region was lost.
-        if (seen && seen->refuted) {
-            completed = false;
-            break;
-        }
         if (!seen || seen->confidence < kMinConfidence) {
             if (i == 0 || gap.size() >= vision::kTrackerGapFrames ||
                 std::fabs(times[i] - times[lastFoundAt]) > vision::kTrackerGapSeconds + 1e-9) {
                 completed = false;
                 break;
             }
-            gap.push_back({i, seen ? seen->confidence : 0});
+            gap.push_back({i, seen ? seen->confidence : 0, seen ? seen->carried : std::nullopt});
             continue;
         }
         if (i > 0) {
@@ -122,10 +118,15 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
             // Once the box is told from what it was drawn round, the motion is that of the content alone.
             if (!content->outline().empty()) tracker->narrowTo(content->outline());
         }
+        // Found again off the path carried across the loss: the frames in between cannot be placed.
+        if (seen->unbridged && !gap.empty()) {
+            completed = false;
+            break;
+        }
         bool kept = true;
         for (const Unfound& u : gap) {
             const double share = (times[u.index] - times[lastFoundAt]) / (times[i] - times[lastFoundAt]);
-            vision::TrackerObservation bridged = vision::bridgedObservation(lastFound, *seen, share);
+            vision::TrackerObservation bridged = vision::bridgedObservation(lastFound, *seen, share, u.carried);
             bridged.confidence = std::min(bridged.confidence, u.confidence);
             if (!(kept = record(bridged, u.index, true))) break;
         }

@@ -141,6 +141,7 @@ LayerTrackingObservations VideoLayerTracker::track(const std::string& path, cons
         double time = 0, end = 0;
         std::size_t index = 0;
         double confidence = 0;  // what the tracker measured there (none found: 0)
+        std::optional<vision::TrackerObservation::Carried> carried;  // where the motion carried across the loss put it
     };
     std::vector<Unfound> gap;
     vision::TrackerObservation lastFound;
@@ -187,24 +188,24 @@ LayerTrackingObservations VideoLayerTracker::track(const std::string& path, cons
             if (stopOnFailure([&] { seen = tracker->track(grey); })) break;
             token.throwIfCancelled();
         }
-        // A pose the tracker could not prove to be the region's ends the run where the region was lost.
-        if (seen && seen->refuted) {
-            stopAtTheGap();
-            break;
-        }
         if (!seen || seen->confidence < kLayerTrackingMinConfidence) {
             if (result.samples.empty() || gap.size() >= vision::kTrackerGapFrames ||
                 std::fabs(t - lastFoundTime) > vision::kTrackerGapSeconds + 1e-9) {
                 stopAtTheGap();
                 break;
             }
-            gap.push_back({t, frameEnd, index, seen ? seen->confidence : 0});
+            gap.push_back({t, frameEnd, index, seen ? seen->confidence : 0, seen ? seen->carried : std::nullopt});
             continue;
+        }
+        // Found again off the path carried across the loss: the frames in between cannot be placed.
+        if (seen->unbridged && !gap.empty()) {
+            stopAtTheGap();
+            break;
         }
         bool kept = true;
         for (const Unfound& u : gap) {
             const double share = (u.time - lastFoundTime) / (t - lastFoundTime);
-            vision::TrackerObservation bridged = vision::bridgedObservation(lastFound, *seen, share);
+            vision::TrackerObservation bridged = vision::bridgedObservation(lastFound, *seen, share, u.carried);
             bridged.confidence = std::min(bridged.confidence, u.confidence);
             if (!(kept = record(bridged, u.time, u.end, u.index, true))) break;
         }

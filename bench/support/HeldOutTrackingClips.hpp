@@ -62,6 +62,14 @@ struct HeldOutClip {
     cv::Mat coverPicture;       // CV_32F; empty: flat grey
     double coverGrey = 120;
     std::function<double(std::int64_t frame)> lightAt;
+    // A spotlight at a frame: its centre in frame pixels, its radius (where it has fallen to 61 %)
+    // and how much it brightens at its centre (none: no spotlight).
+    struct Spot {
+        cv::Point2d centre;
+        double radius = 100;
+        double gain = 0.5;
+    };
+    std::function<std::optional<Spot>(std::int64_t frame)> spotAt;
     std::optional<std::int64_t> cutAt;
     cv::Mat otherShot;
     double noise = 2;
@@ -125,6 +133,17 @@ struct HeldOutClip {
             out = out.mul(1 - alpha) + shown.mul(alpha);
         }
         if (lightAt) out *= lightAt(i);
+        if (std::optional<Spot> spot = spotAt ? spotAt(i) : std::nullopt) {
+            cv::Mat lit(size, CV_32F);
+            for (int y = 0; y < size.height; ++y) {
+                float* row = lit.ptr<float>(y);
+                for (int x = 0; x < size.width; ++x) {
+                    const double dx = x + 0.5 - spot->centre.x, dy = y + 0.5 - spot->centre.y;
+                    row[x] = float(1 + spot->gain * std::exp(-(dx * dx + dy * dy) / (2 * spot->radius * spot->radius)));
+                }
+            }
+            out = out.mul(lit);
+        }
         if (noise > 0) {
             cv::Mat n(size, CV_32F);
             cv::RNG rng(std::uint64_t(0x9e3779b97f4a7c15ULL ^ std::uint64_t(i)));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -355,6 +356,30 @@ TEST(VideoMaskTracker, MarksTheBoxesItPlacesAcrossAShortFullCover) {
     EXPECT_FALSE(json::decode<MaskTrackingSample>(unmarked).bridged);
 }
 
+
+// While a disc hides the poster wholly for eight frames the camera, panning 3 px a frame, whips on
+// at 20 px a frame: the box goes on where the background carries it, is found again once the disc
+// gives the poster up, and the hidden frames are laid on the whip.
+TEST(VideoMaskTracker, FindsThePosterAgainWhereACameraWhipWhileItWasHiddenTookIt) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 40;
+    const testing::CoverPass disc{Path::disc, 1, 6, 8};
+    const std::int64_t hidden = *disc.coveredFrom();
+    const PosterRun run{"a disc over all of it while the camera whips", kFrames, [&](testing::TrackingScene& s) {
+                            testing::panWithCamera(s, [hidden, held = disc.held](double f) {
+                                return testing::ScenePoint{-(3 * f + 17 * std::clamp(f - double(hidden), 0.0, double(held))), 0};
+                            });
+                            passing(disc, true)(s);
+                        }};
+    const PosterBoxes r = trackPoster(run);
+    EXPECT_FALSE(r.result.stoppedEarly) << r.result.samples.size() << " kept";
+    EXPECT_EQ(r.result.samples.size(), std::size_t(kFrames));
+    EXPECT_LT(r.worst, 5.0);
+    for (const MaskTrackingSample& s : r.result.samples) {
+        const auto i = std::int64_t(std::lround(s.time * 30));
+        if (i >= hidden && i < hidden + disc.held) EXPECT_EQ(s.bridged, std::optional<bool>(true)) << "frame " << i;
+    }
+}
 
 }  // namespace
 }  // namespace kavri

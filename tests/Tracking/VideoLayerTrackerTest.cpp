@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -586,6 +587,35 @@ TEST(VideoLayerTrackerCoverTest, StopsAtALossThatTheMotionAroundItDoesNotBridge)
         for (const LayerTrackingSample& s : r.observations.samples) EXPECT_FALSE(s.bridged) << "at " << s.time;
         EXPECT_TRUE(r.observations.stoppedEarly);
     }
+}
+
+// The camera pans 3 px a frame and, while a disc hides the poster wholly for eight frames, whips on
+// at 20 px a frame, taking the poster and its background 136 px further than its own last step
+// would: the run goes on from where the background carries it, finds it again by its own features
+// once the disc gives it up, and lays the hidden frames on the whip, forwards and backwards.
+TEST(VideoLayerTrackerCoverTest, FindsAPosterAgainWhereACameraWhipWhileItWasHiddenTookIt) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 40;
+    const testing::CoverPass disc{Path::disc, 1, 6, 8};
+    const std::int64_t hidden = *disc.coveredFrom();
+    const PosterTracking poster({"a disc over all of it while the camera whips", kFrames, [&](TrackingScene& s) {
+                                     testing::panWithCamera(s, [hidden, held = disc.held](double f) {
+                                         return testing::ScenePoint{-(3 * f + 17 * std::clamp(f - double(hidden), 0.0, double(held))), 0};
+                                     });
+                                     testing::passCoverOver(s, disc, furPicture());
+                                 }});
+    for (LayerTrackingMode mode : {LayerTrackingMode::position, LayerTrackingMode::screen})
+        for (bool backward : {false, true}) {
+            SCOPED_TRACE(std::string(toString(mode)) + (backward ? ", from the last frame backwards" : ""));
+            const PosterResult r = poster.track(mode, backward);
+            EXPECT_FALSE(r.observations.stoppedEarly) << r.observations.samples.size() << " kept";
+            EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+            EXPECT_LT(r.worst, 5.0);
+            for (const LayerTrackingSample& s : r.observations.samples) {
+                const auto i = std::int64_t(std::lround(s.time * 30));
+                if (i >= hidden && i < hidden + disc.held) EXPECT_TRUE(s.bridged) << "frame " << i << " wholly covered";
+            }
+        }
 }
 
 // A poster whose picture repeats every 48 px of the frame, hidden by a disc for ten frames: where it

@@ -192,6 +192,9 @@ struct TrackingScene {
     std::shared_ptr<const ScenePicture> planePicture;
     // Fills the frame (cropped to its shape) behind the plane; none: fine noise that does not move.
     std::shared_ptr<const ScenePicture> backgroundPicture;
+    // How far the background picture has moved in the frame by a frame time, in pixels, as a panning
+    // camera moves it (none: it stays); `panWithCamera` moves the plane along with it.
+    std::function<ScenePoint(double frame)> cameraAt;
     // From this frame on the shot changes to `otherShot` alone (filling the frame), without the plane.
     std::optional<std::int64_t> cutAt;
     std::shared_ptr<const ScenePicture> otherShot;
@@ -258,12 +261,13 @@ struct TrackingScene {
         const double cover = behind ? std::max(double(width) / behind->width(), double(height) / behind->height()) : 1;
         const double offsetX = behind ? (behind->width() * cover - width) / 2 : 0;
         const double offsetY = behind ? (behind->height() * cover - height) / 2 : 0;
+        const ScenePoint camera = cameraAt && !cut ? cameraAt(double(index)) : ScenePoint{0, 0};
         tbb::parallel_for(0, height, [&](int y) {
             std::uint8_t* row = b.row(0, y);
             for (int x = 0; x < width; ++x) {
                 double back = 0;
                 if (behind) {
-                    back = behind->sample((x + 0.5 + offsetX) / cover, (y + 0.5 + offsetY) / cover, 1 / cover);
+                    back = behind->sample((x + 0.5 + offsetX - camera.x) / cover, (y + 0.5 + offsetY - camera.y) / cover, 1 / cover);
                 } else {
                     // Fine noise, dimmer than the plane.
                     std::uint32_t h = std::uint32_t(x * 2654435761u) ^ std::uint32_t(y * 40503u + 977u);
@@ -534,6 +538,17 @@ struct CoverPass {
         return std::nullopt;
     }
 };
+
+// Films the scene with a camera that pans by `camera` (pixels by a frame time): the background and
+// the plane move together.
+inline void panWithCamera(TrackingScene& scene, std::function<ScenePoint(double frame)> camera) {
+    const auto plane = scene.planeAt;
+    scene.planeAt = [plane, camera](double f) {
+        const ScenePoint c = camera(f);
+        return multiplied(PlaneHomography{1, 0, c.x, 0, 1, c.y, 0, 0, 1}, plane(f));
+    };
+    scene.cameraAt = std::move(camera);
+}
 
 // The box around the plane at a frame: x0, y0, x1, y1.
 inline std::array<double, 4> planeBoxAt(const TrackingScene& s, std::int64_t frame) {

@@ -1,11 +1,13 @@
 #include "Platform/Vision/VisionModuleParts.hpp"
 
 #include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -54,13 +56,32 @@ constexpr double kCellMatch = 0.6;        // normalised cross-correlation of a c
 constexpr double kCellTexture = 3.0;      // grey levels of deviation that make a cell comparable
 constexpr double kCellFound = 0.8;        // correlation at which a cell's texture counts as found near its place
 constexpr int kCellSearch = 8;            // pixels (at the compared level) a cell's texture is looked for each way
-constexpr double kCarriedReach = 3.0;     // pixels a pose found after a loss may lie from the motion carried across
-constexpr double kCarriedGrowth = 0.25;   // it, and further a frame lost (the carried step's own error adds up)
+constexpr double kCarriedReach = 3.0;     // pixels a pose found after a loss that nothing else proves may lie from
+constexpr double kCarriedGrowth = 0.25;   // the carried one, and further a frame lost (the carried step's error adds up)
 constexpr double kRepeatLikeness = 0.6;   // autocorrelation at which a shift of the region's pattern repeats it
 constexpr std::size_t kMostRepeats = 6;   // repeats of the pattern a pose is tested against
 constexpr double kProofMargin = 0.05;     // how much better the references must fit at a pose than one repeat away
 constexpr int kLightCell = 16;            // side of the cells the light is compared on, in pixels
+constexpr double kBlurGap = 1.4;          // ratio of sharpness between reference and frame that is matched
+constexpr double kBlurOneWay = 1.6;       // spread of that ratio over four ways beyond which a blur runs one way
+constexpr double kBlurSteps[] = {0.5, 0.75, 1.0, 1.35, 1.7, 2.1, 2.6, 3.2, 4.0};  // blurs tried, sigma in pixels
 constexpr double kLeftBehind = 1.5;       // pixels (at the compared level) the region must have moved off a cell that stays
+constexpr std::size_t kStepsAveraged = 4;  // steps of the region against its surroundings averaged at a loss
+constexpr int kSceneCells = 4;            // cells a side of the frame those corners are taken in, as many in each
+constexpr int kSceneCorners = 160;        // corners followed outside the region to tell how its surroundings moved
+constexpr std::size_t kLeastScene = 24;   // of them, those that must agree on one motion
+constexpr double kSceneAgreeing = 0.3;    // and the share of those followed that must
+constexpr double kSceneSpread = 0.25;     // share of the frame the corners that agree must spread over
+constexpr int kKeyPatch = 23;             // side of the patch a keypoint's descriptor reads, in pixels
+constexpr int kKeysKept = 400;            // keypoints of a reference frame matched after a loss
+constexpr int kKeysLooked = 1500;         // keypoints looked for in the frame round the region
+constexpr float kMatchRatio = 0.8f;       // a match counts only when clearly nearer than the next one
+constexpr std::size_t kLeastMatched = 10; // matches agreeing on one motion that put the region somewhere
+constexpr double kMatchedAgreement = 4.0; // pixels a pose may lie from where the matches put the region
+constexpr double kFoundReach = 0.5;       // share of the region's side a pose found again may lie from the carried one
+constexpr double kBridgeMiss = 10.0;      // pixels the carried pose may miss the one found again by: a quarter of it is the most
+                                          // the frames between can be off where the region sped up or slowed down
+constexpr double kRepeatReach = 0.3;      // share of the shortest repeat the carried pose must lie within to pick one
 
 using Homography = cv::Matx33d;
 
@@ -520,6 +541,53 @@ void matchLight(cv::Mat& picture, const cv::Mat& current, const std::vector<cv::
     picture.convertTo(picture, CV_8U, gain, offset);
 }
 
+// Mean squared gradient of an image inside a mask along four directions (0, 45, 90 and 135
+// degrees): how sharp it is there, each way.
+std::array<double, 4> sharpnessOf(const cv::Mat& image, const cv::Mat& mask) {
+    cv::Mat gx, gy;
+    cv::Sobel(image, gx, CV_32F, 1, 0);
+    cv::Sobel(image, gy, CV_32F, 0, 1);
+    const double xx = cv::mean(gx.mul(gx), mask)[0], yy = cv::mean(gy.mul(gy), mask)[0], xy = cv::mean(gx.mul(gy), mask)[0];
+    return {xx, (xx + yy) / 2 + xy, yy, (xx + yy) / 2 - xy};
+}
+
+double meanOf(const std::array<double, 4>& e) { return (e[0] + e[1] + e[2] + e[3]) / 4; }
+
+// Brings the sharper of the warped reference and the frame to the other's blur (a focus pull, a
+// shaking camera's motion blur), so that the features are looked for in pictures that look alike:
+// between a sharp and a blurred picture optical flow leans towards the blurred one's strongest
+// edges. Both are at the same light already; `region` is in their coordinates.
+void matchBlur(cv::Mat& picture, cv::Mat& current, const std::vector<cv::Point2f>& region) {
+    cv::Mat mask = cv::Mat::zeros(picture.size(), CV_8UC1);
+    std::vector<cv::Point> polygon;
+    for (const cv::Point2f& p : region) polygon.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+    cv::fillConvexPoly(mask, polygon, cv::Scalar(255));
+    cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+    if (cv::countNonZero(mask) < 64) return;
+    const std::array<double, 4> ea = sharpnessOf(picture, mask), eb = sharpnessOf(current, mask);
+    const double a = meanOf(ea), b = meanOf(eb);
+    if (!(a > 0) || !(b > 0) || std::abs(std::log(a / b)) < std::log(kBlurGap)) return;
+    // A blur along one way (a camera's shake) is not matched by an even one.
+    double least = 1e300, most = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!(ea[k] > 0) || !(eb[k] > 0)) return;
+        least = std::min(least, eb[k] / ea[k]), most = std::max(most, eb[k] / ea[k]);
+    }
+    if (most / least > kBlurOneWay) return;
+    cv::Mat& sharper = a > b ? picture : current;
+    const double target = std::min(a, b);
+    double chosen = 0, closest = std::abs(std::log(std::max(a, b) / target));
+    cv::Mat best;
+    for (const double sigma : kBlurSteps) {
+        cv::Mat blurred;
+        cv::GaussianBlur(sharper, blurred, cv::Size(0, 0), sigma);
+        const double miss = std::abs(std::log(meanOf(sharpnessOf(blurred, mask)) / target));
+        if (miss >= closest) break;  // blurring further only moves away
+        closest = miss, chosen = sigma, best = std::move(blurred);
+    }
+    if (chosen > 0) sharper = std::move(best);
+}
+
 // Shifts (first-frame pixels) by which the region's pattern repeats itself, strongest first: the
 // peaks of its autocorrelation away from no shift. Read at a level where the region is at most 160
 // pixels across, over shifts of up to a third of it.
@@ -559,6 +627,84 @@ std::vector<int> evenShare(const std::vector<int>& all, std::size_t most) {
     return out;
 }
 
+// How the scene round the region moved from one frame to the next (optical-flow pyramids of both):
+// a move, turn and change of size fitted to corners taken outside the region (`region`, on the
+// first frame) and followed, so that what passes over the region, moving otherwise, is outvoted by
+// what stays behind it. None when too few of them agree.
+std::optional<Homography> sceneStep(const std::vector<cv::Mat>& from, const std::vector<cv::Mat>& to,
+                                    const std::vector<cv::Point2f>& region, cv::RNG& rng) {
+    if (from.empty() || to.empty()) return std::nullopt;
+    const cv::Mat& image = from.front();
+    cv::Mat mask(image.size(), CV_8UC1, cv::Scalar(255));
+    std::vector<cv::Point> polygon;
+    for (const cv::Point2f& p : region) polygon.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+    cv::fillConvexPoly(mask, polygon, cv::Scalar(0));
+    cv::polylines(mask, polygon, true, cv::Scalar(0), 2 * kMarginAroundRegion);
+    cv::rectangle(mask, cv::Rect(0, 0, image.cols, image.rows), cv::Scalar(0), 16);
+    // Taken cell by cell, so that a strongly textured thing in front does not crowd out the
+    // corners of what lies behind it.
+    std::vector<cv::Point2f> corners;
+    for (int j = 0; j < kSceneCells; ++j)
+        for (int i = 0; i < kSceneCells; ++i) {
+            const cv::Rect cell(i * image.cols / kSceneCells, j * image.rows / kSceneCells, image.cols / kSceneCells,
+                                image.rows / kSceneCells);
+            std::vector<cv::Point2f> found;
+            cv::goodFeaturesToTrack(image(cell), found, kSceneCorners / (kSceneCells * kSceneCells), 0.02, 12, mask(cell), 5);
+            for (const cv::Point2f& p : found) corners.push_back(p + cv::Point2f(float(cell.x), float(cell.y)));
+        }
+    if (corners.size() < kLeastScene) return std::nullopt;
+    std::vector<cv::Point2f> ahead = corners;
+    const std::vector<int> kept = flow(from, to, corners, ahead, kWindow, kFlowLevels);
+    if (kept.size() < kLeastScene) return std::nullopt;
+    // What stays behind everything spreads over the frame; something passing in front, however
+    // textured, over a part of it: of the two motions most corners agree on, the one whose corners
+    // spread wider.
+    auto spreadOf = [&](const std::vector<int>& which) {
+        std::vector<cv::Point2f> points, hull;
+        for (int i : which) points.push_back(corners[std::size_t(i)]);
+        cv::convexHull(points, hull);
+        return cv::contourArea(hull) / double(image.cols * image.rows);
+    };
+    std::optional<Fit> f = fitMotion(FitShape::similarity, corners, ahead, kept, rng);
+    if (!f || f->inliers.size() < kLeastScene) return std::nullopt;
+    std::vector<int> rest;
+    std::ranges::set_difference(kept, f->inliers, std::back_inserter(rest));
+    if (rest.size() >= kLeastScene) {
+        std::optional<Fit> other = fitMotion(FitShape::similarity, corners, ahead, rest, rng);
+        if (other && other->inliers.size() >= kLeastScene && spreadOf(other->inliers) > spreadOf(f->inliers)) f = std::move(other);
+    }
+    if (double(f->inliers.size()) < kSceneAgreeing * double(kept.size()) || spreadOf(f->inliers) < kSceneSpread)
+        return std::nullopt;
+    return f->motion;
+}
+
+// Keypoints of a region with their binary descriptors, placed on the first frame.
+struct Keys {
+    std::vector<cv::Point2f> places;
+    cv::Mat descriptors;
+};
+
+cv::Ptr<cv::ORB> keypointFinder(int most) {
+    return cv::ORB::create(most, 1.2f, 6, kKeyPatch, 0, 2, cv::ORB::HARRIS_SCORE, kKeyPatch, 7);
+}
+
+// The keypoints `image` shows inside `region` (its own pixels), placed on the first frame by `toFirst`.
+Keys keysOf(const cv::Mat& image, const std::vector<cv::Point2f>& region, const Homography& toFirst) {
+    Keys keys;
+    cv::Rect box = cv::boundingRect(region);
+    box.x -= kKeyPatch, box.y -= kKeyPatch, box.width += 2 * kKeyPatch, box.height += 2 * kKeyPatch;
+    box &= cv::Rect(0, 0, image.cols, image.rows);
+    if (box.width < 2 * kKeyPatch || box.height < 2 * kKeyPatch) return keys;
+    cv::Mat mask = cv::Mat::zeros(box.size(), CV_8UC1);
+    std::vector<cv::Point> polygon;
+    for (const cv::Point2f& p : region) polygon.emplace_back(int(std::lround(p.x)) - box.x, int(std::lround(p.y)) - box.y);
+    cv::fillConvexPoly(mask, polygon, cv::Scalar(255));
+    std::vector<cv::KeyPoint> found;
+    keypointFinder(kKeysKept)->detectAndCompute(image(box), mask, found, keys.descriptors);
+    for (const cv::KeyPoint& k : found) keys.places.push_back(apply(toFirst, k.pt + cv::Point2f(float(box.x), float(box.y))));
+    return keys;
+}
+
 struct Feature {
     cv::Point2f place;      // in the first frame (index coordinates)
     bool followed = false;  // the last frame's motion agreed with it
@@ -583,6 +729,11 @@ struct OpenCvTracker::Impl {
     std::optional<Homography> before;             // first frame → the frame before the last
     int sinceRefresh = 0;
     int lost = 0;  // frames in a row the region has not been found on
+    // The last frames the region was found on in a row (their optical-flow pyramids and motions), for
+    // the step it made against its surroundings when it is lost.
+    std::deque<std::pair<std::vector<cv::Mat>, Homography>> found;
+    std::optional<Homography> relative;     // while it is lost: the region's last step against its surroundings
+    Keys firstKeys, recentKeys;             // the region's keypoints on the first frame and the recent reference
     cv::RNG rng{0x4b415652};
 
     std::size_t minimalCount() const { return model == TrackerModel::box ? 5 : 8; }
@@ -678,14 +829,111 @@ struct OpenCvTracker::Impl {
         return d;
     }
 
-    // A frame the region was not found on: the motion goes on as predicted, so that the next frames
-    // look for the region where it should be by then, and no feature counts as followed.
-    void lose() {
+    // A frame the region was not found on: the motion goes on as carried (`next`), so that the next
+    // frames look for the region where it should be by then, and no feature counts as followed.
+    void lose(const Homography& next) {
         for (Feature& f : features) f.followed = false, ++f.missed;
-        const Homography next = predicted();
         before = motion;
         motion = next;
         ++lost;
+    }
+
+    // At the first frame of a loss: the region's steps against the steps its surroundings made over
+    // the last frames it was found on, averaged (a frame's own pose errs a little, most where a cover
+    // comes over it). Found on too few frames since an earlier loss, the step taken then holds; with
+    // none known, the loss is carried at the region's own last step.
+    void startLoss() {
+        if (found.size() < 2) return;
+        relative.reset();
+        Homography sum = Homography::zeros();
+        int steps = 0;
+        for (std::size_t i = 1; i < found.size(); ++i) {
+            const auto& [from, was] = found[i - 1];
+            const auto& [to, is] = found[i];
+            const std::optional<Homography> scene = sceneStep(from, to, applied(was, corners), rng);
+            if (!scene) continue;
+            const Homography step = is * was.inv() * scene->inv();
+            sum += step * (1.0 / step(2, 2));
+            ++steps;
+        }
+        if (steps > 0) relative = sum * (1.0 / steps);
+    }
+
+    // Where the region's surroundings, moving from the last frame to this one, carry it, at the step
+    // it last made against them: a camera's pan, whip or shake moves both.
+    std::optional<Homography> carriedOn(const std::vector<cv::Mat>& last, const std::vector<cv::Mat>& now) {
+        if (!relative) return std::nullopt;
+        const std::optional<Homography> scene = sceneStep(last, now, applied(motion, corners), rng);
+        if (!scene) return std::nullopt;
+        const Homography next = *relative * *scene * motion;
+        if (!plausible(next)) return std::nullopt;
+        return next;
+    }
+
+    // The side of the region under a motion, in pixels (the root of its area).
+    double sideAt(const Homography& h) const { return std::sqrt(std::max(1.0, std::abs(polygonArea(applied(h, corners))))); }
+
+    // Where the region's own keypoints, matched to the references' by their descriptors (a match
+    // kept only when clearly nearer than the next one, so that a pattern repeating itself or a
+    // look-alike in sight proves nothing), put the region in the frame: the motion most of them
+    // agree on, looked for round the region's carried pose (`around`). None where too few agree.
+    std::optional<Homography> matchedPose(const cv::Mat& current, const Homography& around) {
+        std::vector<cv::Point2f> region = applied(around, corners);
+        const cv::Rect box = cv::boundingRect(region);
+        cv::Rect window(box.x - box.width, box.y - box.height, 3 * box.width, 3 * box.height);
+        window &= cv::Rect(0, 0, current.cols, current.rows);
+        if (window.width < 2 * kKeyPatch || window.height < 2 * kKeyPatch) return std::nullopt;
+        std::vector<cv::KeyPoint> found;
+        cv::Mat descriptors;
+        keypointFinder(kKeysLooked)->detectAndCompute(current(window), cv::noArray(), found, descriptors);
+        if (found.size() < kLeastMatched) return std::nullopt;
+        const cv::BFMatcher matcher(cv::NORM_HAMMING);
+        std::vector<cv::Point2f> from, to;
+        for (const Keys* keys : {&firstKeys, &recentKeys}) {
+            if (keys->places.size() < kLeastMatched) continue;
+            std::vector<std::vector<cv::DMatch>> pairs;
+            matcher.knnMatch(keys->descriptors, descriptors, pairs, 2);
+            for (const std::vector<cv::DMatch>& p : pairs) {
+                if (p.empty() || (p.size() > 1 && !(p[0].distance < kMatchRatio * p[1].distance))) continue;
+                from.push_back(keys->places[std::size_t(p[0].queryIdx)]);
+                to.push_back(found[std::size_t(p[0].trainIdx)].pt + cv::Point2f(float(window.x), float(window.y)));
+            }
+        }
+        if (from.size() < kLeastMatched) return std::nullopt;
+        std::vector<int> all(from.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+        const std::optional<Fit> f = fitMotion(shapeOf(model), from, to, all, rng);
+        if (!f || f->inliers.size() < kLeastMatched || !plausible(f->motion)) return std::nullopt;
+        return f->motion;
+    }
+
+    // On a pattern that repeats itself, the pose among `h` and `h` moved on by each repeat either
+    // way that the first frame fits clearly best; where it fits several alike (the region's middle
+    // shows the same either way), the one of those the carried pose lies nearest to, when that is
+    // within a fraction of the shortest repeat. None when neither tells them apart.
+    std::optional<Homography> repeatChosen(const std::vector<cv::Mat>& pyramid, const Homography& h,
+                                           const Homography& carried) const {
+        std::vector<Homography> poses{h};
+        double shortest = 1e9;
+        for (const cv::Point2f& r : repeats) {
+            poses.push_back(h * shift(r.x, r.y));
+            poses.push_back(h * shift(-r.x, -r.y));
+            shortest = std::min(shortest, double(std::hypot(r.x, r.y)));
+        }
+        const std::vector<double> scores = fitScores(pyramid, poses);
+        const std::size_t best = std::size_t(std::ranges::max_element(scores) - scores.begin());
+        bool clear = true;
+        for (std::size_t i = 0; i < scores.size(); ++i)
+            if (i != best && scores[i] + kProofMargin > scores[best]) clear = false;
+        if (clear) return poses[best];
+        std::size_t nearest = best;
+        for (std::size_t i = 0; i < poses.size(); ++i)
+            if (scores[i] + kProofMargin > scores[best] && distance(poses[i], carried) < distance(poses[nearest], carried))
+                nearest = i;
+        // The repeat in the frame's pixels.
+        const double repeat = shortest * sideAt(carried) / sideAt(Homography::eye());
+        if (distance(poses[nearest], carried) <= kRepeatReach * repeat) return poses[nearest];
+        return std::nullopt;
     }
 
     // Frame to frame: the features the last frame agreed with, followed from where the motion put
@@ -728,7 +976,13 @@ struct OpenCvTracker::Impl {
         const cv::Point2f origin(float(rect.x), float(rect.y));
         std::vector<cv::Point2f> region = applied(estimate, area);
         for (cv::Point2f& p : region) p -= origin;
+        // The light first, so that the blurs compare at one light. A plane's corners lie beyond its
+        // features, where a lean of theirs grows; a box's affine fit leans too little to gain from
+        // it. While the region is lost what the frame shows at the estimate need not be the region,
+        // and its sharpness tells nothing of it.
         matchLight(w.picture, current(rect), region);
+        cv::Mat frame = current(rect).clone();
+        if (model == TrackerModel::quad && levels == kRefineLevels && lost == 0) matchBlur(w.picture, frame, region);
         std::vector<int> seen;
         for (std::size_t i = 0; i < features.size(); ++i) {
             if (!insideSize(apply(estimate, features[i].place) - origin, rect.size(), 3)) continue;
@@ -744,7 +998,7 @@ struct OpenCvTracker::Impl {
         if (which.size() < minimalCount()) return std::nullopt;
         std::vector<cv::Mat> a, b;
         cv::buildOpticalFlowPyramid(w.picture, a, kRefineWindow, levels, true);
-        cv::buildOpticalFlowPyramid(current(rect), b, kRefineWindow, levels, true);
+        cv::buildOpticalFlowPyramid(frame, b, kRefineWindow, levels, true);
         const std::vector<int> kept = flow(a, b, from, to, kRefineWindow, levels);
         std::vector<cv::Point2f> places(features.size()), found(features.size());
         std::vector<int> use;
@@ -943,6 +1197,8 @@ OpenCvTracker::OpenCvTracker(TrackerModel model, const imaging::Bitmap& firstFra
     cv::buildOpticalFlowPyramid(grey, m.previous, kWindow, kFlowLevels, true);
     m.first = {imageLevels(m.previous), Homography::eye()};
     m.repeats = repeatsOf(m.first.levels, m.corners);
+    m.firstKeys = keysOf(grey, m.corners, Homography::eye());
+    m.found.emplace_back(m.previous, Homography::eye());
 }
 
 namespace {
@@ -974,12 +1230,16 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
     std::vector<cv::Mat> pyramid;
     cv::buildOpticalFlowPyramid(current, pyramid, kWindow, kFlowLevels, true);
 
-    const Homography prediction = m.predicted();
-    const std::optional<Fit> followed = m.followed(pyramid, prediction);
+    // While the region is lost, its surroundings carry it on; a camera's whip moves it much further
+    // than its own last step would.
+    const std::optional<Homography> carried = m.lost > 0 ? m.carriedOn(m.previous, pyramid) : std::nullopt;
+    const Homography prediction = carried ? *carried : m.predicted();
+    const std::optional<Fit> followed = m.lost > 0 ? std::nullopt : m.followed(pyramid, prediction);
     const Homography estimate = followed ? followed->motion : prediction;
     // Once the region is lost the prediction drifts from it: look for it further.
     const int levels = m.lost > 0 ? kFlowLevels : kRefineLevels;
-    auto sound = [&](const std::optional<Fit>& f) { return f && m.isSound(*f, prediction); };
+    auto soundNear = [&](const std::optional<Fit>& f, const Homography& near) { return f && m.isSound(*f, near); };
+    auto sound = [&](const std::optional<Fit>& f) { return soundNear(f, prediction); };
     // Features that a cover has carried along can drag the frame-to-frame estimate with it; the
     // prediction then still holds the region's own motion.
     auto refinedFrom = [&](const Reference& ref) {
@@ -1002,31 +1262,66 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
             if (sound(again)) fromFirst = std::move(again);
         }
     }
-    const Fit* chosen = sound(fromFirst) ? &*fromFirst : sound(fromRecent) ? &*fromRecent : nullptr;
-    const std::vector<cv::Mat> last = std::exchange(m.previous, pyramid);
-    if (!chosen) {
-        m.lose();
-        return std::nullopt;
+    std::optional<Fit> chosen = sound(fromFirst) ? std::move(fromFirst) : sound(fromRecent) ? std::move(fromRecent) : std::nullopt;
+    std::vector<cv::Mat> last = std::exchange(m.previous, pyramid);
+    const bool refinding = m.lost > 0;
+    // A frame the region is not found on: it goes on where its surroundings carry it.
+    auto notFound = [&](const std::optional<Homography>& measured, double confidence) {
+        Homography on = prediction;
+        if (!refinding) {
+            m.startLoss();
+            if (std::optional<Homography> c = m.carriedOn(last, pyramid)) on = *c;
+        }
+        m.lose(on);
+        TrackerObservation o = observationOf(m.corners, measured.value_or(on), measured ? confidence : 0);
+        const TrackerObservation at = observationOf(m.corners, on, 0);
+        o.carried = TrackerObservation::Carried{at.corners, at.motion};
+        return o;
+    };
+    if (refinding) {
+        // Found again after a loss, the pose must be the region's: where its own keypoints, matched
+        // to the references', put it; or, on a pattern that repeats itself, the one repeat both the
+        // frame and the carried motion agree on; or, where neither tells, close to the carried pose.
+        // Either way not further from the carried pose than the region's surroundings allow.
+        const std::optional<Homography> matched = m.matchedPose(current, prediction);
+        const double reach = kFoundReach * m.sideAt(prediction);
+        bool proven = false;
+        if (matched && m.distance(*matched, prediction) <= reach) {
+            if (chosen && m.distance(chosen->motion, *matched) <= kMatchedAgreement) {
+                proven = true;
+            } else {
+                std::optional<Fit> f = m.refined(m.first, current, *matched, kFlowLevels);
+                if (!soundNear(f, *matched) && m.recent) f = m.refined(*m.recent, current, *matched, kFlowLevels);
+                if (soundNear(f, *matched) && m.distance(f->motion, *matched) <= kMatchedAgreement) {
+                    chosen = std::move(f);
+                    proven = true;
+                }
+            }
+        }
+        if (!proven && chosen && !m.repeats.empty()) {
+            if (const std::optional<Homography> picked = m.repeatChosen(pyramid, chosen->motion, prediction)) {
+                if (m.distance(*picked, chosen->motion) > kMatchedAgreement) {
+                    std::optional<Fit> f = m.refined(m.first, current, *picked, kRefineLevels);
+                    if (soundNear(f, *picked) && m.distance(f->motion, *picked) <= kMatchedAgreement) chosen = std::move(f);
+                    else chosen.reset();
+                }
+                proven = chosen.has_value();
+            }
+        }
+        if (!proven && chosen && m.repeats.empty())
+            proven = m.distance(chosen->motion, prediction) <= kCarriedReach + kCarriedGrowth * m.lost;
+        if (!proven || m.distance(chosen->motion, prediction) > reach) return notFound(std::nullopt, 0);
     }
+    if (!chosen) return notFound(std::nullopt, 0);
     const Homography result = chosen->motion;
-    const Impl::Seen seen = m.seen(pyramid, result, *chosen, m.lost == 0 ? &last : nullptr);
-    if (seen.confidence < kAdoptConfidence) {
-        // Not sure enough to carry on from: the frame counts as one the region was not found on.
-        m.lose();
-        return observationOf(m.corners, result, seen.confidence);
-    }
-    // Found again after a loss, held only by its nearness to the prediction, or away from it, the pose
-    // must be the one place the references fit; after a loss it must also follow on from the motion
-    // carried across it, or the frames in between could not be placed on the motion from one to the other.
-    const double fromPrediction = m.distance(result, prediction);
-    const bool proven = (m.lost == 0 && m.isSoundByShare(*chosen) && fromPrediction <= kPredictionReach) ||
-                        m.isProven(pyramid, result);
-    if (!proven || (m.lost > 0 && fromPrediction > kCarriedReach + kCarriedGrowth * m.lost)) {
-        m.lose();
-        TrackerObservation refuted = observationOf(m.corners, result, 0);
-        refuted.refuted = true;
-        return refuted;
-    }
+    const Impl::Seen seen = m.seen(pyramid, result, *chosen, refinding ? nullptr : &last);
+    // Not sure enough to carry on from: the frame counts as one the region was not found on.
+    if (seen.confidence < kAdoptConfidence) return notFound(result, seen.confidence);
+    // Held only by its nearness to the prediction, or away from it, the pose must be the one place
+    // the references fit.
+    if (!refinding && !((m.isSoundByShare(*chosen) && m.distance(result, prediction) <= kPredictionReach) ||
+                        m.isProven(pyramid, result)))
+        return notFound(std::nullopt, 0);
     std::vector<bool> agreed(m.features.size(), false);
     for (int i : chosen->inliers) agreed[std::size_t(i)] = true;
     for (std::size_t i = 0; i < m.features.size(); ++i) {
@@ -1034,16 +1329,26 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
         m.features[i].missed = agreed[i] ? 0 : m.features[i].missed + 1;
     }
     // Back from a loss, the step the prediction carried the region by goes on.
-    m.before = m.lost > 0 && m.before ? *m.before * m.motion.inv() * result : m.motion;
+    m.before = refinding && m.before ? *m.before * m.motion.inv() * result : m.motion;
     m.motion = result;
     m.lost = 0;
+    if (refinding) m.found.clear();
+    m.found.emplace_back(pyramid, result);
+    if (m.found.size() > kStepsAveraged + 1) m.found.pop_front();
     // Features and references are taken only from a region seen whole, never from a cover over it.
     if (seen.shown >= kRedetectShown) m.redetect(current, result);
     if (++m.sinceRefresh >= kRefreshInterval && seen.shown >= kRefreshShown) {
         m.recent = Reference{imageLevels(pyramid), result};
+        m.recentKeys = keysOf(current, applied(result, m.area), result.inv());
         m.sinceRefresh = 0;
     }
-    return observationOf(m.corners, result, seen.confidence);
+    TrackerObservation o = observationOf(m.corners, result, seen.confidence);
+    if (refinding) {
+        const TrackerObservation at = observationOf(m.corners, prediction, 0);
+        o.carried = TrackerObservation::Carried{at.corners, at.motion};
+        o.unbridged = m.distance(result, prediction) > kBridgeMiss;
+    }
+    return o;
 }
 
 void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
@@ -1066,6 +1371,16 @@ void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
         if (cv::pointPolygonTest(hull, f.place, true) >= inset) kept.push_back(f), followed += f.followed;
     if (followed < 2 * m.minimalCount()) return;
     m.features = std::move(kept);
+    // Keypoints of the background beside it would put it where the background is.
+    for (Keys* keys : {&m.firstKeys, &m.recentKeys}) {
+        Keys inside;
+        for (std::size_t i = 0; i < keys->places.size(); ++i) {
+            if (cv::pointPolygonTest(hull, keys->places[i], false) < 0) continue;
+            inside.places.push_back(keys->places[i]);
+            inside.descriptors.push_back(keys->descriptors.row(int(i)));
+        }
+        *keys = std::move(inside);
+    }
     m.area = std::move(hull);
     const double share = std::min(1.0, inside / std::max(whole, 1.0));
     m.wanted = std::max(m.minimalCount(), std::size_t(std::lround(double(m.wantedInAll) * share)));

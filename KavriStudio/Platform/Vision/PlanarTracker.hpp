@@ -31,11 +31,19 @@ struct TrackerObservation {
     // from it; a wrong motion (one that has shrunk, turned or skewed the region too), a cut or a
     // region mostly covered or out of the frame bring it below 0.5.
     double confidence = 0;
-    // The region's references fit here, but the pose is not proven to be the region's: found again
-    // after a loss, or held only by its nearness to the prediction, it is not the one place they fit
-    // (a repeat of the region's own pattern fits as well), or it does not follow on from the motion
-    // carried across the loss. A run ends where the region was lost and keeps no frame toward it.
-    bool refuted = false;
+    // Where the motion carried across a loss puts the region: on a frame it was not found on, the
+    // pose it was looked for at (what surrounds it moved it on, at the step it last made against its
+    // surroundings); on the first frame it is found on again, the pose the carried motion reached
+    // there. Absent on frames that follow on from a found one.
+    struct Carried {
+        std::array<Point, 4> corners;
+        std::array<double, 9> motion{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    };
+    std::optional<Carried> carried;
+    // Found again after a loss, but so far from where the carried motion put it that the frames in
+    // between cannot be placed (the region took another path while it was lost): a run ends where the
+    // region was lost and keeps no frame toward it.
+    bool unbridged = false;
 
     // Where a point of the first frame lies in this one.
     Point place(const Point& firstFramePoint) const;
@@ -48,19 +56,24 @@ inline constexpr std::size_t kTrackerGapFrames = 15;
 inline constexpr double kTrackerGapSeconds = 0.5;
 
 // The region at a frame between two on which it was found, `share` of the way from `before` to
-// `after` (0…1): on the motion between the two poses, as sure as the less sure of them (a caller
-// lowers that to what it measured on the frame itself).
-TrackerObservation bridgedObservation(const TrackerObservation& before, const TrackerObservation& after, double share);
+// `after` (0…1), as sure as the less sure of them (a caller lowers that to what it measured on the
+// frame itself). When `after` was found again after a loss and the frame in between holds the pose
+// carried across it (`between`), the region lies on the carried path, bent by `share` of the
+// carried pose's miss at `after` so that it ends on the found pose (a camera's whip or a change of
+// speed is not a straight line); otherwise on the motion between the two poses.
+TrackerObservation bridgedObservation(const TrackerObservation& before, const TrackerObservation& after, double share,
+                                      const std::optional<TrackerObservation::Carried>& between = std::nullopt);
 
 // A decoded BGRA frame as the grey 8-bit bitmap the tracker reads (BT.601 weights).
 imaging::Bitmap trackingGreyOf(const av::PixelBuffer& frame);
 
 // Follows a region through a sequence of frames. Each frame is predicted from the last ones
 // (constant velocity), followed by pyramidal Lucas–Kanade flow wide enough for fast pans, then
-// refined against a recent reference frame and the first frame, each warped onto the prediction and
-// brought to the frame's light by a gain and an offset (the first frame keeps a long run from
-// drifting; the recent one holds when the look has changed: blur, scale, turn). Features are taken
-// again inside the region as old ones leave or fail.
+// refined against a recent reference frame and the first frame, each warped onto the prediction,
+// brought to the frame's light by a gain and an offset (and, for a plane, to the frame's blur) (the
+// first frame keeps a long run from drifting; the recent one holds when the look has changed:
+// blur, scale, turn). Features are taken again inside the region as old ones leave or fail. While
+// the region is lost, what surrounds it carries it on, and it is looked for there.
 // Frames are RGBA8 or grey 8-bit bitmaps of one size. Not thread-safe; one tracker per run.
 class PlanarTracker {
 public:
@@ -73,9 +86,11 @@ public:
 
     // The region as the first frame shows it: the seed corners, confidence 1.
     TrackerObservation firstObservation() const;
-    // The region in the next frame; none when too little of it can be found to fit a motion. After a
-    // frame without a sure pose (none, or a confidence below 0.5) the tracker goes on from the motion
-    // it predicts and keeps looking for the region against its references.
+    // The region in the next frame. On a frame without a sure pose (a confidence below 0.5; 0 where
+    // nothing of it could be fitted) the tracker goes on from the motion it carries across the loss
+    // and keeps looking for the region against its references; a pose found again is kept only when
+    // the region's own features, matched to its references, put it there (or, on a pattern that
+    // repeats itself, when it is the one repeat the frame and the carried motion agree on).
     std::optional<TrackerObservation> track(const imaging::Bitmap& frame);
     // The region's own content lies within this convex outline of first-frame points (a box drawn
     // round a turned or a round thing takes in the background beside it): from now on the motion is

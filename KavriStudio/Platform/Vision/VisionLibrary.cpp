@@ -57,13 +57,23 @@ Point TrackerObservation::place(const Point& p) const {
     return {(motion[0] * p.x + motion[1] * p.y + motion[2]) / w, (motion[3] * p.x + motion[4] * p.y + motion[5]) / w};
 }
 
-TrackerObservation bridgedObservation(const TrackerObservation& before, const TrackerObservation& after, double share) {
+TrackerObservation bridgedObservation(const TrackerObservation& before, const TrackerObservation& after, double share,
+                                      const std::optional<TrackerObservation::Carried>& between) {
     const double s = std::clamp(share, 0.0, 1.0);
     TrackerObservation o;
-    // Both motions are kept with a last element of 1, so their elements mix directly.
-    for (std::size_t i = 0; i < 9; ++i) o.motion[i] = before.motion[i] * (1 - s) + after.motion[i] * s;
-    for (std::size_t k = 0; k < 4; ++k)
-        o.corners[k] = {before.corners[k].x * (1 - s) + after.corners[k].x * s, before.corners[k].y * (1 - s) + after.corners[k].y * s};
+    // The motions are kept with a last element of 1, so their elements mix directly.
+    if (between && after.carried) {
+        const TrackerObservation::Carried& missed = *after.carried;
+        for (std::size_t i = 0; i < 9; ++i) o.motion[i] = between->motion[i] + s * (after.motion[i] - missed.motion[i]);
+        for (std::size_t k = 0; k < 4; ++k)
+            o.corners[k] = {between->corners[k].x + s * (after.corners[k].x - missed.corners[k].x),
+                            between->corners[k].y + s * (after.corners[k].y - missed.corners[k].y)};
+    } else {
+        for (std::size_t i = 0; i < 9; ++i) o.motion[i] = before.motion[i] * (1 - s) + after.motion[i] * s;
+        for (std::size_t k = 0; k < 4; ++k)
+            o.corners[k] = {before.corners[k].x * (1 - s) + after.corners[k].x * s,
+                            before.corners[k].y * (1 - s) + after.corners[k].y * s};
+    }
     o.confidence = std::min(before.confidence, after.confidence);
     return o;
 }
