@@ -370,14 +370,17 @@ TEST(VideoMaskTracker, FindsThePosterAgainWhereACameraWhipWhileItWasHiddenTookIt
                                 return testing::ScenePoint{-(3 * f + 17 * std::clamp(f - double(hidden), 0.0, double(held))), 0};
                             });
                             passing(disc, true)(s);
-                        }};
+                        },
+                        std::nullopt};
     const PosterBoxes r = trackPoster(run);
     EXPECT_FALSE(r.result.stoppedEarly) << r.result.samples.size() << " kept";
     EXPECT_EQ(r.result.samples.size(), std::size_t(kFrames));
     EXPECT_LT(r.worst, 5.0);
     for (const MaskTrackingSample& s : r.result.samples) {
         const auto i = std::int64_t(std::lround(s.time * 30));
-        if (i >= hidden && i < hidden + disc.held) EXPECT_EQ(s.bridged, std::optional<bool>(true)) << "frame " << i;
+        if (i >= hidden && i < hidden + disc.held) {
+            EXPECT_EQ(s.bridged, std::optional<bool>(true)) << "frame " << i;
+        }
     }
 }
 

@@ -613,7 +613,9 @@ TEST(VideoLayerTrackerCoverTest, FindsAPosterAgainWhereACameraWhipWhileItWasHidd
             EXPECT_LT(r.worst, 5.0);
             for (const LayerTrackingSample& s : r.observations.samples) {
                 const auto i = std::int64_t(std::lround(s.time * 30));
-                if (i >= hidden && i < hidden + disc.held) EXPECT_TRUE(s.bridged) << "frame " << i << " wholly covered";
+                if (i >= hidden && i < hidden + disc.held) {
+                    EXPECT_TRUE(s.bridged) << "frame " << i << " wholly covered";
+                }
             }
         }
 }
