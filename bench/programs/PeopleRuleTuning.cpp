@@ -12,7 +12,7 @@
 //   (sure, least, presence, segmented, reach, gate, outlines, shared: OwnPeopleRule's sureScore,
 //   leastScore, leastPresence, leastSegmented, reach, segmentationGate, mostOutlines,
 //   sharedOutline); "-" for the defaults.
-//   --rows  also prints each row that misses, per candidate.
+//   --rows  also prints each row that misses, and each row where the entries disagree, per candidate.
 //   --clips prints instead the table of the folder's clips (support/PeopleSetClips.hpp) through the
 //           video matte, with the rule as built.
 //   --weigh also prints, per candidate, how the unsure detections the landmark network was asked
@@ -81,6 +81,7 @@ struct Tally {
     int peopleRows = 0, peoplePassed = 0, emptyRows = 0, emptyPassed = 0, disagreements = 0;
     std::vector<double> ms;
     std::vector<std::string> missed;
+    std::vector<std::string> disagreed;  // the rows where the entries keep different numbers of people
     // The detections weighed: score, presence, segmented share, and whether they lie on a marked person.
     struct Weighed {
         double score, presence, segmented;
@@ -178,7 +179,13 @@ int main(int argc, char** argv) {
                     }
                     ++entry;
                 }
-                t.disagreements += found[0] != found[1] ? 1 : 0;
+                if (found[0] != found[1]) {
+                    ++t.disagreements;
+                    t.disagreed.push_back(row.name + (mirrored ? ", mirrored" : "") + " | photo " + std::to_string(found[0]) + ", video " +
+                                          std::to_string(found[1]) + " | " + std::to_string(row.photo.width) + "x" +
+                                          std::to_string(row.photo.height) + " and " + std::to_string(row.frame.width) + "x" +
+                                          std::to_string(row.frame.height));
+                }
             }
         }
         std::sort(t.ms.begin(), t.ms.end());
@@ -188,6 +195,8 @@ int main(int argc, char** argv) {
         std::printf("%-58s %14s %14s %9d %6.1fms\n", candidate.c_str(), people, empty, t.disagreements, t.ms.empty() ? 0 : t.ms[t.ms.size() / 2]);
         if (rows)
             for (const std::string& m : t.missed) std::printf("    miss %s\n", m.c_str());
+        if (rows)
+            for (const std::string& d : t.disagreed) std::printf("    disagree %s\n", d.c_str());
         if (weigh) {
             std::printf("    detections weighed: %zu on people, %zu on nobody; kept on people / on nobody:\n",
                         std::size_t(std::ranges::count_if(t.weighed, [](const Tally::Weighed& w) { return w.onPerson; })),
