@@ -181,6 +181,42 @@ OwnRGBA8 subjectMaskWorkingPicture(const OwnRGBA8& picture, int maxDimension) {
     return reduced(picture, size.width, size.height);
 }
 
+SubjectMaskWorkingSize peopleDecisionSize(int width, int height) {
+    if (height >= kPeopleDecisionRows) return {width, height};
+    const int frameWidth = std::max(int(std::lround(double(width) * kPeopleDecisionRows / height)), 1);
+    const SubjectMaskWorkingSize frame = subjectMaskWorkingSize(frameWidth, kPeopleDecisionRows, kPeopleDecisionSide);
+    // A picture whose frame is analysed no larger (its working size already reduced) stays as it is.
+    if (frame.width <= width || frame.height <= height) return {width, height};
+    return frame;
+}
+
+OwnPersonMask subjectMaskPeople(OwnAIEngine& engine, const OwnRGBA8& working, const dispatch::CancellationToken& cancellation,
+                                const std::function<void()>& seenSure, const std::vector<OwnPersonBox>* followed, const OwnPeopleRule& rule) {
+    const int w = working.width, h = working.height;
+    const SubjectMaskWorkingSize decided = peopleDecisionSize(w, h);
+    const int dw = decided.width, dh = decided.height;
+    if (dw == w && dh == h) return ownPersonMask(engine, working, cancellation, seenSure, followed, rule);
+    const auto scaled = [](OwnPersonBox b, double sx, double sy) {
+        b.x0 *= sx, b.x1 *= sx, b.y0 *= sy, b.y1 *= sy;
+        return b;
+    };
+    const double sx = double(dw) / w, sy = double(dh) / h;
+    std::vector<OwnPersonBox> before;
+    if (followed)
+        for (const OwnPersonBox& b : *followed) before.push_back(scaled(b, sx, sy));
+    // The frame of the picture, then its working size, as the video entry reduces a frame.
+    const int frameWidth = std::max(int(std::lround(double(w) * kPeopleDecisionRows / h)), 1);
+    const OwnRGBA8 frame = reduced(working, frameWidth, kPeopleDecisionRows);
+    OwnPersonMask mask = ownPersonMask(engine, reduced(frame, dw, dh), cancellation, seenSure, followed ? &before : nullptr, rule);
+    cancellation.throwIfCancelled();
+    std::vector<float> values = OwnImageResampling::resampleFloats(mask.values, dw, dh, w, h);
+    for (float& v : values) v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+    mask.width = w, mask.height = h, mask.values = std::move(values);
+    for (OwnPersonBox& b : mask.found) b = scaled(b, 1 / sx, 1 / sy);
+    for (OwnPersonMask::Weighed& weighed : mask.weighed) weighed.box = scaled(weighed.box, 1 / sx, 1 / sy);
+    return mask;
+}
+
 SubjectMaskEngine::SubjectMaskEngine(std::shared_ptr<OwnAIEngine> models) : models_(std::move(models)) {}
 
 std::vector<std::uint8_t> SubjectMaskEngine::subjectMatte(const OwnRGBA8& working, const dispatch::CancellationToken& cancellation) {
@@ -190,7 +226,7 @@ std::vector<std::uint8_t> SubjectMaskEngine::subjectMatte(const OwnRGBA8& workin
     try {
         // Someone surely in view is most often kept: the cut is then not needed, and the core it
         // takes is given back to the people search.
-        people = ownPersonMask(*models_, working, cancellation, [&] { ahead->giveUp(); });
+        people = subjectMaskPeople(*models_, working, cancellation, [&] { ahead->giveUp(); });
     } catch (...) {
         ahead->giveUp();
         throw;

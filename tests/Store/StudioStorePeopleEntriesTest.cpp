@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "Masks/VideoAutomaticMaskEngine.hpp"
+#include "PictureStoreHarness.hpp"
+#include "Platform/AV/MovieWriter.hpp"
+#include "Platform/Imaging/ImageContext.hpp"
+#include "support/MovieAssetFixture.hpp"
+#include "support/PeopleClips.hpp"
+#include "support/PeopleHalvesTable.hpp"
+#include "support/RunMainQueue.hpp"
+#include "support/TemporaryFolder.hpp"
+
+namespace kavri::test {
+namespace {
+
+using testing::HalvesRow;
+
+// The row of the people table of that name, its picture read; fails the test when either is missing.
+std::optional<OwnRGBA8> rowPicture(const std::string& name, const HalvesRow** row) {
+    *row = testing::halvesRowNamed(name);
+    if (!*row) {
+        ADD_FAILURE() << "no row " << name;
+        return std::nullopt;
+    }
+    std::optional<OwnRGBA8> picture = testing::readHalvesPicture(**row);
+    if (!picture) ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << testing::halvesPicturePath((*row)->path);
+    return picture;
+}
+
+OwnRGBA8 resized(const OwnRGBA8& p, int w, int h) {
+    return OwnRGBA8{w, h, OwnImageResampling::resampleBytes(p.bytes, p.width, p.height, 4, w, h, OwnImageResampling::Filter::triangle)};
+}
+
+// The picture as a 1080-row video frame (its width in proportion).
+OwnRGBA8 frameOf(const OwnRGBA8& picture) { return resized(picture, int(std::lround(double(picture.width) * 1080 / picture.height)), 1080); }
+
+// The "인물 자동" matte of a frame reached by a jump (an engine of its own), the frame handed in as
+// a decoded movie frame is.
+VideoAutomaticMaskEngine::Matte peopleMatteOf(const OwnRGBA8& frame, const std::shared_ptr<OwnAIEngine>& models) {
+    VideoAutomaticMaskEngine::FrameCache cache;
+    VideoAutomaticMaskEngine engine(imaging::ColorSpace::extendedLinearBT2020, models, cache);
+    VideoAutomaticMaskCancellation token;
+    const imaging::ImageContext frames{imaging::ColorSpace::extendedLinearBT2020};
+    imaging::Bitmap b;
+    b.width = frame.width, b.height = frame.height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
+    b.data = frame.bytes;
+    return engine.segmentationMatte(frames.image(b), "frame", VideoAutomaticMaskSelection::people, 1, token, 0);
+}
+
+// Which of the people marked and required (a tenth of the height, half in view) a matte of
+// width × height covers (40 % of their box), in the order marked: "1" covered, "0" not.
+template <class Selected>
+std::string coveredPeople(const std::vector<PersonBox>& marked, int pictureWidth, int pictureHeight, int width, int height, Selected selected) {
+    const std::vector<PersonBox> boxes = boxesIn(marked, pictureWidth, pictureHeight, width, height);
+    const testing::PeopleScore score = testing::scorePeople(boxes, width, height, selected);
+    std::string covered;
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+        if (testing::personRequired(boxes[k], height)) covered += score.covers[k] >= testing::kLeastBoxCover ? '1' : '0';
+    return covered;
+}
+
+// A short movie of the picture held still (its size rounded down to even).
+MediaAsset writeStillMovie(const testing::TempFolder& media, const OwnRGBA8& picture) {
+    const int width = picture.width & ~1, height = picture.height & ~1;
+    av::MovieWriterSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.quality = 12;
+    av::MovieSource source;
+    source.frameCount = 3;
+    source.frameAt = [&](std::int64_t) {
+        av::PixelBuffer frame(width, height, av::PixelFormat::bgra8, av::ColorTags::rec709());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = &picture.bytes[(std::size_t(y) * picture.width + x) * 4];
+                std::uint8_t* q = frame.row(0, y) + 4 * x;
+                q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = 255;
+            }
+        return frame;
+    };
+    av::writeMovie(media.file("still.mp4"), settings, source);
+    MediaAsset movie;
+    movie.name = "still.mp4";
+    movie.path = media.file("still.mp4");
+    movie.kind = MediaKind::video;
+    movie.width = width;
+    movie.height = height;
+    movie.duration = 0.1;
+    return movie;
+}
+
+// The store's "인물 자동" on a movie of the picture with the models of that folder: none when it
+// added its mask, else the error it reported.
+std::optional<std::string> peopleEntryFailure(const OwnRGBA8& picture, const std::filesystem::path& models) {
+    OwnAIInput::shared().useModelFolder(models);
+    testing::TempFolder media;
+    StoreHarness h;
+    const MediaAsset movie = writeStillMovie(media, picture);
+    StudioProject p;
+    p.workspace = Workspace::video;
+    p.assets = {movie};
+    const TimelineClip clip = testing::timelineClip(movie.id, 0, 0, movie.duration);
+    p.clips = {clip};
+    h.open(p);
+    h.store->selectedClip = clip.id;
+    bool finished = false;
+    const dispatch::Task<void> run = h.store->addAutomaticVideoMask(VideoAutomaticMaskSelection::people, std::nullopt, [&] { finished = true; });
+    EXPECT_FALSE(run.isEmpty());
+    runMainQueueUntil([&] { return finished; });
+    OwnAIInput::shared().useModelFolder(std::nullopt);
+    const auto& masks = h.store->project->clips[0].masks;
+    if (masks && !masks->empty()) return std::nullopt;
+    return h.store->error->value_or("no mask and no error");
+}
+
+// Pictures of the people table smaller than a 1080-row frame, where the photo entry once analysed
+// the picture at its own size and the video entry the frame enlarged from it, and the two kept
+// different numbers of people.
+const char* const kPicturesOfTwoSizes[] = {
+    "street from a fixed camera",
+    "a man with arms out on the beach",
+    "three men showing their arms",
+    "a young man and one standing behind",
+    "five soldiers standing close",
+    "a girl standing, cut out",
+    "a woman kneeling, cut out",
+    "a dancer in costume, cut out",
+    "a football player in kit, cut out",
+};
+
+// The least overlap of the two entries' selections (intersection over union): the outlines of the
+// same people at two sizes differ only along their edges.
+constexpr double kLeastOverlap = 0.9;
+
+}  // namespace
+
+// One answer for one picture: the subject entry on a photo and "인물 자동" on a 1080-row frame of
+// it select the same people marked on it (each required person covered by both entries or by
+// neither, the two selections overlapping by kLeastOverlap), and the store's "인물 자동" on a movie of
+// the picture adds its mask.
+TEST(StudioStorePeopleEntries, ThePhotoAndVideoEntriesSelectTheSamePeopleOfAPicture) {
+    const std::filesystem::path folder = testing::installedPersonModels();
+    if (folder.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const auto models = std::make_shared<OwnAIEngine>(folder);
+    for (const char* name : kPicturesOfTwoSizes) {
+        SCOPED_TRACE(name);
+        const HalvesRow* row = nullptr;
+        const std::optional<OwnRGBA8> picture = rowPicture(name, &row);
+        if (!picture) continue;
+        PictureStore photo(*picture, folder);
+        const std::optional<imaging::GreyscalePngPixels> photoMatte = photo.subjectMatte();
+        ASSERT_TRUE(photoMatte);
+        const std::string byPhoto =
+            coveredPeople(row->people, picture->width, picture->height, photoMatte->width, photoMatte->height,
+                          [&](int x, int y) { return photoMatte->pixels[std::size_t(y) * photoMatte->width + x] >= 128; });
+        const VideoAutomaticMaskEngine::Matte video = peopleMatteOf(frameOf(*picture), models);
+        const std::string byVideo = coveredPeople(row->people, picture->width, picture->height, video.width, video.height,
+                                                  [&](int x, int y) { return (*video.grey)[std::size_t(y) * video.width + x] >= 128; });
+        // The two mattes over each other, the video's sampled at the middle of each pixel of the photo's.
+        std::size_t both = 0, either = 0;
+        for (int y = 0; y < photoMatte->height; ++y)
+            for (int x = 0; x < photoMatte->width; ++x) {
+                const int vx = int((x + 0.5) * video.width / photoMatte->width), vy = int((y + 0.5) * video.height / photoMatte->height);
+                const bool a = photoMatte->pixels[std::size_t(y) * photoMatte->width + x] >= 128;
+                const bool b = (*video.grey)[std::size_t(vy) * video.width + vx] >= 128;
+                both += a && b ? 1 : 0, either += a || b ? 1 : 0;
+            }
+        const double overlap = either > 0 ? double(both) / double(either) : 1;
+        std::printf("people entries | %-46s | photo %s | video %s | overlap %5.1f %%\n", name, byPhoto.c_str(), byVideo.c_str(),
+                    100 * overlap);
+        EXPECT_EQ(byPhoto, byVideo) << "the people covered (1) and not (0), in the order marked";
+        EXPECT_GE(overlap, kLeastOverlap) << "the photo's and the video's selections, over their union";
+        EXPECT_EQ(peopleEntryFailure(*picture, folder), std::nullopt) << "the store's 인물 자동 on a movie of it";
+    }
+}
+
+// A person model missing or damaged (its file cut short) in the installed models' folder: the
+// store's subject entry and its "인물 자동" each report the reason in the words of
+// VideoAutomaticMaskEngine::modelProblem(), which names the model and how to install it, and add
+// nothing.
+TEST(StudioStorePeopleEntries, BothEntriesNameAMissingOrDamagedInstalledPersonModelAndItsRemedy) {
+    const std::filesystem::path installed = testing::installedPersonModels();
+    if (installed.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    struct Case {
+        const char* why;
+        const char* file;
+        bool truncated;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"no people detector", "people_detection.onnx", false, "사람 감지 모델이 설치되어 있지 않습니다."},
+        {"a segmentation network cut short", "selfie_segmentation.onnx", true, "인물 분할 모델 파일이 손상되었습니다."},
+        {"a landmark network cut short", "pose_landmark_lite.onnx", true, "사람 윤곽 모델 파일이 손상되었습니다."},
+    };
+    const HalvesRow* row = nullptr;
+    const std::optional<OwnRGBA8> full = rowPicture(testing::peopleHalvesTable().front().why, &row);
+    ASSERT_TRUE(full);
+    const OwnRGBA8 picture = resized(*full, 640, int(std::lround(640.0 * full->height / full->width)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing::TemporaryFolder models;
+        for (const auto& entry : std::filesystem::directory_iterator(installed))
+            std::filesystem::copy_file(entry.path(), models / entry.path().filename().string());
+        const std::filesystem::path model = models / c.file;
+        if (c.truncated) std::filesystem::resize_file(model, std::filesystem::file_size(model) / 2);
+        else std::filesystem::remove(model);
+        OwnAIInput::shared().useModelFolder(models.path());
+        const std::optional<std::string> problem = VideoAutomaticMaskEngine::modelProblem();
+        OwnAIInput::shared().useModelFolder(std::nullopt);
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(*problem, std::string(c.title) + " scripts/install-models.sh 또는 make deps로 설치하세요.");
+
+        PictureStore photo(picture, models.path());
+        const auto result = photo.run([&](auto done) { createSubjectMask(photo.s(), SubjectMaskSelection::subject, MaskOperation::add, true, {}, done); });
+        ASSERT_TRUE(result) << "the subject entry never reported back";
+        EXPECT_EQ(*result, problem) << "the subject entry";
+        EXPECT_FALSE(photo.newestMatte()) << "the subject entry added a mask";
+        EXPECT_EQ(peopleEntryFailure(picture, models.path()), problem) << "the store's 인물 자동";
+    }
+}
+
+}  // namespace kavri::test
