@@ -191,29 +191,23 @@ SubjectMaskWorkingSize peopleDecisionSize(int width, int height) {
 }
 
 OwnPersonMask subjectMaskPeople(OwnAIEngine& engine, const OwnRGBA8& working, const dispatch::CancellationToken& cancellation,
-                                const std::function<void()>& seenSure, const std::vector<OwnPersonBox>* followed, const OwnPeopleRule& rule) {
+                                const std::function<void()>& seenSure, const OwnPeopleRule& rule) {
     const int w = working.width, h = working.height;
     const SubjectMaskWorkingSize decided = peopleDecisionSize(w, h);
     const int dw = decided.width, dh = decided.height;
-    if (dw == w && dh == h) return ownPersonMask(engine, working, cancellation, seenSure, followed, rule);
-    const auto scaled = [](OwnPersonBox b, double sx, double sy) {
-        b.x0 *= sx, b.x1 *= sx, b.y0 *= sy, b.y1 *= sy;
-        return b;
-    };
-    const double sx = double(dw) / w, sy = double(dh) / h;
-    std::vector<OwnPersonBox> before;
-    if (followed)
-        for (const OwnPersonBox& b : *followed) before.push_back(scaled(b, sx, sy));
-    // The frame of the picture, then its working size, as the video entry reduces a frame.
+    if (dw == w && dh == h) return ownPersonMask(engine, working, cancellation, seenSure, nullptr, rule);
+    // The frame of the picture, then its working size, as the video matte reduces a frame.
     const int frameWidth = std::max(int(std::lround(double(w) * kPeopleDecisionRows / h)), 1);
     const OwnRGBA8 frame = reduced(working, frameWidth, kPeopleDecisionRows);
-    OwnPersonMask mask = ownPersonMask(engine, reduced(frame, dw, dh), cancellation, seenSure, followed ? &before : nullptr, rule);
+    OwnPersonMask mask = ownPersonMask(engine, reduced(frame, dw, dh), cancellation, seenSure, nullptr, rule);
     cancellation.throwIfCancelled();
     std::vector<float> values = OwnImageResampling::resampleFloats(mask.values, dw, dh, w, h);
     for (float& v : values) v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
     mask.width = w, mask.height = h, mask.values = std::move(values);
-    for (OwnPersonBox& b : mask.found) b = scaled(b, 1 / sx, 1 / sy);
-    for (OwnPersonMask::Weighed& weighed : mask.weighed) weighed.box = scaled(weighed.box, 1 / sx, 1 / sy);
+    const double sx = double(w) / dw, sy = double(h) / dh;
+    const auto scaled = [&](OwnPersonBox& b) { b.x0 *= sx, b.x1 *= sx, b.y0 *= sy, b.y1 *= sy; };
+    for (OwnPersonBox& b : mask.found) scaled(b);
+    for (OwnPersonMask::Weighed& weighed : mask.weighed) scaled(weighed.box);
     return mask;
 }
 

@@ -49,20 +49,19 @@ SubjectMaskWorkingSize subjectMaskWorkingSize(int width, int height, int maxDime
 // selected as the same picture is in a photo.
 OwnRGBA8 subjectMaskWorkingPicture(const OwnRGBA8& picture, int maxDimension);
 
-// Who is a person in a working picture (a photo's or a video frame's) is decided the same way
-// whichever entry asks: on the picture as a video frame of it is analysed. A picture of fewer rows
-// than an HD frame (kPeopleDecisionRows) is brought up to that many rows by the triangle filter,
-// as a frame of it would be, then reduced to that frame's working size at kPeopleDecisionSide
-// (peopleDecisionSize; larger pictures are decided as they are): the networks then see a small photo and a frame of it alike, where a photo
-// analysed at its own size and a frame enlarged from it were told apart. The mask (ownPersonMask)
-// is made there and brought back to the working picture's size; `followed` and the people found
-// are in the working picture's pixels.
+// Who is a person in a photo's working picture, decided as the video matte decides it on a frame
+// of the photo (VideoAutomaticMaskEngine): a picture of fewer rows than an HD frame
+// (kPeopleDecisionRows) is brought up to that many rows by the triangle filter, as a 1080-row frame
+// of it would be, and reduced to that frame's working size at kPeopleDecisionSide
+// (peopleDecisionSize); larger pictures are decided as they are. So the networks see a small photo
+// as they see a frame of it, where the photo at its own size and the frame enlarged from it could
+// be told apart. The mask (ownPersonMask) is made there and brought back to the working picture's
+// size, the people found in its pixels.
 inline constexpr int kPeopleDecisionRows = 1080;
 inline constexpr int kPeopleDecisionSide = 1536;
 SubjectMaskWorkingSize peopleDecisionSize(int width, int height);
 OwnPersonMask subjectMaskPeople(OwnAIEngine& engine, const OwnRGBA8& working, const dispatch::CancellationToken& cancellation = {},
-                                const std::function<void()>& seenSure = {}, const std::vector<OwnPersonBox>* followed = nullptr,
-                                const OwnPeopleRule& rule = {});
+                                const std::function<void()>& seenSure = {}, const OwnPeopleRule& rule = {});
 
 // Turns a picture into a mask component selecting its subject (or everything else). The subject is
 // the people the segmentation network finds (ownPersonMask judges its regions); where it finds

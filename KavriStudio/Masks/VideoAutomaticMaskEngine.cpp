@@ -421,7 +421,7 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::peopleMatte(const imag
             const std::vector<OwnPersonBox> nobody;
             const std::vector<OwnPersonBox>* people =
                 follows ? (before->second.people ? before->second.people.get() : &nobody) : nullptr;
-            mask = subjectMaskPeople(*engine, analysed, token, {}, people);
+            mask = ownPersonMask(*engine, analysed, token, {}, people);
             std::vector<std::uint8_t> matte = greyOf(mask.values);
             luma = lumaOf(analysed);
             if (follows) holdWhereThePictureHolds(matte, luma, *before->second.grey, before->second.luma, w, mask.found);

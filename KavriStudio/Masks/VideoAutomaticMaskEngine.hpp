@@ -111,7 +111,7 @@ public:
     // The frame is analysed at most 1536 pixels on its longer side; the matte has the analysed
     // size and the mask engine scales it onto the frame. Blocks for one inference. The people of
     // a frame that follows the last one asked for of that source (later by at most kFollowedGap
-    // seconds, at the same size: playback, export) are followed from it (subjectMaskPeople), so that
+    // seconds, at the same size: playback, export) are followed from it (ownPersonMask), so that
     // someone who stays in view does not drop out of one frame, and its people matte holds where
     // the picture holds (kSteadyLumaStep); a frame reached otherwise (a jump) starts afresh, and
     // the last frame asked for again (a paused re-render) gets the matte it was given. So the

@@ -3,8 +3,8 @@
 // were set on all of them, so none of them judges any more) and of a marked folder of pictures
 // (support/PeopleSetFolder.hpp), each as the photo subject entry sees it (the picture reduced to
 // 1536 pixels) and as the video matte sees it (a 1080-row frame reduced to 1536 pixels), as it
-// stands and mirrored, through the people decision both entries make (subjectMaskPeople) with the
-// candidate's numbers. One line per candidate:
+// stands and mirrored, through each entry's people decision (subjectMaskPeople, ownPersonMask) with
+// the candidate's numbers. One line per candidate:
 // the rows with people passing, the rows without anyone left empty, the rows where the two entries
 // disagree on who is a person, and the median time of a picture.
 //
@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
                 for (const OwnRGBA8* seen : {&row.photo, &row.frame}) {
                     const OwnRGBA8 picture = mirrored ? mirroredPicture(*seen) : *seen;
                     const auto start = std::chrono::steady_clock::now();
-                    const OwnPersonMask mask = subjectMaskPeople(*engine, picture, {}, {}, nullptr, rule);
+                    const OwnPersonMask mask = entry == 0 ? subjectMaskPeople(*engine, picture, {}, {}, rule)
+                                                          : ownPersonMask(*engine, picture, {}, {}, nullptr, rule);
                     t.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
                     found[entry] = mask.people;
                     const std::vector<PersonBox> marked = mirrored ? mirroredBoxes(row.people, row.width) : row.people;
