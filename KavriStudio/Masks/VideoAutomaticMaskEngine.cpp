@@ -18,7 +18,6 @@
 #include "Platform/AV/FrameReader.hpp"
 #include "Platform/AV/MediaError.hpp"
 #include "Platform/Foundation/HalfFloat.hpp"
-#include "Platform/Foundation/Sha256.hpp"
 #include "Platform/Imaging/ColorSpace.hpp"
 #include "Platform/Imaging/ImageRenderer.hpp"
 #include "Platform/Vision/FrameBitmap.hpp"
@@ -293,10 +292,6 @@ std::string VideoAutomaticMaskEngine::frameKey(const std::string& sourceID, doub
            doubleText(height) + "|" + std::string(toString(selection)) + "|" + std::to_string(revision);
 }
 
-std::string VideoAutomaticMaskEngine::followingKey(const std::string& key, const std::string& before) {
-    return key + "|after " + sha256Hex(reinterpret_cast<const std::uint8_t*>(before.data()), before.size());
-}
-
 imaging::Image VideoAutomaticMaskEngine::segmentationMask(const imaging::Image& frame, const std::string& sourceID,
                                                           VideoAutomaticMaskSelection selection, std::int64_t revision,
                                                           VideoAutomaticMaskCancellation& cancellation,
@@ -385,10 +380,29 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
     return matte;
 }
 
-// The people matte of a frame, followed from the frame before it when it comes next in order. The
-// cache is asked for the matte made the same way: a play in order is never shown the fresh
-// analysis of a frame it reaches (made when the playhead was parked there), nor a jump the matte
-// of a play.
+namespace {
+
+// Whether a matte made of a frame answers a play that reaches it following `people` (the people of
+// the frame before): it was made following them, or it keeps each of them whom the play would keep
+// unseen (a person it holds overlapping them by kOwnFollowedOverlap), so that nobody followed drops
+// out of it.
+bool answersThePlay(const VideoAutomaticMaskEngine::Matte& matte, const std::vector<OwnPersonBox>& people) {
+    if (matte.followed && *matte.followed == people) return true;
+    const std::vector<OwnPersonBox> nobody;
+    const std::vector<OwnPersonBox>& kept = matte.people ? *matte.people : nobody;
+    return std::ranges::all_of(people, [&](const OwnPersonBox& b) {
+        return b.missed >= kOwnMostMissedFrames ||
+               std::ranges::any_of(kept, [&](const OwnPersonBox& k) { return ownBoxOverlap(k, b) >= kOwnFollowedOverlap; });
+    });
+}
+
+}  // namespace
+
+// The people matte of a frame, followed from the frame before it when it comes next in order. A
+// frame has one matte in the cache, whoever made it first: a play in order reaching a frame the
+// playhead was parked on shows the matte shown there, unless someone it follows would drop out of
+// it; then the play's matte is made and takes its place, so that the frame, parked on again, shows
+// what the play showed.
 VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::peopleMatte(const imaging::Image& frame, const std::string& sourceID,
                                                                       const std::string& key,
                                                                       VideoAutomaticMaskCancellation& cancellation, double sourceTime) {
@@ -401,10 +415,11 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::peopleMatte(const imag
     if (sameSize && std::round(sourceTime * 60000) == std::round(before->second.time * 60000))
         return greyMatte(w, h, before->second.grey, before->second.people);  // the frame shown again
     const bool follows = sameSize && sourceTime > before->second.time && sourceTime - before->second.time <= kFollowedGap;
-    const std::string madeKey = follows ? followingKey(key, before->second.key) : key;
-    if (std::optional<Matte> kept = cache_.matte(madeKey)) {
+    const auto followedPeople =
+        follows && before->second.people ? before->second.people : std::make_shared<const std::vector<OwnPersonBox>>();
+    if (std::optional<Matte> kept = cache_.matte(key); kept && (!follows || answersThePlay(*kept, *followedPeople))) {
         // Followed from here on as if analysed now; its luma is made only if a frame after it is analysed.
-        follow(sourceID, Followed{sourceTime, w, h, kept->people, 0, {}, frame, kept->grey, madeKey});
+        follow(sourceID, Followed{sourceTime, w, h, kept->people, 0, {}, frame, kept->grey});
         return *kept;
     }
 
@@ -418,18 +433,16 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::peopleMatte(const imag
     std::vector<std::uint8_t> luma;
     const std::shared_ptr<const std::vector<std::uint8_t>> grey =
         infer(cancellation, [&](const std::shared_ptr<OwnAIEngine>& engine, const dispatch::CancellationToken& token) {
-            const std::vector<OwnPersonBox> nobody;
-            const std::vector<OwnPersonBox>* people =
-                follows ? (before->second.people ? before->second.people.get() : &nobody) : nullptr;
-            mask = ownPersonMask(*engine, analysed, token, {}, people);
+            mask = ownPersonMask(*engine, analysed, token, {}, follows ? followedPeople.get() : nullptr);
             std::vector<std::uint8_t> matte = greyOf(mask.values);
             luma = lumaOf(analysed);
             if (follows) holdWhereThePictureHolds(matte, luma, *before->second.grey, before->second.luma, w, mask.found);
             return matte;
         });
-    const Matte matte = greyMatte(w, h, grey, std::make_shared<const std::vector<OwnPersonBox>>(std::move(mask.found)));
-    cache_.insert(matte, madeKey, matte.cost);
-    follow(sourceID, Followed{sourceTime, w, h, matte.people, 0, std::move(luma), std::nullopt, grey, madeKey});
+    Matte matte = greyMatte(w, h, grey, std::make_shared<const std::vector<OwnPersonBox>>(std::move(mask.found)));
+    if (follows) matte.followed = followedPeople;
+    cache_.insert(matte, key, matte.cost);
+    follow(sourceID, Followed{sourceTime, w, h, matte.people, 0, std::move(luma), std::nullopt, grey});
     return matte;
 }
 

@@ -73,8 +73,10 @@ public:
         int height = 0;
         std::shared_ptr<const std::vector<std::uint8_t>> grey;
         std::size_t cost = 0;  // bytes per row × rows
-        // For a people matte, the people found in the frame, whom a frame after it follows.
+        // For a people matte, the people found in the frame, whom a frame after it follows, and
+        // the people of the frame before that it was made following (none for a fresh analysis).
         std::shared_ptr<const std::vector<OwnPersonBox>> people;
+        std::shared_ptr<const std::vector<OwnPersonBox>> followed;
 
         // The matte as a coverage picture over (0, 0, width, height).
         imaging::Image image() const;
@@ -114,9 +116,10 @@ public:
     // seconds, at the same size: playback, export) are followed from it (ownPersonMask), so that
     // someone who stays in view does not drop out of one frame, and its people matte holds where
     // the picture holds (kSteadyLumaStep); a frame reached otherwise (a jump) starts afresh, and
-    // the last frame asked for again (a paused re-render) gets the matte it was given. So the
-    // matte of a frame in a play in order depends only on the frames played before it, never on
-    // what the cache holds from a jump to it or from another play (followingKey). Throws
+    // the last frame asked for again (a paused re-render) gets the matte it was given. A frame has
+    // one people matte whoever asks: a play in order reaching a frame already made (the playhead
+    // parked there, an earlier play) shows that matte, unless someone it follows would drop out of
+    // it, and then the play's matte replaces it. Throws
     // dispatch::Cancelled, StudioError kAutomaticMaskFrameMessage (revision other than 1, a
     // negative or non-finite time, an unusable frame), SubjectMaskError cannotRender and the
     // model's OwnAIError (after the first, at once while the model files stay as they were: a
@@ -132,10 +135,6 @@ public:
     // The cache key of a frame: identity | time × 60000 | width x height | selection | revision.
     static std::string frameKey(const std::string& sourceID, double sourceTime, double width, double height,
                                 VideoAutomaticMaskSelection selection, std::int64_t revision);
-    // The cache key of a people matte made following the frame before it, whose matte has the key
-    // `before`: the frame's own key, "|after " and the SHA-256 of `before`, which names the frame
-    // before that in turn, back to the first frame of the play (a fresh analysis, its plain key).
-    static std::string followingKey(const std::string& key, const std::string& before);
 
     // Proves on the exact frame at `sourceTime` (decoded upright, at most 1536 on a side) that the
     // selection finds something; throws SubjectMaskError noSubject when it does not, and the
@@ -187,7 +186,6 @@ private:
         std::vector<std::uint8_t> luma;                          // the frame's luma, made when needed
         std::optional<imaging::Image> frame;                     // while its luma is not made
         std::shared_ptr<const std::vector<std::uint8_t>> grey;  // its people matte
-        std::string key;                                        // that matte's cache key
     };
     static constexpr std::size_t kMostFollowedSources = 16;
     std::unordered_map<std::string, Followed> followed_;

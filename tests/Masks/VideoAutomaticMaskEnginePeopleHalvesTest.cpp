@@ -133,11 +133,14 @@ TEST(VideoAutomaticMaskEngine, HoldsThePeopleOfSlowPansTiltsAndZoomsFrameAfterFr
     }
 }
 
-// A 1080p clip of the people table played in order from its first frame gives every frame the same
-// matte whichever frames were looked at before: a frame in the middle the playhead was parked on (a
-// fresh analysis) and a step from it to the next leave the play's mattes as they are without them,
-// and an export of the same frames with its own engine takes them from the cache.
-TEST(VideoAutomaticMaskEngine, GivesAPlayOfA1080pClipTheSameMattesWhateverWasScrubbedBefore) {
+// A 1080p clip of the people table: a frame has one "인물 자동" matte whoever asks for it first. The
+// playhead parked on a frame in the middle (a fresh analysis) and stepped to the next, a play in
+// order from the first frame shows the frames before the parked one as a play without the park
+// does, shows the parked frame with the very matte shown while parked, with everyone marked in it
+// still covered (nobody followed drops out of it), and goes on from there; parked on again after
+// the play, any frame shows what the play showed; and an export of the same frames with its own
+// engine takes them all from the cache.
+TEST(VideoAutomaticMaskEngine, ShowsAParkedFrameAndAPlayInOrderThroughItWithOneMatte) {
     const std::shared_ptr<OwnAIEngine> models = personModels();
     if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     const PeopleClip clip = peopleTuningClips(12).front();
@@ -160,10 +163,28 @@ TEST(VideoAutomaticMaskEngine, GivesAPlayOfA1080pClipTheSameMattesWhateverWasScr
 
     PeopleMatteRun monitor(models);
     const int parked = clip.frames / 2;
-    monitor.matte(frames[std::size_t(parked)], clip.why, parked / 30.0);
+    const std::vector<std::uint8_t> shownParked = *monitor.matte(frames[std::size_t(parked)], clip.why, parked / 30.0).grey;
     monitor.matte(frames[std::size_t(parked + 1)], clip.why, (parked + 1) / 30.0);
-    for (int i = 0; i < clip.frames; ++i)
-        EXPECT_EQ(pixelsApart(monitor.matte(frames[std::size_t(i)], clip.why, i / 30.0), unscrubbed[std::size_t(i)]), 0u) << "frame " << i;
+    std::vector<std::vector<std::uint8_t>> played;
+    for (int i = 0; i < clip.frames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i) + " played");
+        const VideoAutomaticMaskEngine::Matte m = monitor.matte(frames[std::size_t(i)], clip.why, i / 30.0);
+        if (i < parked) EXPECT_EQ(pixelsApart(m, unscrubbed[std::size_t(i)]), 0u) << "a frame before the parked one";
+        if (i == parked) {
+            EXPECT_EQ(pixelsApart(m, shownParked), 0u) << "the parked frame shows another matte in the play";
+            const std::vector<PersonBox> boxes = scaledBoxes(clipBoxes(row->people, picture->width, picture->height, clip, i),
+                                                             double(m.width) / kClipWidth, double(m.height) / kClipHeight);
+            const PeopleScore score = scorePeople(boxes, m.width, m.height, [&](int x, int y) { return on(m, x, y); });
+            for (std::size_t k = 0; k < boxes.size(); ++k)
+                if (personRequired(boxes[k], m.height)) EXPECT_GE(score.covers[k], kLeastBoxCover) << "person " << k << " dropped out";
+        }
+        played.push_back(*m.grey);
+    }
+    for (const int i : {parked, parked + 1, clip.frames - 1, parked - 2}) {
+        monitor.matte(frames[0], clip.why, 0);  // the playhead elsewhere first, so that the frame is a jump
+        EXPECT_EQ(pixelsApart(monitor.matte(frames[std::size_t(i)], clip.why, i / 30.0), played[std::size_t(i)]), 0u)
+            << "frame " << i << " parked on after the play";
+    }
 
     VideoAutomaticMaskEngine exporter(imaging::ColorSpace::extendedLinearBT2020, models, monitor.cache);
     for (int i = 0; i < clip.frames; ++i) {
@@ -172,7 +193,7 @@ TEST(VideoAutomaticMaskEngine, GivesAPlayOfA1080pClipTheSameMattesWhateverWasScr
         b.data = frames[std::size_t(i)].bytes;
         const VideoAutomaticMaskEngine::Matte m = exporter.segmentationMatte(monitor.frames.image(b), clip.why, VideoAutomaticMaskSelection::people,
                                                                              1, monitor.token, i / 30.0);
-        EXPECT_EQ(pixelsApart(m, unscrubbed[std::size_t(i)]), 0u) << "frame " << i << " exported";
+        EXPECT_EQ(pixelsApart(m, played[std::size_t(i)]), 0u) << "frame " << i << " exported";
     }
     EXPECT_EQ(exporter.inferenceCount(), 0) << "the export's frames come from the cache";
 }
