@@ -133,8 +133,10 @@ const char* const kPicturesOfTwoSizes[] = {
 };
 
 // The least overlap of the two entries' selections (intersection over union): the outlines of the
-// same people at two sizes differ only along their edges.
-constexpr double kLeastOverlap = 0.9;
+// same people decided on the same picture differ only along their edges, where the photo's is
+// brought back to the photo's size (97.7 % or more on these pictures, where deciding on two
+// pictures gave 92.9 % to 98.3 %).
+constexpr double kLeastOverlap = 0.97;
 
 }  // namespace
 
