@@ -10,13 +10,16 @@
 #include <string>
 
 #include "LocalAI/OwnAIEngine.hpp"
+#include "Platform/AV/MovieWriter.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Imaging/GreyscalePng.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "Store/StudioStoreSubjectMask.hpp"
 #include "StoreHarness.hpp"
 #include "support/InstalledPersonModels.hpp"
+#include "support/MovieAssetFixture.hpp"
 #include "support/PeoplePictureTable.hpp"
+#include "support/RunMainQueue.hpp"
 
 namespace kavri::test {
 
@@ -91,6 +94,60 @@ inline std::vector<PersonBox> boxesIn(const std::vector<PersonBox>& people, int 
 inline testing::PeopleScore scoredMatte(const imaging::GreyscalePngPixels& matte, const std::vector<PersonBox>& marked, int width, int height) {
     return testing::scorePeople(boxesIn(marked, width, height, matte.width, matte.height), matte.width, matte.height,
                                 [&](int x, int y) { return matte.pixels[std::size_t(y) * matte.width + x] >= 128; });
+}
+
+// A short movie of the picture held still (its size rounded down to even).
+inline MediaAsset writeStillMovie(const testing::TempFolder& media, const OwnRGBA8& picture) {
+    const int width = picture.width & ~1, height = picture.height & ~1;
+    av::MovieWriterSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.quality = 12;
+    av::MovieSource source;
+    source.frameCount = 3;
+    source.frameAt = [&](std::int64_t) {
+        av::PixelBuffer frame(width, height, av::PixelFormat::bgra8, av::ColorTags::rec709());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = &picture.bytes[(std::size_t(y) * picture.width + x) * 4];
+                std::uint8_t* q = frame.row(0, y) + 4 * x;
+                q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = 255;
+            }
+        return frame;
+    };
+    av::writeMovie(media.file("still.mp4"), settings, source);
+    MediaAsset movie;
+    movie.name = "still.mp4";
+    movie.path = media.file("still.mp4");
+    movie.kind = MediaKind::video;
+    movie.width = width;
+    movie.height = height;
+    movie.duration = 0.1;
+    return movie;
+}
+
+// The store's "인물 자동" on a movie of the picture with the models of that folder: none when it
+// added its mask, else the error it reported.
+inline std::optional<std::string> peopleEntryFailure(const OwnRGBA8& picture, const std::filesystem::path& models) {
+    OwnAIInput::shared().useModelFolder(models);
+    testing::TempFolder media;
+    StoreHarness h;
+    const MediaAsset movie = writeStillMovie(media, picture);
+    StudioProject p;
+    p.workspace = Workspace::video;
+    p.assets = {movie};
+    const TimelineClip clip = testing::timelineClip(movie.id, 0, 0, movie.duration);
+    p.clips = {clip};
+    h.open(p);
+    h.store->selectedClip = clip.id;
+    bool finished = false;
+    const dispatch::Task<void> run = h.store->addAutomaticVideoMask(VideoAutomaticMaskSelection::people, std::nullopt, [&] { finished = true; });
+    EXPECT_FALSE(run.isEmpty());
+    runMainQueueUntil([&] { return finished; });
+    OwnAIInput::shared().useModelFolder(std::nullopt);
+    const auto& masks = h.store->project->clips[0].masks;
+    if (masks && !masks->empty()) return std::nullopt;
+    return h.store->error->value_or("no mask and no error");
 }
 
 }  // namespace kavri::test

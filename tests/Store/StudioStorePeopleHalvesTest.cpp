@@ -4,10 +4,7 @@
 #include <string>
 
 #include "PictureStoreHarness.hpp"
-#include "Platform/AV/MovieWriter.hpp"
-#include "support/MovieAssetFixture.hpp"
 #include "support/PeopleHalvesTable.hpp"
-#include "support/RunMainQueue.hpp"
 
 namespace kavri::test {
 namespace {
@@ -46,61 +43,12 @@ void expectShare(const HalfTally& tally, double least, const char* what) {
     EXPECT_GE(tally.share(), least) << what << ": " << tally.passed << " of " << tally.judged << "; missed: " << tally.missedList();
 }
 
-// A short movie of the picture held still (its size rounded down to even), for the video entry.
-MediaAsset writeStillMovie(const testing::TempFolder& media, const OwnRGBA8& picture) {
-    const int width = picture.width & ~1, height = picture.height & ~1;
-    av::MovieWriterSettings settings;
-    settings.width = width;
-    settings.height = height;
-    settings.quality = 12;
-    av::MovieSource source;
-    source.frameCount = 3;
-    source.frameAt = [&](std::int64_t) {
-        av::PixelBuffer frame(width, height, av::PixelFormat::bgra8, av::ColorTags::rec709());
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const std::uint8_t* p = &picture.bytes[(std::size_t(y) * picture.width + x) * 4];
-                std::uint8_t* q = frame.row(0, y) + 4 * x;
-                q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = 255;
-            }
-        return frame;
-    };
-    av::writeMovie(media.file("still.mp4"), settings, source);
-    MediaAsset movie;
-    movie.name = "still.mp4";
-    movie.path = media.file("still.mp4");
-    movie.kind = MediaKind::video;
-    movie.width = width;
-    movie.height = height;
-    movie.duration = 0.1;
-    return movie;
-}
-
 // The video entry "인물 자동" on a movie of the picture: whether it added the mask (it refuses a
 // frame in which it finds nobody).
 bool peopleEntryAccepts(const OwnRGBA8& picture, const std::filesystem::path& models) {
-    OwnAIInput::shared().useModelFolder(models);
-    testing::TempFolder media;
-    StoreHarness h;
-    const MediaAsset movie = writeStillMovie(media, picture);
-    StudioProject p;
-    p.workspace = Workspace::video;
-    p.assets = {movie};
-    const TimelineClip clip = testing::timelineClip(movie.id, 0, 0, movie.duration);
-    p.clips = {clip};
-    h.open(p);
-    h.store->selectedClip = clip.id;
-    bool finished = false;
-    const dispatch::Task<void> run = h.store->addAutomaticVideoMask(VideoAutomaticMaskSelection::people, std::nullopt, [&] { finished = true; });
-    EXPECT_FALSE(run.isEmpty());
-    runMainQueueUntil([&] { return finished; });
-    OwnAIInput::shared().useModelFolder(std::nullopt);
-    const auto& masks = h.store->project->clips[0].masks;
-    const bool added = masks && !masks->empty();
-    if (!added) {
-        EXPECT_EQ(*h.store->error, std::optional<std::string>("현재 프레임에서 인물을 찾지 못했습니다.")) << "the refusal";
-    }
-    return added;
+    const std::optional<std::string> failure = peopleEntryFailure(picture, models);
+    if (failure) EXPECT_EQ(*failure, "현재 프레임에서 인물을 찾지 못했습니다.") << "the refusal";
+    return !failure;
 }
 
 }  // namespace
