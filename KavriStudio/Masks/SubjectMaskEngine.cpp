@@ -214,13 +214,22 @@ OwnPersonMask subjectMaskPeople(OwnAIEngine& engine, const OwnRGBA8& working, co
 SubjectMaskEngine::SubjectMaskEngine(std::shared_ptr<OwnAIEngine> models) : models_(std::move(models)) {}
 
 std::vector<std::uint8_t> SubjectMaskEngine::subjectMatte(const OwnRGBA8& working, const dispatch::CancellationToken& cancellation) {
+    return matteOf(working, true, cancellation);
+}
+
+std::vector<std::uint8_t> SubjectMaskEngine::frameSubjectMatte(const OwnRGBA8& working, const dispatch::CancellationToken& cancellation) {
+    return matteOf(working, false, cancellation);
+}
+
+std::vector<std::uint8_t> SubjectMaskEngine::matteOf(const OwnRGBA8& working, bool photo, const dispatch::CancellationToken& cancellation) {
     const auto ahead = std::make_shared<CutAhead>(smallPicture(working));
     dispatch::ThreadPool::shared().async([ahead] { ahead->make(); });
     OwnPersonMask people;
     try {
         // Someone surely in view is most often kept: the cut is then not needed, and the core it
         // takes is given back to the people search.
-        people = subjectMaskPeople(*models_, working, cancellation, [&] { ahead->giveUp(); });
+        const std::function<void()> seenSure = [&] { ahead->giveUp(); };
+        people = photo ? subjectMaskPeople(*models_, working, cancellation, seenSure) : ownPersonMask(*models_, working, cancellation, seenSure);
     } catch (...) {
         ahead->giveUp();
         throw;

@@ -77,10 +77,14 @@ public:
     MaskComponent generate(imaging::Bitmap picture, SubjectMaskSelection selection, int maxDimension,
                            const dispatch::CancellationToken& cancellation = {});
 
-    // The 8-bit matte of the working picture, bright for the subject.
+    // The 8-bit matte of a photo's working picture, bright for the subject, its people decided
+    // by subjectMaskPeople; and that of a video frame's, its people decided on the frame as it is
+    // (ownPersonMask), as "인물 자동" decides them.
     std::vector<std::uint8_t> subjectMatte(const OwnRGBA8& working, const dispatch::CancellationToken& cancellation = {});
+    std::vector<std::uint8_t> frameSubjectMatte(const OwnRGBA8& working, const dispatch::CancellationToken& cancellation = {});
 
 private:
+    std::vector<std::uint8_t> matteOf(const OwnRGBA8& working, bool photo, const dispatch::CancellationToken& cancellation);
     std::shared_ptr<OwnAIEngine> models_;
 };
 

@@ -369,7 +369,7 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
     const std::shared_ptr<const std::vector<std::uint8_t>> grey =
         infer(cancellation, [&](const std::shared_ptr<OwnAIEngine>& engine, const dispatch::CancellationToken& token) {
             try {
-                return SubjectMaskEngine(engine).subjectMatte(analysed, token);
+                return SubjectMaskEngine(engine).frameSubjectMatte(analysed, token);
             } catch (const SubjectMaskError& error) {
                 if (error.errorCase() != SubjectMaskError::Case::noSubject) throw;
                 return std::vector<std::uint8_t>(std::size_t(w) * std::size_t(h), 0);  // nothing in front: the matte is black

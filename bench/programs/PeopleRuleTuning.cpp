@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
                     else if (row.people.empty()) ++t.emptyRows, t.emptyPassed += passes ? 1 : 0;
                     if (!passes) {
                         std::string kept;
-                        for (const OwnPersonBox& b : mask.found) kept += " " + std::to_string(int(b.score * 100 + 0.5));
+                        for (const OwnPersonBox& b : mask.found) kept.append(" ").append(std::to_string(int(b.score * 100 + 0.5)));
                         t.missed.push_back(std::string(entries[entry]) + " | " + row.name + (mirrored ? ", mirrored" : "") + " | " +
                                            scoreLine(score) + "| kept at" + kept);
                     }
