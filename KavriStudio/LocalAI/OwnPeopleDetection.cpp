@@ -24,8 +24,6 @@ constexpr const char* kBoxNames[3] = {"boxes8", "boxes16", "boxes32"};
 // The network's input: blue, green, red, each less its mean and over its spread.
 constexpr float kMean[3] = {103.53f, 116.28f, 123.675f};
 constexpr float kSpread[3] = {57.375f, 57.12f, 58.395f};
-// A tile's detection reaching this share of its side from an edge inside the picture goes on past it.
-constexpr double kTileEdge = 0.01;
 
 std::size_t cells(int level) {
     const std::size_t g = std::size_t(kOwnPeopleDetectorSide / kStrides[level]);
@@ -95,15 +93,14 @@ bool detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height,
     return fitted.mirrored;
 }
 
-// Whether a tile's detection reaches an edge of the tile that lies inside the picture.
-bool reachesInnerEdge(const OwnPersonBox& b, const OwnDetectorSquare& s, int width, int height) {
-    const double near = kTileEdge * s.side;
+}  // namespace
+
+bool ownReachesInnerEdge(const OwnPersonBox& b, const OwnDetectorSquare& s, int width, int height) {
+    const double near = kOwnTileEdge * s.side;
     const bool left = s.x > 0 && b.x0 <= s.x + near, right = s.x + s.side < width && b.x1 >= s.x + s.side - near;
     const bool top = s.y > 0 && b.y0 <= s.y + near, bottom = s.y + s.side < height && b.y1 >= s.y + s.side - near;
     return left || right || top || bottom;
 }
-
-}  // namespace
 
 bool ownRightHalfBrighter(const std::uint8_t* rgb, int width, int height, int rowStep) {
     const int rows = (height + rowStep - 1) / rowStep;
@@ -151,6 +148,23 @@ OwnFittedPart ownFittedOneWayRound(const std::vector<std::uint8_t>& rgb, int pic
     }
     fitted.rgb = OwnImageResampling::downsampleRGB(*source, width, height, fittedWidth, fittedHeight);
     return fitted;
+}
+
+std::optional<OwnSquarePart> ownSquarePart(const std::vector<std::uint8_t>& rgb, int width, int height, double squareX, double squareY,
+                                           double squareSide, int side) {
+    const double scale = side / squareSide;
+    const int x0 = std::clamp(int(std::floor(squareX)), 0, width), x1 = std::clamp(int(std::ceil(squareX + squareSide)), 0, width);
+    const int y0 = std::clamp(int(std::floor(squareY)), 0, height), y1 = std::clamp(int(std::ceil(squareY + squareSide)), 0, height);
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    const int ox = std::clamp(int(std::lround((x0 - squareX) * scale)), 0, side - 1);
+    const int oxRight = std::clamp(int(std::lround((squareX + squareSide - x1) * scale)), 0, side - 1 - ox);
+    const int oy = std::clamp(int(std::lround((y0 - squareY) * scale)), 0, side - 1);
+    const int fw = side - ox - oxRight;
+    const int fh = std::clamp(int(std::lround((y1 - y0) * scale)), 1, side - oy);
+    OwnSquarePart part{ownFittedOneWayRound(rgb, width, x0, y0, x1 - x0, y1 - y0, fw, fh), ox, oy, fw, fh};
+    // Shown mirrored, the part lies where its mirror image lies in the square.
+    if (part.fitted.mirrored) part.x = side - ox - fw;
+    return part;
 }
 
 double ownBoxOverlap(const OwnPersonBox& a, const OwnPersonBox& b) {
@@ -203,7 +217,7 @@ std::vector<OwnPersonBox> ownPeopleInAnswer(const std::vector<float> (&scores)[3
             b.x0 = std::max(b.x0, 0.0), b.y0 = std::max(b.y0, 0.0);
             b.x1 = std::min(b.x1, double(width)), b.y1 = std::min(b.y1, double(height));
             if (!(b.x1 > b.x0 && b.y1 > b.y0)) continue;
-            if (square.tile && reachesInnerEdge(b, square, width, height)) continue;
+            if (square.tile && ownReachesInnerEdge(b, square, width, height)) continue;
             found.push_back(b);
         }
     }

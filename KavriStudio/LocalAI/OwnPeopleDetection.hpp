@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "LocalAI/OwnAIEngine.hpp"
@@ -59,6 +60,19 @@ struct OwnFittedPart {
 OwnFittedPart ownFittedOneWayRound(const std::vector<std::uint8_t>& rgb, int pictureWidth, int x, int y, int width, int height,
                                    int fittedWidth, int fittedHeight);
 
+// The part of a picture (width × height × 3 bytes) inside a square (top-left corner and side in
+// picture pixels, reaching past the picture's edges where it may) as a network of side × side
+// pixels sees it: reduced to its place in the input, its margins left and right rounded alike so
+// that the square of a mirrored picture is laid out as the mirror image of this one, and shown one
+// fixed way round (ownFittedOneWayRound). `x`, `y`: where its `fitted` pixels (width × height) lie
+// in the input, mirrored when they are. None when the square holds nothing of the picture.
+struct OwnSquarePart {
+    OwnFittedPart fitted;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<OwnSquarePart> ownSquarePart(const std::vector<std::uint8_t>& rgb, int width, int height, double squareX, double squareY,
+                                           double squareSide, int side);
+
 // Where the detector looks in a picture of width × height: the whole picture in the middle of its
 // square, and, when the picture's longer side is at least kOwnTiledAspect times its shorter side,
 // squares of the shorter side along the longer one, each overlapping the next by kOwnTileOverlap
@@ -71,6 +85,11 @@ inline constexpr double kOwnTiledAspect = 1.3;
 inline constexpr double kOwnTileOverlap = 0.2;
 inline constexpr int kOwnMostTiles = 5;
 std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height);
+
+// Whether a tile's detection reaches an edge of the tile that lies inside the picture (within
+// kOwnTileEdge of its side): the person goes on past it, and the other squares see them.
+inline constexpr double kOwnTileEdge = 0.01;
+bool ownReachesInnerEdge(const OwnPersonBox& b, const OwnDetectorSquare& square, int width, int height);
 
 // Two detections overlapping more than this (ownBoxOverlap) are one person: the better stays.
 inline constexpr double kOwnSamePersonOverlap = 0.5;
