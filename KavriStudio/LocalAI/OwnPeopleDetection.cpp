@@ -214,11 +214,7 @@ std::vector<OwnPersonBox> ownPeopleInAnswer(const std::vector<float> (&scores)[3
             }
             OwnPersonBox b{square.x + u0 * toPicture, square.y + v0 * toPicture, square.x + u1 * toPicture, square.y + v1 * toPicture,
                            score, 0};
-            b.x0 = std::max(b.x0, 0.0), b.y0 = std::max(b.y0, 0.0);
-            b.x1 = std::min(b.x1, double(width)), b.y1 = std::min(b.y1, double(height));
-            if (!(b.x1 > b.x0 && b.y1 > b.y0)) continue;
-            if (square.tile && ownReachesInnerEdge(b, square, width, height)) continue;
-            found.push_back(b);
+            if (ownKeptInPicture(b, square, width, height)) found.push_back(b);
         }
     }
     return found;
@@ -238,16 +234,35 @@ std::vector<OwnPersonBox> ownMergedPeople(std::vector<OwnPersonBox> found, int w
     return kept;
 }
 
-std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
-                                          double least, const dispatch::CancellationToken& cancellation) {
-    constexpr int side = kOwnPeopleDetectorSide;
+bool ownKeptInPicture(OwnPersonBox& b, const OwnDetectorSquare& square, int width, int height) {
+    b.x0 = std::max(b.x0, 0.0), b.y0 = std::max(b.y0, 0.0);
+    b.x1 = std::min(b.x1, double(width)), b.y1 = std::min(b.y1, double(height));
+    return b.x1 > b.x0 && b.y1 > b.y0 && !(square.tile && ownReachesInnerEdge(b, square, width, height));
+}
+
+std::vector<OwnPersonBox> ownPeopleInSquares(int width, int height, const dispatch::CancellationToken& cancellation,
+                                             const std::function<std::vector<OwnPersonBox>(const OwnDetectorSquare&)>& peopleIn) {
     const std::vector<OwnDetectorSquare> squares = ownDetectorSquares(width, height);
     std::vector<std::vector<OwnPersonBox>> seen(squares.size());
     std::vector<char> done(squares.size(), 0);
     OwnAIEngine::forPassesSideBySide(squares.size(), [&](std::size_t i) {
         cancellation.throwIfCancelled();
+        seen[i] = peopleIn(squares[i]);
+        done[i] = 1;
+    });
+    // Passes left out return nothing: the work was stopped by a failure beside it, which reaches the caller.
+    if (std::ranges::find(done, 0) != done.end()) throw dispatch::Cancelled();
+    std::vector<OwnPersonBox> found;
+    for (std::vector<OwnPersonBox>& one : seen) std::ranges::move(one, std::back_inserter(found));
+    return ownMergedPeople(std::move(found), width);
+}
+
+std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                          double least, const dispatch::CancellationToken& cancellation) {
+    constexpr int side = kOwnPeopleDetectorSide;
+    return ownPeopleInSquares(width, height, cancellation, [&](const OwnDetectorSquare& square) {
         std::vector<float> planes(std::size_t(3) * side * side);
-        const bool mirrored = detectorPlanes(rgb, width, height, squares[i], planes.data());
+        const bool mirrored = detectorPlanes(rgb, width, height, square, planes.data());
         const std::vector<std::string> outputs = {kScoreNames[0], kScoreNames[1], kScoreNames[2], kBoxNames[0], kBoxNames[1], kBoxNames[2]};
         auto answer = engine.predict(OwnAIEngine::kPeopleDetectionModel, {{"input", vision::Tensor{{1, 3, side, side}, std::move(planes)}}},
                                      outputs, cancellation);
@@ -258,14 +273,8 @@ std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector
             if (scores[level].size() != cells(level) * kKinds || boxes[level].size() != cells(level) * 4 * kSteps)
                 throw OwnAIError(OwnAIError::Case::invalidModel);
         }
-        seen[i] = ownPeopleInAnswer(scores, boxes, squares[i], mirrored, width, height, least);
-        done[i] = 1;
+        return ownPeopleInAnswer(scores, boxes, square, mirrored, width, height, least);
     });
-    // Passes left out return nothing: the work was stopped by a failure beside it, which reaches the caller.
-    if (std::ranges::find(done, 0) != done.end()) throw dispatch::Cancelled();
-    std::vector<OwnPersonBox> found;
-    for (std::vector<OwnPersonBox>& one : seen) std::ranges::move(one, std::back_inserter(found));
-    return ownMergedPeople(std::move(found), width);
 }
 
 }  // namespace kavri

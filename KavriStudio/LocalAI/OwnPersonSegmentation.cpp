@@ -146,17 +146,10 @@ std::vector<float> landmarkOutline(OwnAIEngine& engine, const std::vector<std::u
                                    const dispatch::CancellationToken& cancellation, float* presence = nullptr) {
     constexpr int side = kLandmarkSide;
     const std::size_t plane = std::size_t(side) * side;
-    std::vector<float> planes(3 * plane, 0.0f);
-    bool mirrored = false;
-    if (const std::optional<OwnSquarePart> part = ownSquarePart(rgb, width, height, square.x, square.y, square.side, side)) {
-        mirrored = part->fitted.mirrored;
-        const float* unit = unitValues();
-        for (int y = 0; y < part->height; ++y)
-            for (int x = 0; x < part->width; ++x)
-                for (std::size_t c = 0; c < 3; ++c)
-                    planes[c * plane + std::size_t(y + part->y) * side + std::size_t(part->x + x)] =
-                        unit[part->fitted.rgb[(std::size_t(y) * part->width + x) * 3 + c]];
-    }
+    std::vector<float> planes(3 * plane);
+    const float* unit = unitValues();
+    const bool mirrored = ownSquarePlanes(rgb, width, height, {square.x, square.y, square.side}, side, 0.0f,
+                                          [unit](std::uint8_t b) { return unit[b]; }, planes.data());
     auto result = engine.predict(OwnAIEngine::kPoseLandmarkModel, {{"input", vision::Tensor{{1, 3, side, side}, std::move(planes)}}},
                                  presence ? std::vector<std::string>{"segmentation", "presence"} : std::vector<std::string>{"segmentation"},
                                  cancellation);

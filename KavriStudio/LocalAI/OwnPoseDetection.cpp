@@ -17,22 +17,6 @@ const std::vector<Point>& anchors() {
     return all;
 }
 
-// The detector's input planes for one square (ownSquarePart), black elsewhere. Returns whether
-// it is shown mirrored.
-bool detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height, const OwnDetectorSquare& square, float* planes) {
-    constexpr int side = kOwnPoseDetectorSide;
-    const std::size_t plane = std::size_t(side) * side;
-    std::fill_n(planes, 3 * plane, -1.0f);
-    const std::optional<OwnSquarePart> part = ownSquarePart(rgb, width, height, square.x, square.y, square.side, side);
-    if (!part) return false;
-    for (int y = 0; y < part->height; ++y)
-        for (int x = 0; x < part->width; ++x)
-            for (std::size_t c = 0; c < 3; ++c)
-                planes[c * plane + std::size_t(y + part->y) * side + std::size_t(part->x + x)] =
-                    float(part->fitted.rgb[(std::size_t(y) * part->width + x) * 3 + c]) / 127.5f - 1.0f;
-    return part->fitted.mirrored;
-}
-
 }  // namespace
 
 std::vector<OwnPersonBox> ownPosePeopleInAnswer(const std::vector<float>& regressors, const std::vector<float>& classificators,
@@ -55,11 +39,7 @@ std::vector<OwnPersonBox> ownPosePeopleInAnswer(const std::vector<float>& regres
         if (!std::isfinite(half) || !std::isfinite(face.x) || !std::isfinite(face.y) || !(faceWidth > 0) || !(faceHeight > 0)) continue;
         OwnPersonBox b{std::min(hips.x - half, face.x - faceWidth), std::min(hips.y - half, face.y - faceHeight),
                        std::max(hips.x + half, face.x + faceWidth), std::max(hips.y + half, face.y + faceHeight), score, 0};
-        b.x0 = std::max(b.x0, 0.0), b.y0 = std::max(b.y0, 0.0);
-        b.x1 = std::min(b.x1, double(width)), b.y1 = std::min(b.y1, double(height));
-        if (!(b.x1 > b.x0 && b.y1 > b.y0)) continue;
-        if (square.tile && ownReachesInnerEdge(b, square, width, height)) continue;
-        found.push_back(b);
+        if (ownKeptInPicture(b, square, width, height)) found.push_back(b);
     }
     return found;
 }
@@ -67,27 +47,19 @@ std::vector<OwnPersonBox> ownPosePeopleInAnswer(const std::vector<float>& regres
 std::vector<OwnPersonBox> ownDetectPosePeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                               double least, const dispatch::CancellationToken& cancellation) {
     constexpr int side = kOwnPoseDetectorSide;
-    const std::vector<OwnDetectorSquare> squares = ownDetectorSquares(width, height);
-    std::vector<std::vector<OwnPersonBox>> seen(squares.size());
-    std::vector<char> done(squares.size(), 0);
-    OwnAIEngine::forPassesSideBySide(squares.size(), [&](std::size_t i) {
-        cancellation.throwIfCancelled();
+    return ownPeopleInSquares(width, height, cancellation, [&](const OwnDetectorSquare& square) {
+        // The part of the picture in the square as values −1…1, black elsewhere.
         std::vector<float> planes(std::size_t(3) * side * side);
-        const bool mirrored = detectorPlanes(rgb, width, height, squares[i], planes.data());
+        const bool mirrored =
+            ownSquarePlanes(rgb, width, height, square, side, -1.0f, [](std::uint8_t b) { return float(b) / 127.5f - 1.0f; }, planes.data());
         auto answer = engine.predict(OwnAIEngine::kPoseDetectionModel, {{"input", vision::Tensor{{1, 3, side, side}, std::move(planes)}}},
                                      {"regressors", "classificators"}, cancellation);
         const std::vector<float>& regressors = answer.at("regressors").values;
         const std::vector<float>& classificators = answer.at("classificators").values;
         if (regressors.size() != std::size_t(kOwnPoseDetectorAnchors) * 12 || classificators.size() != std::size_t(kOwnPoseDetectorAnchors))
             throw OwnAIError(OwnAIError::Case::invalidModel);
-        seen[i] = ownPosePeopleInAnswer(regressors, classificators, squares[i], mirrored, width, height, least);
-        done[i] = 1;
+        return ownPosePeopleInAnswer(regressors, classificators, square, mirrored, width, height, least);
     });
-    // Passes left out return nothing: the work was stopped by a failure beside it, which reaches the caller.
-    if (std::ranges::find(done, 0) != done.end()) throw dispatch::Cancelled();
-    std::vector<OwnPersonBox> found;
-    for (std::vector<OwnPersonBox>& one : seen) std::ranges::move(one, std::back_inserter(found));
-    return ownMergedPeople(std::move(found), width);
 }
 
 }  // namespace kavri

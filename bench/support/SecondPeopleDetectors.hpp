@@ -38,31 +38,6 @@ public:
     virtual std::vector<OwnPersonBox> detect(const std::vector<std::uint8_t>& rgb, int width, int height, double least) = 0;
 };
 
-namespace second_detail {
-
-// The input planes of a side × side network for a square (ownSquarePart), `fill` elsewhere, of
-// values `value(byte)`. Returns whether it is shown mirrored.
-template <typename Value>
-bool squarePlanes(const std::vector<std::uint8_t>& rgb, int width, int height, const OwnDetectorSquare& square, int side, float fill,
-                  Value value, std::vector<float>& planes) {
-    const std::size_t plane = std::size_t(side) * side;
-    planes.assign(3 * plane, fill);
-    const std::optional<OwnSquarePart> part = ownSquarePart(rgb, width, height, square.x, square.y, square.side, side);
-    if (!part) return false;
-    for (int y = 0; y < part->height; ++y)
-        for (int x = 0; x < part->width; ++x)
-            for (std::size_t c = 0; c < 3; ++c)
-                planes[c * plane + std::size_t(y + part->y) * side + std::size_t(part->x + x)] =
-                    value(part->fitted.rgb[(std::size_t(y) * part->width + x) * 3 + c]);
-    return part->fitted.mirrored;
-}
-
-inline OwnPersonBox clippedBox(double x0, double y0, double x1, double y1, double score, int width, int height) {
-    return {std::max(x0, 0.0), std::max(y0, 0.0), std::min(x1, double(width)), std::min(y1, double(height)), score, 0};
-}
-
-}  // namespace second_detail
-
 // MoveNet MultiPose (Lightning), Google's pose network of up to six people, as human-models ships
 // it (a TensorFlow.js graph converted up to its heads: its own decoding of the poses is left out).
 // It sees a square of 256 × 256 ("input", 1 × 3 × 256 × 256, red, green, blue, 0…255, black
@@ -79,19 +54,13 @@ public:
     std::string name() const override { return "movenet"; }
 
     std::vector<OwnPersonBox> detect(const std::vector<std::uint8_t>& rgb, int width, int height, double least) override {
-        const std::vector<OwnDetectorSquare> squares = ownDetectorSquares(width, height);
-        std::vector<std::vector<OwnPersonBox>> seen(squares.size());
-        OwnAIEngine::forPassesSideBySide(squares.size(), [&](std::size_t i) {
-            std::vector<float> planes;
-            const bool mirrored = second_detail::squarePlanes(rgb, width, height, squares[i], kSide, 0.0f,
-                                                              [](std::uint8_t b) { return float(b); }, planes);
+        return ownPeopleInSquares(width, height, {}, [&](const OwnDetectorSquare& square) {
+            std::vector<float> planes(std::size_t(3) * kSide * kSide);
+            const bool mirrored = ownSquarePlanes(rgb, width, height, square, kSide, 0.0f, [](std::uint8_t b) { return float(b); }, planes.data());
             auto answer = net_->run({{"input", vision::Tensor{{1, 3, kSide, kSide}, std::move(planes)}}}, {"center", "scale", "offset"});
-            seen[i] = decode(answer.at("center").values, answer.at("scale").values, answer.at("offset").values, squares[i], mirrored, width,
-                             height, least);
+            return decode(answer.at("center").values, answer.at("scale").values, answer.at("offset").values, square, mirrored, width, height,
+                          least);
         });
-        std::vector<OwnPersonBox> found;
-        for (std::vector<OwnPersonBox>& one : seen) std::ranges::move(one, std::back_inserter(found));
-        return ownMergedPeople(std::move(found), width);
     }
 
 private:
@@ -123,12 +92,9 @@ private:
                     const double m0 = kGrid - u1, m1 = kGrid - u0;
                     u0 = m0, u1 = m1;
                 }
-                const OwnPersonBox b = second_detail::clippedBox(square.x + u0 * toPicture, square.y + (cy - h / 2) * toPicture,
-                                                                 square.x + u1 * toPicture, square.y + (cy + h / 2) * toPicture, score, width,
-                                                                 height);
-                if (!(b.x1 > b.x0 && b.y1 > b.y0)) continue;
-                if (square.tile && ownReachesInnerEdge(b, square, width, height)) continue;
-                found.push_back(b);
+                OwnPersonBox b{square.x + u0 * toPicture, square.y + (cy - h / 2) * toPicture, square.x + u1 * toPicture,
+                               square.y + (cy + h / 2) * toPicture, score, 0};
+                if (ownKeptInPicture(b, square, width, height)) found.push_back(b);
             }
         return found;
     }
