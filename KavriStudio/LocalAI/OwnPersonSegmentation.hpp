@@ -100,13 +100,14 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // its person's box and the reach of the rule; it is refined against the picture
 // (vision::refineMatte) so that its edges follow the picture's, and is 0 outside everyone.
 // Someone outlined nowhere (nothing at or above one half in their box) is not kept. The second
-// pass (OwnPeopleRule::secondScore) runs beside the first and, when it finds someone the first did
-// not keep, the people are looked at once more with them. Every square the networks see is shown one fixed way round
-// (mirrored when its right half is the brighter), so that a mirrored picture gives the mirrored
-// mask. Work per picture is bounded whatever it holds: at most 1 + kOwnMostTiles detector passes,
-// 1 + mostOutlines segmentation passes and mostOutlines landmark passes. Without anyone the
-// mask is 0 everywhere; the second pass adds 1 + kOwnMostTiles pose detector passes, and the
-// first pass's work again when it finds someone. Errors: OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
+// pass (OwnPeopleRule::secondScore) runs beside the first and, when it finds someone the first
+// did not keep, the people are looked at once more with them. Every square the networks see is
+// shown one fixed way round (mirrored when its right half is the brighter), so that a mirrored
+// picture gives the mirrored mask. Work per picture is bounded whatever it holds: at most 1 +
+// kOwnMostTiles detector passes, 1 + mostOutlines segmentation passes and mostOutlines landmark
+// passes, and for the second pass 1 + kOwnMostTiles pose detector passes and, when it finds
+// someone, that work once more. Without anyone the mask is 0 everywhere. Errors: OwnAIError
+// (missingModels, invalidModel), dispatch::Cancelled.
 // `seenSure`, when given, is called (on a worker thread) as soon as someone is found, before they
 // are outlined.
 OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation = {},
