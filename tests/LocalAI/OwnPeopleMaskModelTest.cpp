@@ -215,19 +215,6 @@ TEST(OwnPeopleMaskModel, GivesTheMirroredMaskForTheMirroredPicture) {
     }
 }
 
-namespace {
-
-// The picture turned a quarter counter-clockwise (its top row becomes its left column).
-OwnRGBA8 turnedCounterClockwise(const OwnRGBA8& p) {
-    OwnRGBA8 t{p.height, p.width, std::vector<std::uint8_t>(p.bytes.size())};
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            std::copy_n(&p.bytes[(std::size_t(y) * p.width + x) * 4], 4, &t.bytes[(std::size_t(p.width - 1 - x) * t.width + y) * 4]);
-    return t;
-}
-
-}  // namespace
-
 // A player in dark clothes in a dark room (kphotoalbum's demo album, turned upright as its index
 // says), whom the people detector scores too low and the pose detector finds by his face: the
 // mask covers him and little else, as the photograph stands and as a 1080-row video frame, either
