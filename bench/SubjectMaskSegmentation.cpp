@@ -33,6 +33,7 @@
 #include "LocalAI/OwnAIEngine.hpp"
 #include "LocalAI/OwnPeopleDetection.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
+#include "LocalAI/OwnPoseDetection.hpp"
 #include "Masks/SubjectMaskEngine.hpp"
 #include "Masks/VideoAutomaticMaskEngine.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
@@ -77,6 +78,17 @@ void BM_PeopleDetectionPassAlone(benchmark::State& state) {
                                std::vector<float>(std::size_t(3) * kOwnPeopleDetectorSide * kOwnPeopleDetectorSide, 0.0f)};
     auto net = installedEngine()->model(OwnAIEngine::kPeopleDetectionModel);
     for (auto _ : state) benchmark::DoNotOptimize(net->run({{"input", input}}, {"scores8", "scores16", "scores32", "boxes8", "boxes16", "boxes32"}));
+}
+
+// The pose detector's pass alone on its 224 × 224 input (the second pass), beside the people
+// detector's above: a 1080p frame takes three of each.
+void BM_PoseDetectionPassAlone(benchmark::State& state) {
+    if (skipWithoutModel(state)) return;
+    if (!installedEngine()->namesModel(OwnAIEngine::kPoseDetectionModel)) return state.SkipWithError("the manifest names no pose detector");
+    const vision::Tensor input{{1, 3, kOwnPoseDetectorSide, kOwnPoseDetectorSide},
+                               std::vector<float>(std::size_t(3) * kOwnPoseDetectorSide * kOwnPoseDetectorSide, 0.0f)};
+    auto net = installedEngine()->model(OwnAIEngine::kPoseDetectionModel);
+    for (auto _ : state) benchmark::DoNotOptimize(net->run({{"input", input}}, {"regressors", "classificators"}));
 }
 
 void BM_PersonMatteOf1080pFrame(benchmark::State& state) {
@@ -276,6 +288,7 @@ BENCHMARK(BM_VideoPeopleMatteOf36Frames)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_VideoPeopleMatteOf36CachedFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetworkPassAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeopleDetectionPassAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoseDetectionPassAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersonMatteOf1080pFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PersonMatteOfThePlayersFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PortraitIoU)->Unit(benchmark::kMillisecond)->Iterations(1);

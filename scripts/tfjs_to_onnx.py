@@ -7,15 +7,20 @@ Python standard library. Float weights stored as float16 are widened to float32.
 subgraphs (the shapes of reshapes) are folded. Convolutions, pools and resizes of the graph work on
 NHWC tensors between transposes to and from NCHW; each becomes its ONNX operator on NCHW and the
 transposes that then meet and cancel are dropped, biases and explicit paddings folded into the
-operator they feed. Only the operator kinds of the shipped network (the NanoDet object detector)
-are known; any other stops the conversion. The graph's input is named "input"; its outputs are
-named by OUTPUT_NAMES (comma separated, in the order of the graph's Identity outputs, Identity,
-Identity_1, ...), each taken as the NCHW grid the network computes it as, before the reshapes and
-transposes that lay it out in rows.
+operator they feed. Only the operator kinds of the converted networks (the NanoDet object
+detector, the MoveNet pose network's layers up to its heads) are known; any other stops the
+conversion. The graph's input is named "input"; its outputs are named by OUTPUT_NAMES (comma
+separated, in the order of the graph's Identity outputs, Identity, Identity_1, ...), each taken as
+the NCHW grid the network computes it as, before the reshapes and transposes that lay it out in
+rows. An output name written NAME=NODE is instead the value of the graph's node NODE, and only what
+the named nodes need is converted (a network's own decoding after its heads is left out). A graph
+whose input has free sizes is given INPUT_SHAPE (NHWC, comma separated), the input's type cast away
+(the ONNX input takes the values as floats).
 
-    tfjs_to_onnx.py MODEL.json WEIGHTS.bin OUTPUT.onnx OUTPUT_NAMES
+    tfjs_to_onnx.py MODEL.json WEIGHTS.bin OUTPUT.onnx OUTPUT_NAMES [INPUT_SHAPE]
 """
 
+import base64
 import json
 import math
 import re
@@ -62,8 +67,9 @@ class Node:
 
 
 class Converter:
-    def __init__(self, graph, weights, output_names):
+    def __init__(self, graph, weights, output_names, input_shape=None):
         self.graph_nodes = graph["modelTopology"]["node"]
+        self.given_input_shape = input_shape
         self.weights = weights
         self.output_names = output_names
         self.constants = {}   # TensorFlow value name -> (shape, values)
@@ -128,6 +134,15 @@ class Converter:
             f = {"Add": lambda x, y: x + y, "AddV2": lambda x, y: x + y, "Sub": lambda x, y: x - y,
                  "Mul": lambda x, y: x * y}[op]
             return sa, [f(x, y) for x, y in zip(a, b)]
+        if op == "Cast":
+            return consts[0]
+        if op == "Reshape":
+            (_, values), (_, target) = consts
+            return [int(t) for t in target], values
+        if op == "Pack":
+            return [len(consts)], [v for _, values in consts for v in values]
+        if op == "StridedSlice":
+            return self.sliced_constant(node, consts)
         if op == "SparseToDense":
             (_, indices), (_, shape), (_, values), (_, default) = consts
             if len(shape) != 1:
@@ -137,6 +152,23 @@ class Converter:
                 dense[i] = values[k if len(values) > 1 else 0]
             return list(shape), dense
         raise ConversionError("unsupported operator %s of constants" % op)
+
+    @staticmethod
+    def sliced_constant(node, consts):
+        """A strided slice of a constant list (the shapes the graph computes), as TensorFlow takes it."""
+        (shape, values), (_, begin), (_, end), (_, step) = consts
+        if len(shape) != 1 or len(begin) != 1:
+            raise ConversionError("strided slice %s of a constant of rank %d" % (node["name"], len(shape)))
+        attr = node.get("attr", {})
+        mask = {k: int(attr.get(k, {}).get("i", 0)) for k in ("begin_mask", "end_mask", "shrink_axis_mask")}
+        n = len(values)
+        b, e, st = begin[0], end[0], step[0]
+        if mask["shrink_axis_mask"] & 1:
+            return [], [values[b]]
+        b = (0 if st > 0 else n - 1) if mask["begin_mask"] & 1 else b
+        e = (n if st > 0 else -n - 1) if mask["end_mask"] & 1 else e
+        part = values[slice(b, e, st)]
+        return [len(part)], part
 
     def convert_node(self, node):
         op, name = node["op"], node["name"]
@@ -149,14 +181,29 @@ class Converter:
             return
         if op == "Placeholder":
             dims = [int(d.get("size", -1)) for d in attr["shape"]["shape"]["dim"]]
-            self.define(name, "input", dims)
-            self.input_shape = dims
+            if self.given_input_shape:
+                if len(self.given_input_shape) != len(dims):
+                    raise ConversionError("the input has rank %d, the shape given rank %d" % (len(dims), len(self.given_input_shape)))
+                dims = list(self.given_input_shape)
+            if any(d < 1 for d in dims):
+                raise ConversionError("the input has free sizes %s; give its shape" % dims)
+            if self.given_input_shape:
+                # The ONNX input is NCHW, as the runners take pictures; the graph sees it NHWC.
+                self.input_shape = [dims[p] for p in TO_NCHW]
+                self.shapes["input"] = list(self.input_shape)
+                self.define(name, self.transpose("input", TO_NHWC), dims)
+            else:
+                self.define(name, "input", dims)
+                self.input_shape = dims
             return
         folded = self.fold(node, ins)
         if folded is not None:
             self.constants[name + ":0"] = folded
             return
-        if op == "Identity":
+        if op == "Shape":
+            self.constants[name + ":0"] = ([len(self.shapes[self.value(ins[0])])], list(self.shapes[self.value(ins[0])]))
+            return
+        if op in ("Identity", "Cast"):
             x = self.value(ins[0])
             self.define(name, x, self.shapes[x])
             return
@@ -174,8 +221,16 @@ class Converter:
         elif op == "Transpose":
             perm = self.const(ins[1])[1]
             self.define(name, self.transpose(x, perm), [shape[p] for p in perm])
-        elif op in ("Conv2D", "MaxPool"):
+        elif op in ("Conv2D", "MaxPool", "_FusedConv2D", "DepthwiseConv2dNative", "FusedDepthwiseConv2dNative"):
             self.nhwc_window(node, op, x, ins, attr)
+        elif op in ("Sub", "Mul") and self.const(ins[1]) is not None:
+            # A constant subtracted is a constant added (the fast runner adds and multiplies).
+            dims, values = self.const(ins[1])
+            values = [-v for v in values] if op == "Sub" else values
+            if len(dims) == len(shape) and all(d == 1 for d in dims[:-1]):
+                dims = [dims[-1]]  # one value per channel of an NHWC tensor
+            b = self.initializer("const", dims, values)
+            self.define(name, self.emit("Add" if op == "Sub" else "Mul", [x, b], shape), shape)
         elif op in ("Add", "AddV2"):
             other = self.const(ins[1])
             if other is not None:
@@ -237,23 +292,53 @@ class Converter:
         """A convolution or pool over an NHWC tensor: its ONNX operator on NCHW between transposes."""
         if attr.get("data_format", {}).get("s", "") not in ("", "TkhXQw=="):  # "NHWC" in Base64
             raise ConversionError("%s with a layout other than NHWC" % node["name"])
-        if attr.get("padding", {}).get("s") != "VkFMSUQ=":  # "VALID"
-            raise ConversionError("%s with a padding other than VALID" % node["name"])
+        padding = attr.get("padding", {}).get("s")
+        if padding not in ("VkFMSUQ=", "U0FNRQ=="):  # "VALID", "SAME"
+            raise ConversionError("%s with a padding other than VALID or SAME" % node["name"])
+        if padding == "U0FNRQ==" and op == "MaxPool":
+            raise ConversionError("%s: a max pool with SAME padding" % node["name"])
         strides = [int(s) for s in attr["strides"]["list"]["i"]][1:3]
         nchw = self.transpose(x, TO_NCHW)
         n, c, h, w = self.shapes[nchw]
-        if op == "Conv2D":
+        if op != "MaxPool":
             dilations = [int(d) for d in attr.get("dilations", {}).get("list", {}).get("i", ["1"] * 4)][1:3]
             f_shape, f_values = self.const(ins[1])
             kh, kw, cin, cout = f_shape
+            depthwise = op in ("DepthwiseConv2dNative", "FusedDepthwiseConv2dNative")
             if cin != c:
                 raise ConversionError("grouped convolution %s" % node["name"])
-            weights = self.initializer("w", [cout, cin, kh, kw], permute(f_values, f_shape, [3, 2, 0, 1])[0])
+            if depthwise:
+                # A filter of kh × kw × channels × multiplier: one group per input channel.
+                group, cout = cin, cin * cout
+                weights = self.initializer("w", [cout, 1, kh, kw], permute(f_values, f_shape, [2, 3, 0, 1])[0])
+            else:
+                group = 1
+                weights = self.initializer("w", [cout, cin, kh, kw], permute(f_values, f_shape, [3, 2, 0, 1])[0])
+            pads = [0, 0, 0, 0]
+            if padding == "U0FNRQ==":
+                # SAME: the output is the input's size over the stride; TensorFlow pads the end with the odd one.
+                for axis, size, k in ((0, h, kh), (1, w, kw)):
+                    out = -(-size // strides[axis])
+                    total = max((out - 1) * strides[axis] + (k - 1) * dilations[axis] + 1 - size, 0)
+                    pads[axis], pads[axis + 2] = total // 2, total - total // 2
             attrs = {"kernel_shape": ("ints", [kh, kw]), "strides": ("ints", strides), "dilations": ("ints", dilations),
-                     "pads": ("ints", [0, 0, 0, 0]), "group": ("int", 1)}
-            oh = (h - (kh - 1) * dilations[0] - 1) // strides[0] + 1
-            ow = (w - (kw - 1) * dilations[1] - 1) // strides[1] + 1
-            out = self.emit("Conv", [nchw, weights], [n, cout, oh, ow], attrs)
+                     "pads": ("ints", pads), "group": ("int", group)}
+            oh = (h + pads[0] + pads[2] - (kh - 1) * dilations[0] - 1) // strides[0] + 1
+            ow = (w + pads[1] + pads[3] - (kw - 1) * dilations[1] - 1) // strides[1] + 1
+            fused = [base64.b64decode(f).decode() for f in attr.get("fused_ops", {}).get("list", {}).get("s", [])]
+            inputs = [nchw, weights]
+            if fused[:1] == ["BiasAdd"]:
+                inputs.append(self.initializer("b", [cout], self.const(ins[2])[1]))
+                fused = fused[1:]
+            out = self.emit("Conv", inputs, [n, cout, oh, ow], attrs)
+            for f in fused:
+                if f == "Relu":
+                    out = self.emit("Relu", [out], self.shapes[out])
+                elif f == "Relu6":
+                    # OpenCV's importer takes Clip's limits as attributes only (its ReLU6 layer).
+                    out = self.emit("Clip", [out], self.shapes[out], {"min": ("float", 0.0), "max": ("float", 6.0)})
+                else:
+                    raise ConversionError("%s fuses %s" % (node["name"], f))
         else:
             kh, kw = [int(k) for k in attr["ksize"]["list"]["i"]][1:3]
             oh, ow = (h - kh) // strides[0] + 1, (w - kw) // strides[1] + 1
@@ -306,20 +391,20 @@ class Converter:
         return False
 
     def sink_channel_additions(self):
-        """The addition of one constant per channel to a transpose to NHWC moves before it, where the
-        transpose can meet the next one."""
+        """The addition (or product) of one constant per channel to a transpose to NHWC moves before
+        it, where the transpose can meet the next one."""
         made, used = self.producer(), self.consumers()
         for k, node in enumerate(self.nodes):
-            if node.op != "Add" or node.inputs[1] not in self.initializers:
+            if node.op not in ("Add", "Mul") or node.inputs[1] not in self.initializers:
                 continue
             dims, values, data_type = self.initializers[node.inputs[1]]
             trans = made.get(node.inputs[0])
-            if trans is None or trans.op != "Transpose" or trans.attrs["perm"][1] != TO_NHWC or len(dims) != 1:
+            if trans is None or trans.op != "Transpose" or trans.attrs["perm"][1] != TO_NHWC or len(dims) > 1:
                 continue
             if len(used[trans.outputs[0]]) != 1 or trans.outputs[0] in self.outputs:
                 continue
             moved = trans.outputs[0]
-            node.inputs = [trans.inputs[0], self.initializer("const", [dims[0], 1, 1], values, data_type)]
+            node.inputs = [trans.inputs[0], self.initializer("const", [dims[0], 1, 1] if dims else [], values, data_type)]
             trans.inputs, trans.outputs, node.outputs = [moved], node.outputs, [moved]
             self.shapes[moved] = self.shapes[node.inputs[0]]
             position = self.nodes.index(trans)
@@ -418,14 +503,35 @@ class Converter:
 
     # ---- the whole graph ----
 
+    def needed_nodes(self, names):
+        """The graph's nodes that the named nodes are made from, in the graph's order."""
+        by_name = {n["name"]: n for n in self.graph_nodes}
+        needed, stack = set(), list(names)
+        while stack:
+            name = stack.pop().lstrip("^").split(":")[0]
+            if name in needed:
+                continue
+            if name not in by_name:
+                raise ConversionError("the graph has no node %s" % name)
+            needed.add(name)
+            stack.extend(by_name[name].get("input", []))
+        return [n for n in self.graph_nodes if n["name"] in needed]
+
     def convert(self):
-        for node in self.graph_nodes:
-            self.convert_node(node)
-        identities = sorted((n["name"] for n in self.graph_nodes if n["op"] == "Identity" and re.fullmatch(r"Identity(_\d+)?", n["name"])),
-                            key=lambda s: int(s.split("_")[1]) if "_" in s else 0)
-        if len(identities) != len(self.output_names):
-            raise ConversionError("the graph has %d outputs, %d names were given" % (len(identities), len(self.output_names)))
-        self.outputs = [self.value(i) for i in identities]
+        named = [o.split("=", 1) for o in self.output_names]
+        if all(len(o) == 2 for o in named):
+            self.output_names = [o[0] for o in named]
+            for node in self.needed_nodes([o[1] for o in named]):
+                self.convert_node(node)
+            self.outputs = [self.value(o[1]) for o in named]
+        else:
+            for node in self.graph_nodes:
+                self.convert_node(node)
+            identities = sorted((n["name"] for n in self.graph_nodes if n["op"] == "Identity" and re.fullmatch(r"Identity(_\d+)?", n["name"])),
+                                key=lambda s: int(s.split("_")[1]) if "_" in s else 0)
+            if len(identities) != len(self.output_names):
+                raise ConversionError("the graph has %d outputs, %d names were given" % (len(identities), len(self.output_names)))
+            self.outputs = [self.value(i) for i in identities]
         self.simplify()
         self.outputs_as_grids()
         made = self.producer()
@@ -449,7 +555,7 @@ class Converter:
 
 
 def main(argv):
-    if len(argv) != 5:
+    if len(argv) not in (5, 6):
         sys.stderr.write(__doc__)
         return 2
     try:
@@ -458,7 +564,8 @@ def main(argv):
         with open(argv[2], "rb") as f:
             data = f.read()
         weights = read_weights(graph["weightsManifest"], data)
-        model = Converter(graph, weights, argv[4].split(",")).convert()
+        input_shape = [int(d) for d in argv[5].split(",")] if len(argv) == 6 else None
+        model = Converter(graph, weights, argv[4].split(","), input_shape).convert()
     except (ConversionError, struct.error, IndexError, KeyError, TypeError, ValueError) as e:
         sys.stderr.write("tfjs_to_onnx: %s\n" % e)
         return 1

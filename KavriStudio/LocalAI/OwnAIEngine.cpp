@@ -68,12 +68,14 @@ bool OwnAIEngine::hasIntactModel(const std::string& name) const {
 }
 
 bool OwnAIEngine::hasPersonModels() const {
-    return hasIntactModel(kSegmentationModel) && hasIntactModel(kPeopleDetectionModel) && hasIntactModel(kPoseLandmarkModel);
+    return hasIntactModel(kSegmentationModel) && hasIntactModel(kPeopleDetectionModel) && hasIntactModel(kPoseLandmarkModel) &&
+           (!namesModel(kPoseDetectionModel) || hasIntactModel(kPoseDetectionModel));
 }
 
 std::vector<OwnAIEngine::ModelShortfall> OwnAIEngine::personModelShortfalls() const {
     std::vector<ModelShortfall> lacking;
-    for (const char* name : {kSegmentationModel, kPeopleDetectionModel, kPoseLandmarkModel}) {
+    for (const char* name : {kSegmentationModel, kPeopleDetectionModel, kPoseLandmarkModel, kPoseDetectionModel}) {
+        if (name == kPoseDetectionModel && !namesModel(name)) continue;
         if (const auto problem = vision::NeuralNetwork::fileProblem(resourceDirectory_, name))
             lacking.push_back({name, *problem == vision::ModelError::Kind::invalid});
     }
@@ -87,6 +89,7 @@ std::string modelTitle(const std::string& name) {
     if (name == OwnAIEngine::kSegmentationModel) return "인물 분할 모델";
     if (name == OwnAIEngine::kPeopleDetectionModel) return "사람 감지 모델";
     if (name == OwnAIEngine::kPoseLandmarkModel) return "사람 윤곽 모델";
+    if (name == OwnAIEngine::kPoseDetectionModel) return "사람 자세 감지 모델";
     if (name == OwnAIEngine::kFaceDetectionModel) return "얼굴 감지 모델";
     if (name == OwnAIEngine::kFaceMeshModel) return "얼굴 메시 모델";
     if (name == OwnAIEngine::kFacePartsModel) return "카브리 AI 얼굴 부위 모델";

@@ -35,6 +35,9 @@ public:
     static constexpr const char* kPeopleDetectionModel = "PeopleDetection";
     // A person's outline in a square round them, for the people masks (OwnPersonSegmentation.hpp).
     static constexpr const char* kPoseLandmarkModel = "PoseLandmark";
+    // The people masks' second pass, which finds people by their faces whatever their pose
+    // (OwnPoseDetection.hpp); run when the manifest names it.
+    static constexpr const char* kPoseDetectionModel = "PoseDetection";
     static constexpr const char* kColorModel = "KavriColorV3";
 
     explicit OwnAIEngine(std::filesystem::path resourceDirectory);
@@ -67,7 +70,7 @@ public:
     // Whether the manifest names that model and its file is the one it names.
     bool hasIntactModel(const std::string& name) const;
     // Whether the people masks have their models: the segmentation network, the people detector and
-    // the pose landmark network.
+    // the pose landmark network, and the pose detector when the manifest names it.
     bool hasPersonModels() const;
 
     // A model that cannot be had as it is: its manifest name (kLandmarkModel for dlib's 68-point

@@ -24,8 +24,6 @@ constexpr const char* kBoxNames[3] = {"boxes8", "boxes16", "boxes32"};
 // The network's input: blue, green, red, each less its mean and over its spread.
 constexpr float kMean[3] = {103.53f, 116.28f, 123.675f};
 constexpr float kSpread[3] = {57.375f, 57.12f, 58.395f};
-// A tile's detection reaching this share of its side from an edge inside the picture goes on past it.
-constexpr double kTileEdge = 0.01;
 
 std::size_t cells(int level) {
     const std::size_t g = std::size_t(kOwnPeopleDetectorSide / kStrides[level]);
@@ -95,15 +93,14 @@ bool detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height,
     return fitted.mirrored;
 }
 
-// Whether a tile's detection reaches an edge of the tile that lies inside the picture.
-bool reachesInnerEdge(const OwnPersonBox& b, const OwnDetectorSquare& s, int width, int height) {
-    const double near = kTileEdge * s.side;
+}  // namespace
+
+bool ownReachesInnerEdge(const OwnPersonBox& b, const OwnDetectorSquare& s, int width, int height) {
+    const double near = kOwnTileEdge * s.side;
     const bool left = s.x > 0 && b.x0 <= s.x + near, right = s.x + s.side < width && b.x1 >= s.x + s.side - near;
     const bool top = s.y > 0 && b.y0 <= s.y + near, bottom = s.y + s.side < height && b.y1 >= s.y + s.side - near;
     return left || right || top || bottom;
 }
-
-}  // namespace
 
 bool ownRightHalfBrighter(const std::uint8_t* rgb, int width, int height, int rowStep) {
     const int rows = (height + rowStep - 1) / rowStep;
@@ -153,6 +150,23 @@ OwnFittedPart ownFittedOneWayRound(const std::vector<std::uint8_t>& rgb, int pic
     return fitted;
 }
 
+std::optional<OwnSquarePart> ownSquarePart(const std::vector<std::uint8_t>& rgb, int width, int height, double squareX, double squareY,
+                                           double squareSide, int side) {
+    const double scale = side / squareSide;
+    const int x0 = std::clamp(int(std::floor(squareX)), 0, width), x1 = std::clamp(int(std::ceil(squareX + squareSide)), 0, width);
+    const int y0 = std::clamp(int(std::floor(squareY)), 0, height), y1 = std::clamp(int(std::ceil(squareY + squareSide)), 0, height);
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    const int ox = std::clamp(int(std::lround((x0 - squareX) * scale)), 0, side - 1);
+    const int oxRight = std::clamp(int(std::lround((squareX + squareSide - x1) * scale)), 0, side - 1 - ox);
+    const int oy = std::clamp(int(std::lround((y0 - squareY) * scale)), 0, side - 1);
+    const int fw = side - ox - oxRight;
+    const int fh = std::clamp(int(std::lround((y1 - y0) * scale)), 1, side - oy);
+    OwnSquarePart part{ownFittedOneWayRound(rgb, width, x0, y0, x1 - x0, y1 - y0, fw, fh), ox, oy, fw, fh};
+    // Shown mirrored, the part lies where its mirror image lies in the square.
+    if (part.fitted.mirrored) part.x = side - ox - fw;
+    return part;
+}
+
 double ownBoxOverlap(const OwnPersonBox& a, const OwnPersonBox& b) {
     const double both = std::max(0.0, std::min(a.x1, b.x1) - std::max(a.x0, b.x0)) * std::max(0.0, std::min(a.y1, b.y1) - std::max(a.y0, b.y0));
     const double either = a.width() * a.height() + b.width() * b.height() - both;
@@ -200,11 +214,7 @@ std::vector<OwnPersonBox> ownPeopleInAnswer(const std::vector<float> (&scores)[3
             }
             OwnPersonBox b{square.x + u0 * toPicture, square.y + v0 * toPicture, square.x + u1 * toPicture, square.y + v1 * toPicture,
                            score, 0};
-            b.x0 = std::max(b.x0, 0.0), b.y0 = std::max(b.y0, 0.0);
-            b.x1 = std::min(b.x1, double(width)), b.y1 = std::min(b.y1, double(height));
-            if (!(b.x1 > b.x0 && b.y1 > b.y0)) continue;
-            if (square.tile && reachesInnerEdge(b, square, width, height)) continue;
-            found.push_back(b);
+            if (ownKeptInPicture(b, square, width, height)) found.push_back(b);
         }
     }
     return found;
@@ -224,16 +234,35 @@ std::vector<OwnPersonBox> ownMergedPeople(std::vector<OwnPersonBox> found, int w
     return kept;
 }
 
-std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
-                                          double least, const dispatch::CancellationToken& cancellation) {
-    constexpr int side = kOwnPeopleDetectorSide;
+bool ownKeptInPicture(OwnPersonBox& b, const OwnDetectorSquare& square, int width, int height) {
+    b.x0 = std::max(b.x0, 0.0), b.y0 = std::max(b.y0, 0.0);
+    b.x1 = std::min(b.x1, double(width)), b.y1 = std::min(b.y1, double(height));
+    return b.x1 > b.x0 && b.y1 > b.y0 && !(square.tile && ownReachesInnerEdge(b, square, width, height));
+}
+
+std::vector<OwnPersonBox> ownPeopleInSquares(int width, int height, const dispatch::CancellationToken& cancellation,
+                                             const std::function<std::vector<OwnPersonBox>(const OwnDetectorSquare&)>& peopleIn) {
     const std::vector<OwnDetectorSquare> squares = ownDetectorSquares(width, height);
     std::vector<std::vector<OwnPersonBox>> seen(squares.size());
     std::vector<char> done(squares.size(), 0);
     OwnAIEngine::forPassesSideBySide(squares.size(), [&](std::size_t i) {
         cancellation.throwIfCancelled();
+        seen[i] = peopleIn(squares[i]);
+        done[i] = 1;
+    });
+    // Passes left out return nothing: the work was stopped by a failure beside it, which reaches the caller.
+    if (std::ranges::find(done, 0) != done.end()) throw dispatch::Cancelled();
+    std::vector<OwnPersonBox> found;
+    for (std::vector<OwnPersonBox>& one : seen) std::ranges::move(one, std::back_inserter(found));
+    return ownMergedPeople(std::move(found), width);
+}
+
+std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
+                                          double least, const dispatch::CancellationToken& cancellation) {
+    constexpr int side = kOwnPeopleDetectorSide;
+    return ownPeopleInSquares(width, height, cancellation, [&](const OwnDetectorSquare& square) {
         std::vector<float> planes(std::size_t(3) * side * side);
-        const bool mirrored = detectorPlanes(rgb, width, height, squares[i], planes.data());
+        const bool mirrored = detectorPlanes(rgb, width, height, square, planes.data());
         const std::vector<std::string> outputs = {kScoreNames[0], kScoreNames[1], kScoreNames[2], kBoxNames[0], kBoxNames[1], kBoxNames[2]};
         auto answer = engine.predict(OwnAIEngine::kPeopleDetectionModel, {{"input", vision::Tensor{{1, 3, side, side}, std::move(planes)}}},
                                      outputs, cancellation);
@@ -244,14 +273,8 @@ std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector
             if (scores[level].size() != cells(level) * kKinds || boxes[level].size() != cells(level) * 4 * kSteps)
                 throw OwnAIError(OwnAIError::Case::invalidModel);
         }
-        seen[i] = ownPeopleInAnswer(scores, boxes, squares[i], mirrored, width, height, least);
-        done[i] = 1;
+        return ownPeopleInAnswer(scores, boxes, square, mirrored, width, height, least);
     });
-    // Passes left out return nothing: the work was stopped by a failure beside it, which reaches the caller.
-    if (std::ranges::find(done, 0) != done.end()) throw dispatch::Cancelled();
-    std::vector<OwnPersonBox> found;
-    for (std::vector<OwnPersonBox>& one : seen) std::ranges::move(one, std::back_inserter(found));
-    return ownMergedPeople(std::move(found), width);
 }
 
 }  // namespace kavri

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "LocalAI/OwnAIEngine.hpp"
@@ -59,6 +62,37 @@ struct OwnFittedPart {
 OwnFittedPart ownFittedOneWayRound(const std::vector<std::uint8_t>& rgb, int pictureWidth, int x, int y, int width, int height,
                                    int fittedWidth, int fittedHeight);
 
+// The part of a picture (width × height × 3 bytes) inside a square (top-left corner and side in
+// picture pixels, reaching past the picture's edges where it may) as a network of side × side
+// pixels sees it: reduced to its place in the input, its margins left and right rounded alike so
+// that the square of a mirrored picture is laid out as the mirror image of this one, and shown one
+// fixed way round (ownFittedOneWayRound). `x`, `y`: where its `fitted` pixels (width × height) lie
+// in the input, mirrored when they are. None when the square holds nothing of the picture.
+struct OwnSquarePart {
+    OwnFittedPart fitted;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<OwnSquarePart> ownSquarePart(const std::vector<std::uint8_t>& rgb, int width, int height, double squareX, double squareY,
+                                           double squareSide, int side);
+
+// The input planes (3 × side × side, red, green, blue) of a network for a square: its part of
+// the picture (ownSquarePart), each byte as `value(byte)`, and `fill` elsewhere. Returns whether
+// the part is shown mirrored.
+template <typename Value>
+bool ownSquarePlanes(const std::vector<std::uint8_t>& rgb, int width, int height, const OwnDetectorSquare& square, int side, float fill,
+                     Value value, float* planes) {
+    const std::size_t plane = std::size_t(side) * std::size_t(side);
+    std::fill_n(planes, 3 * plane, fill);
+    const std::optional<OwnSquarePart> part = ownSquarePart(rgb, width, height, square.x, square.y, square.side, side);
+    if (!part) return false;
+    for (int y = 0; y < part->height; ++y)
+        for (int x = 0; x < part->width; ++x)
+            for (std::size_t c = 0; c < 3; ++c)
+                planes[c * plane + std::size_t(y + part->y) * std::size_t(side) + std::size_t(part->x + x)] =
+                    value(part->fitted.rgb[(std::size_t(y) * std::size_t(part->width) + std::size_t(x)) * 3 + c]);
+    return part->fitted.mirrored;
+}
+
 // Where the detector looks in a picture of width × height: the whole picture in the middle of its
 // square, and, when the picture's longer side is at least kOwnTiledAspect times its shorter side,
 // squares of the shorter side along the longer one, each overlapping the next by kOwnTileOverlap
@@ -71,6 +105,21 @@ inline constexpr double kOwnTiledAspect = 1.3;
 inline constexpr double kOwnTileOverlap = 0.2;
 inline constexpr int kOwnMostTiles = 5;
 std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height);
+
+// Whether a tile's detection reaches an edge of the tile that lies inside the picture (within
+// kOwnTileEdge of its side): the person goes on past it, and the other squares see them.
+inline constexpr double kOwnTileEdge = 0.01;
+bool ownReachesInnerEdge(const OwnPersonBox& b, const OwnDetectorSquare& square, int width, int height);
+
+// A detection of a square cut to the picture's edges; false when nothing of it is left or, in a
+// tile, when it reaches an edge of the tile inside the picture (ownReachesInnerEdge).
+bool ownKeptInPicture(OwnPersonBox& b, const OwnDetectorSquare& square, int width, int height);
+
+// The people a detector finds in the squares of a picture (ownDetectorSquares): `peopleIn` gives
+// those of one square, called for the squares as many side by side as a network runs passes;
+// merged (ownMergedPeople). Errors: those of `peopleIn`, dispatch::Cancelled.
+std::vector<OwnPersonBox> ownPeopleInSquares(int width, int height, const dispatch::CancellationToken& cancellation,
+                                             const std::function<std::vector<OwnPersonBox>(const OwnDetectorSquare&)>& peopleIn);
 
 // Two detections overlapping more than this (ownBoxOverlap) are one person: the better stays.
 inline constexpr double kOwnSamePersonOverlap = 0.5;

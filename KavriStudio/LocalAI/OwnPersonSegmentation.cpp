@@ -12,6 +12,7 @@
 #include <tbb/task_arena.h>
 
 #include "LocalAI/OwnAIError.hpp"
+#include "LocalAI/OwnPoseDetection.hpp"
 #include "Platform/Vision/MatteRefinement.hpp"
 
 namespace kavri {
@@ -145,29 +146,10 @@ std::vector<float> landmarkOutline(OwnAIEngine& engine, const std::vector<std::u
                                    const dispatch::CancellationToken& cancellation, float* presence = nullptr) {
     constexpr int side = kLandmarkSide;
     const std::size_t plane = std::size_t(side) * side;
-    std::vector<float> planes(3 * plane, 0.0f);
-    const double scale = side / square.side;
-    const int x0 = std::clamp(int(std::floor(square.x)), 0, width), x1 = std::clamp(int(std::ceil(square.x + square.side)), 0, width);
-    const int y0 = std::clamp(int(std::floor(square.y)), 0, height), y1 = std::clamp(int(std::ceil(square.y + square.side)), 0, height);
-    bool mirrored = false;
-    if (x1 > x0 && y1 > y0) {
-        // The margins left and right are rounded alike, so that the square of a mirrored picture
-        // is laid out as the mirror image of this one.
-        const int ox = std::clamp(int(std::lround((x0 - square.x) * scale)), 0, side - 1);
-        const int oxRight = std::clamp(int(std::lround((square.x + square.side - x1) * scale)), 0, side - 1 - ox);
-        const int oy = std::clamp(int(std::lround((y0 - square.y) * scale)), 0, side - 1);
-        const int fw = side - ox - oxRight;
-        const int fh = std::clamp(int(std::lround((y1 - y0) * scale)), 1, side - oy);
-        const OwnFittedPart fitted = ownFittedOneWayRound(rgb, width, x0, y0, x1 - x0, y1 - y0, fw, fh);
-        mirrored = fitted.mirrored;
-        // Shown mirrored, the part lies where its mirror image lies in the square.
-        const int at = mirrored ? side - ox - fw : ox;
-        const float* unit = unitValues();
-        for (int y = 0; y < fh; ++y)
-            for (int x = 0; x < fw; ++x)
-                for (std::size_t c = 0; c < 3; ++c)
-                    planes[c * plane + std::size_t(y + oy) * side + std::size_t(at + x)] = unit[fitted.rgb[(std::size_t(y) * fw + x) * 3 + c]];
-    }
+    std::vector<float> planes(3 * plane);
+    const float* unit = unitValues();
+    const bool mirrored = ownSquarePlanes(rgb, width, height, {square.x, square.y, square.side}, side, 0.0f,
+                                          [unit](std::uint8_t b) { return unit[b]; }, planes.data());
     auto result = engine.predict(OwnAIEngine::kPoseLandmarkModel, {{"input", vision::Tensor{{1, 3, side, side}, std::move(planes)}}},
                                  presence ? std::vector<std::string>{"segmentation", "presence"} : std::vector<std::string>{"segmentation"},
                                  cancellation);
@@ -284,11 +266,13 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
             0, {}, {}};
 }
 
-OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation,
-                            const std::function<void()>& seenSure, const std::vector<OwnPersonBox>* followed, const OwnPeopleRule& rule) {
-    const int w = picture.width, h = picture.height;
+namespace {
+
+// The people mask of the first detector's people (and those followed), as ownPersonMask tells.
+OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int w, int h,
+                         const dispatch::CancellationToken& cancellation, const std::function<void()>& seenSure,
+                         const std::vector<OwnPersonBox>* followed, const OwnPeopleRule& rule) {
     OwnPersonMask mask{w, h, std::vector<float>(std::size_t(w) * std::size_t(h), 0.0f), 0, {}, {}};
-    const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
     const std::vector<OwnPersonBox> detected =
         ownDetectPeople(engine, rgb, w, h, std::min(rule.leastScore, followed ? kOwnFollowedScore : rule.leastScore), cancellation);
     if (seenSure && std::ranges::any_of(detected, [&](const OwnPersonBox& b) { return b.score >= rule.sureScore; })) seenSure();
@@ -447,6 +431,34 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     if (mask.found.empty()) std::ranges::fill(mask.values, 0.0f);
     for (OwnPersonMask::Weighed& w : mask.weighed) w.kept = w.kept && std::ranges::find(mask.found, w.box) != mask.found.end();
     return mask;
+}
+
+}  // namespace
+
+bool ownMostlyShared(const OwnPersonBox& a, const OwnPersonBox& b) {
+    const double both = std::max(0.0, std::min(a.x1, b.x1) - std::max(a.x0, b.x0)) * std::max(0.0, std::min(a.y1, b.y1) - std::max(a.y0, b.y0));
+    return both >= 0.5 * std::min(a.width() * a.height(), b.width() * b.height());
+}
+
+OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation,
+                            const std::function<void()>& seenSure, const std::vector<OwnPersonBox>* followed, const OwnPeopleRule& rule) {
+    const int w = picture.width, h = picture.height;
+    const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
+    const bool second = rule.secondScore <= 1 && engine.namesModel(OwnAIEngine::kPoseDetectionModel);
+    OwnPersonMask mask;
+    std::vector<OwnPersonBox> posed;
+    tbb::parallel_invoke([&] { mask = peopleMask(engine, rgb, w, h, cancellation, seenSure, followed, rule); },
+                         [&] {
+                             if (second) posed = ownDetectPosePeople(engine, rgb, w, h, rule.secondScore, cancellation);
+                         });
+    // The pose detector's people whom nobody kept mostly holds are looked at again, as people followed.
+    std::vector<OwnPersonBox> more = followed ? *followed : std::vector<OwnPersonBox>{};
+    const std::size_t before = more.size();
+    for (const OwnPersonBox& b : posed)
+        if (std::ranges::none_of(mask.found, [&](const OwnPersonBox& k) { return ownMostlyShared(b, k); })) more.push_back(b);
+    if (more.size() == before) return mask;
+    cancellation.throwIfCancelled();
+    return peopleMask(engine, rgb, w, h, cancellation, {}, &more, rule);
 }
 
 }  // namespace kavri

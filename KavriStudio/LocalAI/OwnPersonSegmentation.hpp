@@ -60,7 +60,16 @@ struct OwnPeopleRule {
     // landmark passes, however many people it holds.
     int mostOutlines = 12;
     double sharedOutline = 2.5;
+    // The second pass, when the models' manifest names the pose detector (OwnPoseDetection.hpp):
+    // its people scoring at least `secondScore` whom no one kept by the rule mostly shares a box
+    // with (ownMostlyShared) are looked at again as people followed (below), so that each is a
+    // person, the detection overlapping them standing for them. Above 1: no second pass. Chosen,
+    // like the rule, on the tuning table (bench/people-tuning.sh, stage 5).
+    double secondScore = 0.9;
 };
+
+// Whether two boxes share at least half of the smaller one's area.
+bool ownMostlyShared(const OwnPersonBox& a, const OwnPersonBox& b);
 
 // In a clip, someone the frame before kept is followed: a detection scoring at least
 // kOwnFollowedScore that overlaps their box by at least kOwnFollowedOverlap (ownBoxOverlap) is
@@ -90,11 +99,15 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // picture outlines anyone sure beyond, and the mask is the union of those outlines, each kept to
 // its person's box and the reach of the rule; it is refined against the picture
 // (vision::refineMatte) so that its edges follow the picture's, and is 0 outside everyone.
-// Someone outlined nowhere (nothing at or above one half in their box) is not kept. Every square the networks see is shown one fixed way round
-// (mirrored when its right half is the brighter), so that a mirrored picture gives the mirrored
-// mask. Work per picture is bounded whatever it holds: at most 1 + kOwnMostTiles detector passes,
-// 1 + mostOutlines segmentation passes and mostOutlines landmark passes. Without anyone the
-// mask is 0 everywhere. Errors: OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
+// Someone outlined nowhere (nothing at or above one half in their box) is not kept. The second
+// pass (OwnPeopleRule::secondScore) runs beside the first and, when it finds someone the first
+// did not keep, the people are looked at once more with them. Every square the networks see is
+// shown one fixed way round (mirrored when its right half is the brighter), so that a mirrored
+// picture gives the mirrored mask. Work per picture is bounded whatever it holds: at most 1 +
+// kOwnMostTiles detector passes, 1 + mostOutlines segmentation passes and mostOutlines landmark
+// passes, and for the second pass 1 + kOwnMostTiles pose detector passes and, when it finds
+// someone, that work once more. Without anyone the mask is 0 everywhere. Errors: OwnAIError
+// (missingModels, invalidModel), dispatch::Cancelled.
 // `seenSure`, when given, is called (on a worker thread) as soon as someone is found, before they
 // are outlined.
 OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation = {},

@@ -40,10 +40,11 @@ bool isUsableFrame(const imaging::Rect& e) {
            std::isfinite(e.height) && e.width > 0 && e.height > 0;
 }
 
-// The models of the people matte: a failure to load them stands while their files stay the same.
+// The models of the people matte (the pose detector of its second pass when the manifest names
+// it): a failure to load them stands while their files stay the same.
 const std::vector<std::string>& personModels() {
     static const std::vector<std::string> names = {OwnAIEngine::kSegmentationModel, OwnAIEngine::kPeopleDetectionModel,
-                                                   OwnAIEngine::kPoseLandmarkModel};
+                                                   OwnAIEngine::kPoseLandmarkModel, OwnAIEngine::kPoseDetectionModel};
     return names;
 }
 
@@ -450,7 +451,8 @@ std::optional<std::string> VideoAutomaticMaskEngine::modelProblem() {
     std::shared_ptr<OwnAIEngine> engine;
     try {
         engine = OwnAIInput::shared().loadEngine();
-        for (const std::string& name : personModels()) engine->model(name);
+        for (const std::string& name : personModels())
+            if (name != OwnAIEngine::kPoseDetectionModel || engine->namesModel(name)) engine->model(name);
         return std::nullopt;
     } catch (const OwnAIError& error) {
         // Which model, and how to install it; a file of the manifest's bytes that the engine still

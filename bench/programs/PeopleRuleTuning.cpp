@@ -8,7 +8,7 @@
 // the rows with people passing, the rows without anyone left empty, the rows where the two entries
 // disagree on who is a person, and the median time of a picture.
 //
-// usage: people_rule_tuning SET_FOLDER [--rows] CANDIDATE...
+// usage: people_rule_tuning SET_FOLDER [--rows] [--weigh] [--second FOLDER] CANDIDATE...
 //   CANDIDATE: name=value pairs joined by commas over the rule's defaults, e.g. "sure=0.5,least=0.3"
 //   (sure, least, presence, segmented, reach, gate, outlines, shared: OwnPeopleRule's sureScore,
 //   leastScore, leastPresence, leastSegmented, reach, segmentationGate, mostOutlines,
@@ -18,6 +18,11 @@
 //           video matte, with the rule as built.
 //   --weigh also prints, per candidate, how the unsure detections the landmark network was asked
 //           about split by its answers: those on a marked person and those on nobody.
+//   A candidate's "second=pose,at=SCORE" sets the mask's own second pass (OwnPeopleRule::secondScore),
+//   "second=none" turns it off; with --second FOLDER, which holds the networks of other second
+//   detectors (support/SecondPeopleDetectors.hpp), "second=NAME,at=SCORE" runs that detector as the
+//   second pass instead. The line gives the median time of a picture (both passes) and of the
+//   photo entry and the video entry (a 1080-row frame) apart.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -32,6 +37,7 @@
 #include "support/InstalledPeopleEngine.hpp"
 #include "support/PeopleSetClips.hpp"
 #include "support/PeopleSetFolder.hpp"
+#include "support/SecondPeopleDetectors.hpp"
 
 using namespace kavri;
 using namespace kavri::testing;
@@ -57,15 +63,28 @@ Row entryPictures(std::string name, std::vector<PersonBox> people, const OwnRGBA
             subjectMaskWorkingPicture(resized(picture, fw, 1080), kSide)};
 }
 
-OwnPeopleRule ruleOf(const std::string& candidate) {
-    OwnPeopleRule r;
-    if (candidate == "-") return r;
-    std::stringstream in(candidate);
+// A candidate: the rule's numbers, and the second detector run after it with its least score.
+struct Candidate {
+    OwnPeopleRule rule;
+    std::string second;
+    double at = 0.5;
+};
+
+Candidate candidateOf(const std::string& text) {
+    Candidate c;
+    OwnPeopleRule& r = c.rule;
+    if (text == "-") return c;
+    std::stringstream in(text);
     for (std::string pair; std::getline(in, pair, ',');) {
         const auto eq = pair.find('=');
         const std::string key = pair.substr(0, eq);
+        if (key == "second") {
+            c.second = pair.substr(eq + 1);
+            continue;
+        }
         const double v = std::stod(pair.substr(eq + 1));
-        if (key == "sure") r.sureScore = v;
+        if (key == "at") c.at = v;
+        else if (key == "sure") r.sureScore = v;
         else if (key == "least") r.leastScore = v;
         else if (key == "presence") r.leastPresence = v;
         else if (key == "segmented") r.leastSegmented = v;
@@ -75,12 +94,15 @@ OwnPeopleRule ruleOf(const std::string& candidate) {
         else if (key == "shared") r.sharedOutline = v;
         else throw std::runtime_error("unknown number: " + key);
     }
-    return r;
+    // The mask's own second pass at the candidate's score; none beside another detector.
+    if (c.second == "pose") r.secondScore = c.at;
+    else if (!c.second.empty()) r.secondScore = 2;
+    return c;
 }
 
 struct Tally {
     int peopleRows = 0, peoplePassed = 0, emptyRows = 0, emptyPassed = 0, disagreements = 0;
-    std::vector<double> ms;
+    std::vector<double> ms, photoMs, videoMs;
     std::vector<std::string> missed;
     std::vector<std::string> disagreed;  // the rows where the entries keep different numbers of people
     // The detections weighed: score, presence, segmented share, and whether they lie on a marked person.
@@ -105,7 +127,7 @@ bool onMarkedPerson(const OwnPersonBox& b, const std::vector<PersonBox>& marked)
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: people_rule_tuning SET_FOLDER [--rows] CANDIDATE...\n");
+        std::fprintf(stderr, "usage: people_rule_tuning SET_FOLDER [--rows] [--weigh] [--second FOLDER] CANDIDATE...\n");
         return 2;
     }
     const std::shared_ptr<OwnAIEngine> engine = bench::installedPeopleEngine();
@@ -114,6 +136,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool rows = false, weigh = false;
+    std::vector<std::unique_ptr<bench::SecondPeopleDetector>> seconds;
     for (int i = 2; i < argc; ++i)
         if (std::strcmp(argv[i], "--clips") == 0) {
             for (const bench::SetClipResult& r : bench::judgedSetClips(argv[1], engine)) std::printf("%s\n", bench::setClipLine(r).c_str());
@@ -123,6 +146,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rows") == 0) rows = true;
         else if (std::strcmp(argv[i], "--weigh") == 0) weigh = true;
+        else if (std::strcmp(argv[i], "--second") == 0 && i + 1 < argc) seconds = bench::secondPeopleDetectors(argv[++i]);
         else candidates.push_back(argv[i]);
     }
     std::vector<Row> table;
@@ -145,9 +169,17 @@ int main(int argc, char** argv) {
     }
     std::printf("# tuning half: %zu pictures (%d not installed), each through both entries, as it stands and mirrored\n", table.size(),
                 missing);
-    std::printf("%-58s %14s %14s %9s %8s\n", "candidate", "people rows", "empty rows", "disagree", "median");
-    for (const std::string& candidate : candidates) {
-        const OwnPeopleRule rule = ruleOf(candidate);
+    std::printf("%-58s %14s %14s %9s %8s %8s %8s\n", "candidate", "people rows", "empty rows", "disagree", "median", "photo", "1080p");
+    for (const std::string& text : candidates) {
+        const Candidate candidate = candidateOf(text);
+        const OwnPeopleRule& rule = candidate.rule;
+        bench::SecondPeopleDetector* second = nullptr;
+        for (const auto& d : seconds)
+            if (d->name() == candidate.second) second = d.get();
+        if (!candidate.second.empty() && candidate.second != "pose" && candidate.second != "none" && !second) {
+            std::printf("%-58s (the second detector's network is not in the folder)\n", text.c_str());
+            continue;
+        }
         Tally t;
         for (const Row& row : table) {
             const bool withPeople = std::ranges::any_of(row.people, [&](const PersonBox& b) { return personRequired(b, row.height); });
@@ -158,9 +190,20 @@ int main(int argc, char** argv) {
                 for (const OwnRGBA8* seen : {&row.photo, &row.frame}) {
                     const OwnRGBA8 picture = mirrored ? mirroredPicture(*seen) : *seen;
                     const auto start = std::chrono::steady_clock::now();
-                    const OwnPersonMask mask = entry == 0 ? subjectMaskPeople(*engine, picture, {}, {}, rule)
-                                                          : ownPersonMask(*engine, picture, {}, {}, nullptr, rule);
-                    t.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                    OwnPersonMask mask = entry == 0 ? subjectMaskPeople(*engine, picture, {}, {}, rule)
+                                                    : ownPersonMask(*engine, picture, {}, {}, nullptr, rule);
+                    // The second pass: its people whom the first pass's people do not hold.
+                    std::vector<OwnPersonBox> seenSecond;
+                    if (second) {
+                        for (const OwnPersonBox& b :
+                             second->detect(ownDropAlpha(picture.bytes, picture.width, picture.height), picture.width, picture.height, candidate.at))
+                            if (std::ranges::none_of(mask.found, [&](const OwnPersonBox& k) { return ownMostlyShared(b, k); }))
+                                seenSecond.push_back(b);
+                        if (!seenSecond.empty()) mask = ownPersonMask(*engine, picture, {}, {}, &seenSecond, rule);
+                    }
+                    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                    t.ms.push_back(ms);
+                    (entry == 0 ? t.photoMs : t.videoMs).push_back(ms);
                     found[entry] = mask.people;
                     const std::vector<PersonBox> marked = mirrored ? mirroredBoxes(row.people, row.width) : row.people;
                     const std::vector<PersonBox> boxes =
@@ -190,11 +233,15 @@ int main(int argc, char** argv) {
                 }
             }
         }
-        std::sort(t.ms.begin(), t.ms.end());
+        const auto median = [](std::vector<double>& v) {
+            std::sort(v.begin(), v.end());
+            return v.empty() ? 0.0 : v[v.size() / 2];
+        };
         char people[32], empty[32];
         std::snprintf(people, sizeof people, "%d/%d %.1f%%", t.peoplePassed, t.peopleRows, 100.0 * t.peoplePassed / std::max(t.peopleRows, 1));
         std::snprintf(empty, sizeof empty, "%d/%d %.1f%%", t.emptyPassed, t.emptyRows, 100.0 * t.emptyPassed / std::max(t.emptyRows, 1));
-        std::printf("%-58s %14s %14s %9d %6.1fms\n", candidate.c_str(), people, empty, t.disagreements, t.ms.empty() ? 0 : t.ms[t.ms.size() / 2]);
+        std::printf("%-58s %14s %14s %9d %6.1fms %6.1fms %6.1fms\n", text.c_str(), people, empty, t.disagreements, median(t.ms),
+                    median(t.photoMs), median(t.videoMs));
         if (rows)
             for (const std::string& m : t.missed) std::printf("    miss %s\n", m.c_str());
         if (rows)

@@ -11,11 +11,13 @@
 #include <tbb/global_control.h>
 
 #include "LocalAI/OwnAIEngine.hpp"
+#include "LocalAI/OwnImageResampling.hpp"
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Platform/Foundation/StudioResourceAnchor.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "support/InstalledPersonModels.hpp"
+#include "support/PeopleHalvesTable.hpp"
 #include "support/PeoplePictureTable.hpp"
 #include "support/PlayersPhotograph.hpp"
 #include "support/PortraitFixture.hpp"
@@ -211,4 +213,37 @@ TEST(OwnPeopleMaskModel, GivesTheMirroredMaskForTheMirroredPicture) {
         EXPECT_GE(iou, 0.98);
         EXPECT_EQ(mask.people, mirrored.people);
     }
+}
+
+// A player in dark clothes in a dark room (kphotoalbum's demo album, turned upright as its index
+// says), whom the people detector scores too low and the pose detector finds by his face: the
+// mask covers him and little else, as the photograph stands and as a 1080-row video frame, either
+// way round.
+TEST(OwnPeopleMaskModel, FindsThePlayerInTheDarkThatOnlyThePoseDetectorSees) {
+    const std::filesystem::path models = kavri::testing::installedPersonModels();
+    if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const std::optional<OwnRGBA8> stored = readHalvesPicture({"a pool table, a player in the dark", "k:pool_2.jpg", {}});
+    if (!stored) FAIL() << "kphotoalbum is not installed (scripts/install-deps.sh)";
+    OwnAIEngine engine(models);
+    ASSERT_TRUE(engine.namesModel(OwnAIEngine::kPoseDetectionModel));
+    const OwnRGBA8 upright = turnedCounterClockwise(*stored);
+    ASSERT_EQ(upright.width, 600);
+    ASSERT_EQ(upright.height, 800);
+    const std::vector<PersonBox> player = {{178, 0, 380, 500}};
+    const OwnRGBA8 frame{810, 1080,
+                         OwnImageResampling::resampleBytes(upright.bytes, 600, 800, 4, 810, 1080, OwnImageResampling::Filter::triangle)};
+    const std::pair<const char*, const OwnRGBA8*> entries[] = {{"the photograph", &upright}, {"a 1080-row frame", &frame}};
+    for (const auto& [entry, picture] : entries)
+        for (const bool mirrored : {false, true}) {
+            SCOPED_TRACE(std::string(entry) + (mirrored ? ", mirrored" : ""));
+            const OwnRGBA8 seen = mirrored ? mirroredPicture(*picture) : *picture;
+            const OwnPersonMask mask = ownPersonMask(engine, seen);
+            const std::vector<PersonBox> boxes = scaledBoxes(mirrored ? mirroredBoxes(player, 600) : player, seen.width / 600.0, seen.height / 800.0);
+            const PeopleScore score =
+                scorePeople(boxes, seen.width, seen.height, [&](int x, int y) { return mask.values[std::size_t(y) * seen.width + x] >= 0.5f; });
+            std::printf("pool player | %-24s | covered %5.1f %% | outside %5.1f %% | people %d\n", (std::string(entry) + (mirrored ? ", mirrored" : "")).c_str(),
+                        100 * score.covers[0], 100 * score.outside, mask.people);
+            EXPECT_TRUE(score.passes());
+            EXPECT_GE(mask.people, 1);
+        }
 }

@@ -143,3 +143,77 @@ TEST(TfjsConversion, RefusesAGraphWithAnOperatorItDoesNotKnow) {
     EXPECT_NE(status, 0);
     EXPECT_FALSE(std::filesystem::exists(folder / "out.onnx"));
 }
+
+namespace {
+
+// A graph of free size laid out as the pose network's is: NHWC input values less a mean and
+// times a spread per channel, a 3 × 3 depthwise convolution with SAME padding, its bias and a
+// ReLU6 fused in, and after it the network's own decoding (an operator the converter does not
+// know), which an output named by its node leaves out.
+constexpr const char* kDepthwiseGraph = R"({
+  "format": "graph-model",
+  "modelTopology": {"node": [
+    {"name": "input", "op": "Placeholder", "attr": {"shape": {"shape": {"dim": [{"size": "1"}, {"size": "-1"}, {"size": "-1"}, {"size": "2"}]}}}},
+    {"name": "mean", "op": "Const"}, {"name": "spread", "op": "Const"}, {"name": "f", "op": "Const"}, {"name": "b", "op": "Const"},
+    {"name": "k", "op": "Const"},
+    {"name": "cast", "op": "Cast", "input": ["input"]},
+    {"name": "sub", "op": "Sub", "input": ["cast", "mean"]},
+    {"name": "mul", "op": "Mul", "input": ["sub", "spread"]},
+    {"name": "dw", "op": "FusedDepthwiseConv2dNative", "input": ["mul", "f", "b"],
+     "attr": {"padding": {"s": "U0FNRQ=="}, "strides": {"list": {"i": ["1", "1", "1", "1"]}},
+              "fused_ops": {"list": {"s": ["Qmlhc0FkZA==", "UmVsdTY="]}}}},
+    {"name": "top", "op": "TopKV2", "input": ["dw", "k"]},
+    {"name": "Identity", "op": "Identity", "input": ["top"]}
+  ]},
+  "weightsManifest": [{"paths": ["dw.bin"], "weights": [
+    {"name": "mean", "shape": [1, 1, 1, 2], "dtype": "float32"}, {"name": "spread", "shape": [1, 1, 1, 2], "dtype": "float32"},
+    {"name": "f", "shape": [3, 3, 2, 1], "dtype": "float32"}, {"name": "b", "shape": [2], "dtype": "float32"},
+    {"name": "k", "shape": [], "dtype": "int32"}
+  ]}]
+})";
+
+// Channel 0's filter sums the 3 × 3 neighbours, channel 1's takes the middle one alone.
+std::string depthwiseWeights() {
+    std::string bytes;
+    const auto put = [&](float v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
+    for (const float v : {1.0f, 2.0f, 0.5f, 2.0f}) put(v);  // mean, spread
+    for (int k = 0; k < 9; ++k) put(1.0f), put(k == 4 ? 1.0f : 0.0f);
+    put(0.5f), put(-1.0f);
+    const std::int32_t k = 1;
+    bytes.append(reinterpret_cast<const char*>(&k), 4);
+    return bytes;
+}
+
+}  // namespace
+
+// The converter's output named by its node: only what it needs is converted, on the input's
+// given size (NCHW planes in), the SAME padding of TensorFlow kept and the fused bias and ReLU6
+// applied, the mean subtracted and the spread multiplied per channel.
+TEST(TfjsConversion, ConvertsANamedNodeOfAGraphOfFreeSizeWithItsDepthwiseConvolution) {
+    kavri::testing::TemporaryFolder folder;
+    const std::filesystem::path source = KAVRI_SOURCE_DIR;
+    folder.write("dw.json", kDepthwiseGraph);
+    folder.write("dw.bin", depthwiseWeights());
+    const std::filesystem::path onnx = folder / "dw.onnx";
+    const std::string convert = "python3 " + quoted(source / "scripts/tfjs_to_onnx.py") + " " + quoted(folder / "dw.json") + " " +
+                                quoted(folder / "dw.bin") + " " + quoted(onnx);
+    EXPECT_NE(std::system((convert + " y 1,3,3,2 2>/dev/null").c_str()), 0) << "the graph's own outputs need the operator it does not know";
+    EXPECT_NE(std::system((convert + " y=dw 2>/dev/null").c_str()), 0) << "free sizes without a shape given";
+    ASSERT_EQ(std::system((convert + " y=dw 1,3,3,2").c_str()), 0);
+    auto net = vision::NeuralNetwork::load(onnx, fileDigest(onnx));
+    vision::Tensor input{{1, 2, 3, 3}, std::vector<float>(18)};
+    for (std::size_t i = 0; i < 18; ++i) input.values[i] = float(i % 9) * 0.75f - float(i / 9);
+    const vision::Tensor y = net->run({{"input", input}}, {"y"}).at("y");
+    ASSERT_EQ(y.shape, (std::vector<int>{1, 2, 3, 3}));
+    const auto clip6 = [](float v) { return std::clamp(v, 0.0f, 6.0f); };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            float sum = 0;  // zeros beyond the edges, after the normalisation
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc)
+                    if (r + dr >= 0 && r + dr < 3 && c + dc >= 0 && c + dc < 3) sum += (input.values[std::size_t((r + dr) * 3 + c + dc)] - 1.0f) * 0.5f;
+            const std::size_t at = std::size_t(r * 3 + c);
+            EXPECT_NEAR(y.values[at], clip6(sum + 0.5f), 1e-5) << r << "," << c;
+            EXPECT_NEAR(y.values[9 + at], clip6((input.values[9 + at] - 2.0f) * 2.0f - 1.0f), 1e-5) << r << "," << c;
+        }
+}

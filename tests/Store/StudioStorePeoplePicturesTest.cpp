@@ -11,6 +11,7 @@
 #include "Store/StudioStoreSubjectMask.hpp"
 #include "PictureStoreHarness.hpp"
 #include "support/AstronautBackground.hpp"
+#include "support/PeopleHalvesTable.hpp"
 #include "support/PeoplePictureTable.hpp"
 #include "support/ProgramOutput.hpp"
 #include "support/TemporaryFolder.hpp"
@@ -102,6 +103,29 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheAstronaut) {
     for (const testing::BackgroundBox& box : testing::astronautBackground())
         std::printf("people pictures | subject  | astronaut | %s | %.1f %% selected (known to miss)\n", box.what,
                     100 * testing::selectedShare(box, matte->width, matte->height, selected));
+}
+
+// The subject entry on a player in dark clothes in a dark room (kphotoalbum's demo album, turned
+// upright as its index says), as it stands and mirrored: the people detector scores him too low,
+// the pose detector's second pass finds him by his face, and he is selected.
+TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsThePlayerInTheDark) {
+    const std::filesystem::path models = testing::installedPersonModels();
+    if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const std::optional<OwnRGBA8> stored = testing::readHalvesPicture({"a pool table, a player in the dark", "k:pool_2.jpg", {}});
+    if (!stored) FAIL() << "kphotoalbum is not installed (scripts/install-deps.sh)";
+    const OwnRGBA8 upright = testing::turnedCounterClockwise(*stored);
+    const std::vector<PersonBox> player = {{178, 0, 380, 500}};
+    for (const TableRow& row : {TableRow{"a player in the dark", upright, player, nullptr},
+                                TableRow{"a player in the dark, mirrored", testing::mirroredPicture(upright),
+                                         testing::mirroredBoxes(player, upright.width), nullptr}}) {
+        SCOPED_TRACE(row.why);
+        PictureStore t(row.picture, models);
+        const std::optional<imaging::GreyscalePngPixels> matte = t.subjectMatte();
+        ASSERT_TRUE(matte);
+        const testing::PeopleScore score = scoredMatte(*matte, row.people, upright.width, upright.height);
+        EXPECT_EQ(score.required, 1);
+        expectScore(score, "subject", row);
+    }
 }
 
 // The subject entry on the street from a fixed camera, as it stands and mirrored: the

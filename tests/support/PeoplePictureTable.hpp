@@ -49,6 +49,16 @@ inline OwnRGBA8 mirroredPicture(const OwnRGBA8& p) {
     return m;
 }
 
+// The picture turned a quarter counter-clockwise (its top row becomes its left column), as an
+// album's index turns a photograph stored on its side.
+inline OwnRGBA8 turnedCounterClockwise(const OwnRGBA8& p) {
+    OwnRGBA8 t{p.height, p.width, std::vector<std::uint8_t>(p.bytes.size())};
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            std::copy_n(&p.bytes[(std::size_t(y) * p.width + x) * 4], 4, &t.bytes[(std::size_t(p.width - 1 - x) * t.width + y) * 4]);
+    return t;
+}
+
 inline std::vector<PersonBox> mirroredBoxes(const std::vector<PersonBox>& boxes, int width) {
     std::vector<PersonBox> m = boxes;
     for (std::size_t i = 0; i < m.size(); ++i) {
