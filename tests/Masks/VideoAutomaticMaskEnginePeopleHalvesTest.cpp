@@ -169,14 +169,18 @@ TEST(VideoAutomaticMaskEngine, ShowsAParkedFrameAndAPlayInOrderThroughItWithOneM
     for (int i = 0; i < clip.frames; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i) + " played");
         const VideoAutomaticMaskEngine::Matte m = monitor.matte(frames[std::size_t(i)], clip.why, i / 30.0);
-        if (i < parked) EXPECT_EQ(pixelsApart(m, unscrubbed[std::size_t(i)]), 0u) << "a frame before the parked one";
+        if (i < parked) {
+            EXPECT_EQ(pixelsApart(m, unscrubbed[std::size_t(i)]), 0u) << "a frame before the parked one";
+        }
         if (i == parked) {
             EXPECT_EQ(pixelsApart(m, shownParked), 0u) << "the parked frame shows another matte in the play";
             const std::vector<PersonBox> boxes = scaledBoxes(clipBoxes(row->people, picture->width, picture->height, clip, i),
                                                              double(m.width) / kClipWidth, double(m.height) / kClipHeight);
             const PeopleScore score = scorePeople(boxes, m.width, m.height, [&](int x, int y) { return on(m, x, y); });
             for (std::size_t k = 0; k < boxes.size(); ++k)
-                if (personRequired(boxes[k], m.height)) EXPECT_GE(score.covers[k], kLeastBoxCover) << "person " << k << " dropped out";
+                if (personRequired(boxes[k], m.height)) {
+                    EXPECT_GE(score.covers[k], kLeastBoxCover) << "person " << k << " dropped out";
+                }
         }
         played.push_back(*m.grey);
     }

@@ -47,7 +47,9 @@ void expectShare(const HalfTally& tally, double least, const char* what) {
 // frame in which it finds nobody).
 bool peopleEntryAccepts(const OwnRGBA8& picture, const std::filesystem::path& models) {
     const std::optional<std::string> failure = peopleEntryFailure(picture, models);
-    if (failure) EXPECT_EQ(*failure, "현재 프레임에서 인물을 찾지 못했습니다.") << "the refusal";
+    if (failure) {
+        EXPECT_EQ(*failure, "현재 프레임에서 인물을 찾지 못했습니다.") << "the refusal";
+    }
     return !failure;
 }
 
