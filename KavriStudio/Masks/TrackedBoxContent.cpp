@@ -35,7 +35,8 @@ constexpr double kStepStretch = 8;       // pixels along a side over which grey 
 constexpr double kStepDepth = 0.5;       // pixels either side of a side at which those grey levels are read
 constexpr double kMostTurn = 40 * 3.14159265358979 / 180;  // the steepest turn of a rectangle drawn round
 constexpr double kTurnStep = 0.25 * 3.14159265358979 / 180;
-constexpr double kTurnedOverBox = 1.5;   // how much more clearly a turned rectangle's sides must show than the box's
+constexpr double kLeastEdgedShare = 0.6;  // share of each side of a turned rectangle that must show an edge
+constexpr double kTurnedOverBox = 3;     // how much more clearly a turned rectangle's sides must show than the box's
 
 double grey(const imaging::Bitmap& b, int x, int y) { return b.data[std::size_t(y) * std::size_t(b.width) + std::size_t(x)]; }
 
@@ -238,13 +239,14 @@ std::vector<Point> clipped(std::vector<Point> polygon, double left, double top, 
 // Mean grey step across the segment from `a` to `q` (inward: the unit normal towards the inside),
 // over its middle 80 %: the grey levels kStepDepth pixels either side, averaged along stretches of
 // kStepStretch pixels before they are compared, so that noise does not make a step of its own;
-// negative when too little of it lies in the frame.
-double meanStepAlong(const imaging::Bitmap& b, Point a, Point q, Point inward) {
+// negative when too little of it lies in the frame. `edged` takes the share of those stretches whose
+// step makes an edge (kLeastEdge).
+double meanStepAlong(const imaging::Bitmap& b, Point a, Point q, Point inward, double& edged) {
     const double l = length(q - a);
     if (l < 2 * kStepStretch) return -1;
     const Point along = (q - a) * (1 / l);
     double sum = 0;
-    int stretches = 0, tried = 0;
+    int stretches = 0, tried = 0, edges = 0;
     for (double t0 = 0.1 * l; t0 + kStepStretch <= 0.9 * l + 1e-9; t0 += kStepStretch) {
         ++tried;
         double in = 0, out = 0;
@@ -257,8 +259,10 @@ double meanStepAlong(const imaging::Bitmap& b, Point a, Point q, Point inward) {
             in += vi, out += vo, ++count;
         }
         if (!inFrame || count == 0) continue;
-        sum += std::abs(in - out) / count, ++stretches;
+        const double step = std::abs(in - out) / count;
+        sum += step, ++stretches, edges += step >= kLeastEdge;
     }
+    edged = stretches > 0 ? double(edges) / stretches : 0;
     return stretches * 2 >= tried && stretches > 0 ? sum / stretches : -1;
 }
 
@@ -277,8 +281,8 @@ std::optional<std::array<Point, 4>> turnedInside(double left, double top, double
                                 centre + u * (w / 2) + v * (h / 2), centre - u * (w / 2) + v * (h / 2)};
 }
 
-// How clearly the first frame shows the four sides of that rectangle: the mean and the least of
-// their grey steps; negative where it does not exist or leaves the frame.
+// How clearly the first frame shows the four sides of that rectangle: the mean of their grey steps,
+// and the least share of a side's stretches that make an edge; negative where it leaves the frame.
 std::pair<double, double> rectangleSteps(const imaging::Bitmap& b, const std::array<Point, 4>& r) {
     Point centre{};
     for (const Point& p : r) centre = centre + p * 0.25;
@@ -288,9 +292,10 @@ std::pair<double, double> rectangleSteps(const imaging::Bitmap& b, const std::ar
         const Point along = (q - a) * (1 / length(q - a));
         const Point normal{-along.y, along.x};
         const Point inward = dot(centre - a, normal) >= 0 ? normal : normal * -1;
-        const double step = meanStepAlong(b, a, q, inward);
+        double edged = 0;
+        const double step = meanStepAlong(b, a, q, inward, edged);
         if (step < 0) return {-1, -1};
-        sum += step, least = std::min(least, step);
+        sum += step, least = std::min(least, edged);
     }
     return {sum / 4, least};
 }
@@ -301,14 +306,15 @@ std::vector<Point> TrackedBoxContent::turnedRectangle() const {
     // A box drawn round a flat rectangle that the first frame shows turned takes in four slivers of
     // the background at its corners, too thin for the motion to tell soon. The rectangle is found on
     // the first frame alone: of the rectangles that fit the box at each turn, the one whose four
-    // sides the frame shows most clearly as edges, each of them, and clearly more than the box's own.
-    const auto [boxMean, boxLeast] = rectangleSteps(first_, {Point{left_, top_}, Point{right_, top_},
-                                                             Point{right_, bottom_}, Point{left_, bottom_}});
+    // sides the frame shows most clearly as edges, nearly all along each of them (a rectangle at
+    // another turn crosses the content's edges), and clearly more than the box's own.
+    const double boxMean =
+        rectangleSteps(first_, {Point{left_, top_}, Point{right_, top_}, Point{right_, bottom_}, Point{left_, bottom_}}).first;
     double bestMean = -1, bestAngle = 0;
     for (double a = -kMostTurn; a <= kMostTurn + 1e-9; a += kTurnStep) {
         const std::optional<std::array<Point, 4>> r = turnedInside(left_, top_, right_, bottom_, a);
         const auto [mean, least] = r ? rectangleSteps(first_, *r) : std::pair{-1.0, -1.0};
-        if (least >= kLeastEdge && mean > bestMean) bestMean = mean, bestAngle = a;
+        if (least >= kLeastEdgedShare && mean > bestMean) bestMean = mean, bestAngle = a;
     }
     if (bestMean < 0 || std::abs(bestAngle) < kTurnStep / 2 || bestMean < kTurnedOverBox * std::max(boxMean, 0.0))
         return {};
