@@ -755,8 +755,17 @@ struct OpenCvTracker::Impl {
     int sinceRefresh = 0;
     int lost = 0;  // frames in a row the region has not been found on
     double firstSharpness = 0;  // of the whole first frame
-    // The whole frame is out of focus against the first (a focus pull, not a cover over the region).
-    bool outOfFocus = false;
+    // Whether the whole frame being tracked is out of focus against the first (a focus pull, not a
+    // cover over the region): worked out once a frame, only when it is asked.
+    cv::Mat tracking;  // the frame being tracked
+    std::optional<bool> frameOutOfFocus;
+    bool outOfFocus() {
+        if (!frameOutOfFocus) {
+            const double sharpness = tracking.empty() ? 0 : frameSharpness(tracking);
+            frameOutOfFocus = sharpness > 0 && firstSharpness / sharpness > kOutOfFocus;
+        }
+        return *frameOutOfFocus;
+    }
     // The last frames the region was found on in a row (their optical-flow pyramids and motions), for
     // the step it made against its surroundings when it is lost.
     std::deque<std::pair<std::vector<cv::Mat>, Homography>> found;
@@ -1012,7 +1021,7 @@ struct OpenCvTracker::Impl {
         cv::Mat frame = current(rect).clone();
         // A frame out of focus, blurrier than the reference where the region lies, shows its fine
         // detail too faintly to fit its perspective, stretch and shear on: the last frame's are kept.
-        const bool heldShape = lost == 0 && outOfFocus && sharperBy(w.picture, frame, region) > kBlurHeldShape;
+        const bool heldShape = lost == 0 && sharperBy(w.picture, frame, region) > kBlurHeldShape && outOfFocus();
         if (model == TrackerModel::quad && levels == kRefineLevels && lost == 0) matchBlur(w.picture, frame, region);
         std::vector<int> seen;
         for (std::size_t i = 0; i < features.size(); ++i) {
@@ -1260,8 +1269,8 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
     Impl& m = *impl_;
     const cv::Mat current = greyOf(frame);
     if (current.size() != m.size) throw StudioError("추적할 프레임 크기가 바뀌었습니다.");
-    const double sharpness = frameSharpness(current);
-    m.outOfFocus = sharpness > 0 && m.firstSharpness / sharpness > kOutOfFocus;
+    m.tracking = current;
+    m.frameOutOfFocus.reset();
     std::vector<cv::Mat> pyramid;
     cv::buildOpticalFlowPyramid(current, pyramid, kWindow, kFlowLevels, true);
 
