@@ -31,6 +31,12 @@ constexpr double kEdgeOverRest = 1.5;    // how much stronger than the mean over
 constexpr double kSameParting = 0.02;    // share by which two edges' partings of the frames' pixels may differ and tell nothing
 constexpr float kMostTold = 32;          // grey levels a pixel's miss counts for at most in a frame (a cover's edge)
 constexpr double kMostCornerMove = 8;    // pixels a corner may move from the hull's nearest point
+constexpr double kStepStretch = 8;       // pixels along a side over which grey levels are averaged before a step
+constexpr double kStepDepth = 0.5;       // pixels either side of a side at which those grey levels are read
+constexpr double kMostTurn = 40 * 3.14159265358979 / 180;  // the steepest turn of a rectangle drawn round
+constexpr double kTurnStep = 0.25 * 3.14159265358979 / 180;
+constexpr double kLeastEdgedShare = 0.6;  // share of each side of a turned rectangle that must show an edge
+constexpr double kTurnedOverBox = 3;     // how much more clearly a turned rectangle's sides must show than the box's
 
 double grey(const imaging::Bitmap& b, int x, int y) { return b.data[std::size_t(y) * std::size_t(b.width) + std::size_t(x)]; }
 
@@ -230,7 +236,91 @@ std::vector<Point> clipped(std::vector<Point> polygon, double left, double top, 
     return polygon;
 }
 
+// Mean grey step across the segment from `a` to `q` (inward: the unit normal towards the inside),
+// over its middle 80 %: the grey levels kStepDepth pixels either side, averaged along stretches of
+// kStepStretch pixels before they are compared, so that noise does not make a step of its own;
+// negative when too little of it lies in the frame. `edged` takes the share of those stretches whose
+// step makes an edge (kLeastEdge).
+double meanStepAlong(const imaging::Bitmap& b, Point a, Point q, Point inward, double& edged) {
+    const double l = length(q - a);
+    if (l < 2 * kStepStretch) return -1;
+    const Point along = (q - a) * (1 / l);
+    double sum = 0;
+    int stretches = 0, tried = 0, edges = 0;
+    for (double t0 = 0.1 * l; t0 + kStepStretch <= 0.9 * l + 1e-9; t0 += kStepStretch) {
+        ++tried;
+        double in = 0, out = 0;
+        int count = 0;
+        bool inFrame = true;
+        for (double t = t0 + 0.5; t < t0 + kStepStretch && inFrame; t += 1) {
+            const Point p = a + along * t;
+            const double vi = sampled(b, p + inward * kStepDepth), vo = sampled(b, p - inward * kStepDepth);
+            inFrame = vi >= 0 && vo >= 0;
+            in += vi, out += vo, ++count;
+        }
+        if (!inFrame || count == 0) continue;
+        const double step = std::abs(in - out) / count;
+        sum += step, ++stretches, edges += step >= kLeastEdge;
+    }
+    edged = stretches > 0 ? double(edges) / stretches : 0;
+    return stretches * 2 >= tried && stretches > 0 ? sum / stretches : -1;
+}
+
+// The rectangle turned by `angle` (radians, y down) that fits the box, touching each of its sides:
+// corners top-left, top-right, bottom-right, bottom-left of the rectangle; none where no such
+// rectangle exists (too steep a turn for the box's shape).
+std::optional<std::array<Point, 4>> turnedInside(double left, double top, double right, double bottom, double angle) {
+    const double W = right - left, H = bottom - top, c = std::cos(std::abs(angle)), s = std::sin(std::abs(angle));
+    const double det = c * c - s * s;
+    if (det <= 1e-6) return std::nullopt;
+    const double w = (W * c - H * s) / det, h = (H * c - W * s) / det;
+    if (w <= 1 || h <= 1) return std::nullopt;
+    const Point centre{(left + right) / 2, (top + bottom) / 2};
+    const Point u{std::cos(angle), std::sin(angle)}, v{-std::sin(angle), std::cos(angle)};
+    return std::array<Point, 4>{centre - u * (w / 2) - v * (h / 2), centre + u * (w / 2) - v * (h / 2),
+                                centre + u * (w / 2) + v * (h / 2), centre - u * (w / 2) + v * (h / 2)};
+}
+
+// How clearly the first frame shows the four sides of that rectangle: the mean of their grey steps,
+// and the least share of a side's stretches that make an edge; negative where it leaves the frame.
+std::pair<double, double> rectangleSteps(const imaging::Bitmap& b, const std::array<Point, 4>& r) {
+    Point centre{};
+    for (const Point& p : r) centre = centre + p * 0.25;
+    double sum = 0, least = 1e300;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Point a = r[k], q = r[(k + 1) % 4];
+        const Point along = (q - a) * (1 / length(q - a));
+        const Point normal{-along.y, along.x};
+        const Point inward = dot(centre - a, normal) >= 0 ? normal : normal * -1;
+        double edged = 0;
+        const double step = meanStepAlong(b, a, q, inward, edged);
+        if (step < 0) return {-1, -1};
+        sum += step, least = std::min(least, edged);
+    }
+    return {sum / 4, least};
+}
+
 }  // namespace
+
+std::vector<Point> TrackedBoxContent::turnedRectangle() const {
+    // A box drawn round a flat rectangle that the first frame shows turned takes in four slivers of
+    // the background at its corners, too thin for the motion to tell soon. The rectangle is found on
+    // the first frame alone: of the rectangles that fit the box at each turn, the one whose four
+    // sides the frame shows most clearly as edges, nearly all along each of them (a rectangle at
+    // another turn crosses the content's edges), and clearly more than the box's own.
+    const double boxMean =
+        rectangleSteps(first_, {Point{left_, top_}, Point{right_, top_}, Point{right_, bottom_}, Point{left_, bottom_}}).first;
+    double bestMean = -1, bestAngle = 0;
+    for (double a = -kMostTurn; a <= kMostTurn + 1e-9; a += kTurnStep) {
+        const std::optional<std::array<Point, 4>> r = turnedInside(left_, top_, right_, bottom_, a);
+        const auto [mean, least] = r ? rectangleSteps(first_, *r) : std::pair{-1.0, -1.0};
+        if (least >= kLeastEdgedShare && mean > bestMean) bestMean = mean, bestAngle = a;
+    }
+    if (bestMean < 0 || std::abs(bestAngle) < kTurnStep / 2 || bestMean < kTurnedOverBox * std::max(boxMean, 0.0))
+        return {};
+    const std::optional<std::array<Point, 4>> r = turnedInside(left_, top_, right_, bottom_, bestAngle);
+    return r ? std::vector<Point>(r->begin(), r->end()) : std::vector<Point>{};
+}
 
 TrackedBoxContent::TrackedBoxContent(const imaging::Bitmap& firstFrame, const std::array<Point, 4>& box)
     : first_(firstFrame) {
@@ -262,9 +352,12 @@ TrackedBoxContent::TrackedBoxContent(const imaging::Bitmap& firstFrame, const st
             const double mean = sum / count;
             textured_[std::size_t(y) * std::size_t(w) + std::size_t(x)] = squares / count - mean * mean >= kFlat * kFlat;
         }
+    turned_ = turnedRectangle();
 }
 
 void TrackedBoxContent::observe(const imaging::Bitmap& frame, const vision::TrackerObservation& seen) {
+    // A turned rectangle's sides, found on the first frame, hold; the frames are not needed to tell it.
+    if (!turned_.empty()) return;
     if (frame.format != imaging::PixelFormat::gray8 || frame.width != first_.width || frame.height != first_.height) return;
     const int w = x1_ - x0_, h = y1_ - y0_;
     if (w < 3 || h < 3) return;
@@ -577,7 +670,7 @@ std::array<double, 4> TrackedBoxContent::boxAt(const vision::TrackerObservation&
         for (const Point& p : outline) shown.push_back(seen.place(p));
         return boxOf(shown);
     };
-    if (!outline_.empty()) return placed(outline_);
+    if (!outline().empty()) return placed(outline());
     std::array<double, 4> b = boxOf({seen.corners.begin(), seen.corners.end()});
     if (!part_.empty()) {
         const std::array<double, 4> part = placed(part_);

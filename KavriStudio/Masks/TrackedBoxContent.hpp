@@ -16,7 +16,9 @@ namespace kavri {
 // keeps is the one round the motion's image of that content, not round the motion's image of the
 // first box, so that a box drawn round something turned shrinks as it turns straight. Where the
 // content has a few straight sides, they are laid on the edges the first frame shows; its outline is
-// taken once it reaches every side of the first box, which was drawn round it.
+// taken once it reaches every side of the first box, which was drawn round it. A flat rectangle the
+// first frame shows turned inside the box, touching each of its sides (the background slivers at
+// the corners too thin for the motion to tell soon), is found on that frame alone and holds.
 //
 // Grey 8-bit frames of one size; coordinates are frame pixels, continuous from the top-left.
 class TrackedBoxContent {
@@ -29,11 +31,13 @@ public:
     // The box (left, top, right, bottom) round the content where `seen` puts it.
     std::array<double, 4> boxAt(const vision::TrackerObservation& seen) const;
 
-    // The content's outline in the first frame (convex); empty while nothing has told it from the box.
-    const std::vector<Point>& outline() const { return outline_; }
+    // The content's outline in the first frame (convex): a turned rectangle that the first frame shows
+    // fitting the box, else what the frames have told from the box; empty while nothing has.
+    const std::vector<Point>& outline() const { return turned_.empty() ? outline_ : turned_; }
 
 private:
     void updateOutline();
+    std::vector<Point> turnedRectangle() const;
     std::vector<Point> onItsEdges(const std::vector<Point>& hull) const;
 
     imaging::Bitmap first_;
@@ -43,6 +47,7 @@ private:
     std::vector<std::uint8_t> textured_;         // per pixel of the box: whether it can tell
     std::vector<float> missedMoving_, missedStaying_;  // per pixel of the box: grey levels missed each way, summed
     std::vector<Point> outline_;                 // convex, first-frame pixels
+    std::vector<Point> turned_;                  // a turned rectangle the first frame shows fitting the box, if any
     std::vector<Point> part_;                    // before there is one: the part told so far
     std::array<bool, 4> partReaches_{};          // the box's sides it reaches: left, top, right, bottom
 };

@@ -73,6 +73,10 @@ struct HeldOutClip {
     std::optional<std::int64_t> cutAt;
     cv::Mat otherShot;
     double noise = 2;
+    // The whole frame out of focus: a Gaussian blur of this sigma in frame pixels (none or 0: sharp).
+    std::function<double(std::int64_t frame)> blurAt;
+    // The region followed, in poster pixels (empty: the whole poster), such as one tile of a wall.
+    cv::Rect2d part;
 
     // Poster pixels → frame pixels at a frame.
     cv::Matx33d posterAt(double frame) const {
@@ -89,11 +93,16 @@ struct HeldOutClip {
         const cv::Vec3d q = h * cv::Vec3d(u, v, 1);
         return {q[0] / q[2], q[1] / q[2]};
     }
+    cv::Rect2d region() const { return part.area() > 0 ? part : cv::Rect2d(0, 0, poster.cols, poster.rows); }
     std::array<cv::Point2d, 4> corners(std::int64_t frame) const {
-        const double w = poster.cols, h = poster.rows;
-        return {place(frame, 0, 0), place(frame, w, 0), place(frame, w, h), place(frame, 0, h)};
+        const cv::Rect2d r = region();
+        return {place(frame, r.x, r.y), place(frame, r.x + r.width, r.y), place(frame, r.x + r.width, r.y + r.height),
+                place(frame, r.x, r.y + r.height)};
     }
-    cv::Point2d centre(std::int64_t frame) const { return place(frame, poster.cols / 2.0, poster.rows / 2.0); }
+    cv::Point2d centre(std::int64_t frame) const {
+        const cv::Rect2d r = region();
+        return place(frame, r.x + r.width / 2, r.y + r.height / 2);
+    }
     // x0, y0, x1, y1 of the box around the poster.
     std::array<double, 4> box(std::int64_t frame) const {
         const auto q = corners(frame);
@@ -144,6 +153,7 @@ struct HeldOutClip {
             }
             out = out.mul(lit);
         }
+        if (const double sigma = blurAt ? blurAt(i) : 0; sigma > 0.05) cv::GaussianBlur(out, out, cv::Size(), sigma, sigma, cv::BORDER_REFLECT);
         if (noise > 0) {
             cv::Mat n(size, CV_32F);
             cv::RNG rng(std::uint64_t(0x9e3779b97f4a7c15ULL ^ std::uint64_t(i)));

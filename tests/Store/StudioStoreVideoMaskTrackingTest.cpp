@@ -11,29 +11,33 @@
 namespace kavri::test {
 namespace {
 
-// A rectangle mask's points (centre, then a corner; y counted upwards) round the patch at a frame.
+// A rectangle mask's points (centre, then a corner; y counted upwards) round the plane's box at a frame.
 std::vector<NormalizedPoint> patchRectangle(const kavri::testing::TrackingScene& scene, std::int64_t frame) {
-    const auto c = scene.cornersAt(frame);
-    return {{(c[0].x + c[1].x) / 2 / 320, 1 - (c[0].y + c[2].y) / 2 / 180}, {c[1].x / 320, 1 - c[0].y / 180}};
+    const auto b = kavri::testing::planeBoxAt(scene, frame);
+    const double w = scene.width, h = scene.height;
+    return {{(b[0] + b[2]) / 2 / w, 1 - (b[1] + b[3]) / 2 / h}, {b[2] / w, 1 - b[1] / h}};
 }
 
-// A 1 s clip of the moving-patch movie with a rectangle mask drawn round the patch at frame 0;
-// `edit` may change the clip and the shape before the project opens.
+// A 1 s clip of a 30-frame movie (the moving patch unless told) with a rectangle mask drawn round
+// the plane at frame `drawnAt`; `edit` may change the clip and the shape before the project opens.
 struct MaskTrackingHarness {
     kavri::testing::TempFolder media;
-    kavri::testing::TrackingScene scene = kavri::testing::movingPatchScene(320, 180, 48, 30);
+    kavri::testing::TrackingScene scene;
     StoreHarness h;
     Uuid clipID, maskID, componentID;
     std::string moviePath;
     bool finished = false;
 
-    explicit MaskTrackingHarness(const std::function<void(TimelineClip&, MaskComponent&)>& edit = {}) {
+    explicit MaskTrackingHarness(const std::function<void(TimelineClip&, MaskComponent&)>& edit = {},
+                                 kavri::testing::TrackingScene movieScene = kavri::testing::movingPatchScene(320, 180, 48, 30),
+                                 std::int64_t drawnAt = 0)
+        : scene(std::move(movieScene)) {
         MediaAsset movie;
         movie.name = "patch.mp4";
         movie.path = media.file("patch.mp4");
         movie.kind = MediaKind::video;
-        movie.width = 320;
-        movie.height = 180;
+        movie.width = scene.width;
+        movie.height = scene.height;
         movie.duration = 1;
         scene.write(movie.path, 30);
         moviePath = movie.path;
@@ -44,7 +48,7 @@ struct MaskTrackingHarness {
         p.assets = {movie};
         TimelineClip clip = kavri::testing::timelineClip(movie.id, 0, 0, 1);
         MaskComponent shape = MaskComponent::defaultVideoShape(MaskTool::rectangle);
-        shape.points = patchRectangle(scene, 0);
+        shape.points = patchRectangle(scene, drawnAt);
         if (edit) edit(clip, shape);
         LayerMask mask;
         mask.components = {shape};
@@ -77,6 +81,49 @@ TEST(StudioStoreVideoMaskTracking, StoresTheTrackedPathInTheShapeAsOneUndoStep) 
     const auto q = t.scene.cornersAt(29);
     EXPECT_NEAR(a.tracking[29].center.x * 320, (q[0].x + q[1].x) / 2, 1.5);
     EXPECT_EQ(t.h.undoCount(Workspace::video), steps + 1);
+}
+
+// Tracked backwards from the last frame of a 1080p movie, a box drawn round a poster that the frame
+// shows turned a little takes in thin slivers of the background at its corners; as the poster turns
+// straight the stored box keeps round it rather than round the turned box: every sample's corners
+// within 5 px of the poster's box.
+TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundASlightlyTurnedPosterWhenTrackedBackwards) {
+    if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    struct Case {
+        const char* why;
+        double degrees;  // the poster's turn on the last frame; it is straight on the first
+    };
+    for (const Case& c : {Case{"turned by 1.5 degrees", 1.5}, Case{"turned by 3 degrees", 3}, Case{"turned back 6 degrees", -6}}) {
+        SCOPED_TRACE(c.why);
+        kavri::testing::TrackingScene poster = kavri::testing::driftingPosterScene(1920, 1080, 30);
+        poster.planeAt = kavri::testing::posedPlaneScene(1920, 1080, poster.planeWidth, poster.planeHeight, 0.2,
+                                                         [turn = c.degrees * 3.14159265358979 / 180](double f) {
+                                                             const double t = f / 29;
+                                                             return kavri::testing::PlanePose{
+                                                                 .x = 0.42 + 0.06 * t, .y = 0.5 + 0.02 * t, .angle = turn * t};
+                                                         })
+                             .planeAt;
+        MaskTrackingHarness t({}, poster, 29);
+        t.h.store->playheadTime = 29 / 30.0;
+        dispatch::Task<VideoMaskTrackResult> run = t.h.store->trackVideoMask(true, [&] { t.finished = true; });
+        ASSERT_FALSE(run.isEmpty());
+        t.waitUntilFinished();
+        ASSERT_TRUE(t.component().animation);
+        const MaskAnimation& a = *t.component().animation;
+        ASSERT_EQ(a.tracking.size(), 30u);
+        const auto drawn = kavri::testing::planeBoxAt(t.scene, 29);
+        double worst = 0;
+        std::int64_t worstAt = -1;
+        for (const MaskTrackingSample& s : a.tracking) {
+            const std::int64_t frame = std::llround(s.time * 30);
+            const auto truth = kavri::testing::planeBoxAt(t.scene, frame);
+            const double cx = s.center.x * 1920, cy = (1 - s.center.y) * 1080;
+            const double hw = s.scaleX * (drawn[2] - drawn[0]) / 2, hh = s.scaleY * (drawn[3] - drawn[1]) / 2;
+            for (const double e : {std::hypot(cx - hw - truth[0], cy - hh - truth[1]), std::hypot(cx + hw - truth[2], cy + hh - truth[3])})
+                if (e > worst) worst = e, worstAt = frame;
+        }
+        EXPECT_LT(worst, 5.0) << "at frame " << worstAt;
+    }
 }
 
 TEST(StudioStoreVideoMaskTracking, ReportsACancelledRunAndRefusesTheLastFrame) {

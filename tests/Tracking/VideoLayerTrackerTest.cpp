@@ -678,6 +678,41 @@ TEST(VideoLayerTrackerCoverTest, KeepsTheCornersWhereTheyAreWhileTheLightChanges
     }
 }
 
+// The whole frame goes out of focus and back (a focus pull: a blur rising to sigma 6 px of the 1080p
+// frame and falling again over 40 frames): the blurred frames show the poster's fine detail too
+// faintly to fit its perspective on, and the corners keep where they are, within 5 px, 1.5 px on
+// average, whether the poster drifts and turns or stands still.
+TEST(VideoLayerTrackerCoverTest, KeepsTheCornersWhereTheyAreThroughAFocusPull) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 60;
+    auto pull = [](TrackingScene& s) {
+        s.focusBlurAt = [](std::int64_t i) {
+            const double u = double(i - 10) / 40;
+            return u <= 0 || u >= 1 ? 0.0 : 6 * std::sin(3.141592653589793 * u);
+        };
+    };
+    PosterRun drifting{"drifting and turning", kFrames, pull};
+    PosterRun still{"standing still", kFrames, pull};
+    still.poster = [](std::int64_t frames) {
+        TrackingScene scene = testing::driftingPosterScene(1920, 1080, frames);
+        scene.planeAt = testing::posedPlaneScene(1920, 1080, scene.planeWidth, scene.planeHeight, 0.2, [](double) {
+                            return testing::PlanePose{.x = 0.45, .y = 0.5, .angle = 0.05};
+                        }).planeAt;
+        return scene;
+    };
+    for (const PosterRun& run : {drifting, still}) {
+        SCOPED_TRACE(run.why);
+        const PosterTracking poster(run);
+        for (bool backward : {false, true}) {
+            SCOPED_TRACE(backward ? "backwards" : "forwards");
+            const PosterResult r = poster.track(LayerTrackingMode::screen, backward);
+            EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+            EXPECT_LT(r.worst, 5.0) << "mean " << r.mean;
+            EXPECT_LT(r.mean, 1.5) << "worst " << r.worst;
+        }
+    }
+}
+
 // A movie whose samples are overwritten from some point on, as a damaged copy has them: the file
 // keeps its size and its index, the pictures past that point cannot be decoded.
 std::string damagedMovie(const TrackingScene& scene, std::int64_t frames, const std::string& path, double keptShare) {

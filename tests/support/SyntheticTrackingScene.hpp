@@ -201,6 +201,9 @@ struct TrackingScene {
     // The light on everything per frame, a factor on the grey levels (none: 1).
     std::function<double(std::int64_t frame)> lightAt;
     double noiseSigma = 0;  // grey levels of Gaussian noise, new in every frame
+    // The whole frame out of focus per frame: a Gaussian blur of this sigma in pixels, before the
+    // noise (none or 0: sharp).
+    std::function<double(std::int64_t frame)> focusBlurAt;
     double shutter = 0;     // share of a frame the shutter is open, centred on the frame's time
     int quality = 14;       // the encoder's constant rate factor
 
@@ -262,8 +265,8 @@ struct TrackingScene {
         const double offsetX = behind ? (behind->width() * cover - width) / 2 : 0;
         const double offsetY = behind ? (behind->height() * cover - height) / 2 : 0;
         const ScenePoint camera = cameraAt && !cut ? cameraAt(double(index)) : ScenePoint{0, 0};
+        std::vector<double> values(std::size_t(width) * std::size_t(height));
         tbb::parallel_for(0, height, [&](int y) {
-            std::uint8_t* row = b.row(0, y);
             for (int x = 0; x < width; ++x) {
                 double back = 0;
                 if (behind) {
@@ -292,7 +295,14 @@ struct TrackingScene {
                     value = coverPicture ? coverPicture->sample((cx - shape->origin.x) * coverPictureScale,
                                                                 (cy - shape->origin.y) * coverPictureScale, coverPictureScale)
                                          : coverGrey;
-                value *= light;
+                values[std::size_t(y) * std::size_t(width) + std::size_t(x)] = value * light;
+            }
+        });
+        if (const double sigma = focusBlurAt ? focusBlurAt(index) : 0; sigma > 0) blurred(values, sigma);
+        tbb::parallel_for(0, height, [&](int y) {
+            std::uint8_t* row = b.row(0, y);
+            for (int x = 0; x < width; ++x) {
+                double value = values[std::size_t(y) * std::size_t(width) + std::size_t(x)];
                 if (noiseSigma > 0) value += noiseSigma * gaussian(x, y, index);
                 const auto v = std::uint8_t(std::clamp(std::lround(value), 0L, 255L));
                 row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = v;
@@ -315,6 +325,37 @@ struct TrackingScene {
     }
 
 private:
+    // A Gaussian blur of the picture, as three box blurs each way (edges held).
+    void blurred(std::vector<double>& v, double sigma) const {
+        const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+        int lower = int(std::floor(ideal));
+        if (lower % 2 == 0) --lower;
+        const int wide = int(std::lround((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4)));
+        std::vector<double> line;
+        auto pass = [&](int radius, bool across) {
+            const int n = across ? width : height, lines = across ? height : width;
+            line.resize(std::size_t(n));
+            for (int l = 0; l < lines; ++l) {
+                auto at = [&](int k) -> double& {
+                    const int c = std::clamp(k, 0, n - 1);
+                    return across ? v[std::size_t(l) * std::size_t(width) + std::size_t(c)]
+                                  : v[std::size_t(c) * std::size_t(width) + std::size_t(l)];
+                };
+                double sum = 0;
+                for (int k = -radius - 1; k < radius; ++k) sum += at(k);
+                for (int k = 0; k < n; ++k) {
+                    sum += at(k + radius) - at(k - radius - 1);
+                    line[std::size_t(k)] = sum / (2 * radius + 1);
+                }
+                for (int k = 0; k < n; ++k) at(k) = line[std::size_t(k)];
+            }
+        };
+        for (int i = 0; i < 3; ++i) {
+            const int radius = ((i < wide ? lower : lower + 2) - 1) / 2;
+            pass(radius, true);
+            pass(radius, false);
+        }
+    }
     double barValue(double right, int x, int y) const {
         const double k = double(occluderPicture->height()) / height;
         return occluderPicture->sample(occluderPicture->width() - (right - x - 0.5) * k, (y + 0.5) * k, k);

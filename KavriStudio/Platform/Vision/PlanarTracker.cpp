@@ -64,6 +64,8 @@ constexpr double kProofMargin = 0.05;     // how much better the references must
 constexpr int kLightCell = 16;            // side of the cells the light is compared on, in pixels
 constexpr double kBlurGap = 1.4;          // ratio of sharpness between reference and frame that is matched
 constexpr double kBlurOneWay = 1.6;       // spread of that ratio over four ways beyond which a blur runs one way
+constexpr double kBlurHeldShape = 1.3;    // ratio of sharpness above which a blurred frame keeps the last frame's shape
+constexpr double kOutOfFocus = 2.0;       // ratio of the whole first frame's sharpness to a frame's that is a focus pull
 constexpr double kBlurSteps[] = {0.5, 0.75, 1.0, 1.35, 1.7, 2.1, 2.6, 3.2, 4.0};  // blurs tried, sigma in pixels
 constexpr double kLeftBehind = 1.5;       // pixels (at the compared level) the region must have moved off a cell that stays
 constexpr std::size_t kStepsAveraged = 4;  // steps of the region against its surroundings averaged at a loss
@@ -553,16 +555,39 @@ std::array<double, 4> sharpnessOf(const cv::Mat& image, const cv::Mat& mask) {
 
 double meanOf(const std::array<double, 4>& e) { return (e[0] + e[1] + e[2] + e[3]) / 4; }
 
+// The region's inside, a few pixels in from its outline, as a mask of a picture of `size`.
+cv::Mat insideMask(cv::Size size, const std::vector<cv::Point2f>& region) {
+    cv::Mat mask = cv::Mat::zeros(size, CV_8UC1);
+    std::vector<cv::Point> polygon;
+    for (const cv::Point2f& p : region) polygon.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+    cv::fillConvexPoly(mask, polygon, cv::Scalar(255));
+    cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+    return mask;
+}
+
+// How sharp a whole frame is: its mean squared gradient.
+double frameSharpness(const cv::Mat& frame) {
+    cv::Mat gx, gy;
+    cv::Sobel(frame, gx, CV_32F, 1, 0);
+    cv::Sobel(frame, gy, CV_32F, 0, 1);
+    return (cv::mean(gx.mul(gx))[0] + cv::mean(gy.mul(gy))[0]) / 2;
+}
+
+// How much sharper the warped reference is than the frame inside the region (1: as sharp; 0 when it
+// cannot tell).
+double sharperBy(const cv::Mat& picture, const cv::Mat& current, const std::vector<cv::Point2f>& region) {
+    const cv::Mat mask = insideMask(picture.size(), region);
+    if (cv::countNonZero(mask) < 64) return 0;
+    const double a = meanOf(sharpnessOf(picture, mask)), b = meanOf(sharpnessOf(current, mask));
+    return a > 0 && b > 0 ? a / b : 0;
+}
+
 // Brings the sharper of the warped reference and the frame to the other's blur (a focus pull, a
 // shaking camera's motion blur), so that the features are looked for in pictures that look alike:
 // between a sharp and a blurred picture optical flow leans towards the blurred one's strongest
 // edges. Both are at the same light already; `region` is in their coordinates.
 void matchBlur(cv::Mat& picture, cv::Mat& current, const std::vector<cv::Point2f>& region) {
-    cv::Mat mask = cv::Mat::zeros(picture.size(), CV_8UC1);
-    std::vector<cv::Point> polygon;
-    for (const cv::Point2f& p : region) polygon.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
-    cv::fillConvexPoly(mask, polygon, cv::Scalar(255));
-    cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+    const cv::Mat mask = insideMask(picture.size(), region);
     if (cv::countNonZero(mask) < 64) return;
     const std::array<double, 4> ea = sharpnessOf(picture, mask), eb = sharpnessOf(current, mask);
     const double a = meanOf(ea), b = meanOf(eb);
@@ -729,6 +754,18 @@ struct OpenCvTracker::Impl {
     std::optional<Homography> before;             // first frame → the frame before the last
     int sinceRefresh = 0;
     int lost = 0;  // frames in a row the region has not been found on
+    double firstSharpness = 0;  // of the whole first frame
+    // Whether the whole frame being tracked is out of focus against the first (a focus pull, not a
+    // cover over the region): worked out once a frame, only when it is asked.
+    cv::Mat tracking;  // the frame being tracked
+    std::optional<bool> frameOutOfFocus;
+    bool outOfFocus() {
+        if (!frameOutOfFocus) {
+            const double sharpness = tracking.empty() ? 0 : frameSharpness(tracking);
+            frameOutOfFocus = sharpness > 0 && firstSharpness / sharpness > kOutOfFocus;
+        }
+        return *frameOutOfFocus;
+    }
     // The last frames the region was found on in a row (their optical-flow pyramids and motions), for
     // the step it made against its surroundings when it is lost.
     std::deque<std::pair<std::vector<cv::Mat>, Homography>> found;
@@ -982,6 +1019,9 @@ struct OpenCvTracker::Impl {
         // and its sharpness tells nothing of it.
         matchLight(w.picture, current(rect), region);
         cv::Mat frame = current(rect).clone();
+        // A frame out of focus, blurrier than the reference where the region lies, shows its fine
+        // detail too faintly to fit its perspective, stretch and shear on: the last frame's are kept.
+        const bool heldShape = lost == 0 && sharperBy(w.picture, frame, region) > kBlurHeldShape && outOfFocus();
         if (model == TrackerModel::quad && levels == kRefineLevels && lost == 0) matchBlur(w.picture, frame, region);
         std::vector<int> seen;
         for (std::size_t i = 0; i < features.size(); ++i) {
@@ -1012,10 +1052,11 @@ struct OpenCvTracker::Impl {
         // A box's features may lie on part of it only; it is seen on one side only when the features
         // looked for spread over it and those that agree do not.
         const bool oneSided = f && !spansRegion(places, f->inliers) && (model == TrackerModel::quad || spansRegion(places, use));
-        if (oneSided) {
+        if (oneSided || (f && heldShape)) {
             // Seen on one side only (the rest covered or out of the frame), the region's perspective,
-            // stretch and shear would be extrapolated from that side: keep the last frame's and fit
-            // only how the region moved on, turned and changed size.
+            // stretch and shear would be extrapolated from that side, and out of focus they would be
+            // fitted on too little: keep the last frame's and fit only how the region moved on,
+            // turned and changed size.
             std::vector<cv::Point2f> last(features.size());
             for (int i : use) last[std::size_t(i)] = apply(motion, places[std::size_t(i)]);
             if (std::optional<Fit> step = fitMotion(FitShape::similarity, last, found, use, rng)) {
@@ -1196,6 +1237,7 @@ OpenCvTracker::OpenCvTracker(TrackerModel model, const imaging::Bitmap& firstFra
     m.area = m.corners;
     cv::buildOpticalFlowPyramid(grey, m.previous, kWindow, kFlowLevels, true);
     m.first = {imageLevels(m.previous), Homography::eye()};
+    m.firstSharpness = frameSharpness(grey);
     m.repeats = repeatsOf(m.first.levels, m.corners);
     m.firstKeys = keysOf(grey, m.corners, Homography::eye());
     m.found.emplace_back(m.previous, Homography::eye());
@@ -1227,6 +1269,8 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
     Impl& m = *impl_;
     const cv::Mat current = greyOf(frame);
     if (current.size() != m.size) throw StudioError("추적할 프레임 크기가 바뀌었습니다.");
+    m.tracking = current;
+    m.frameOutOfFocus.reset();
     std::vector<cv::Mat> pyramid;
     cv::buildOpticalFlowPyramid(current, pyramid, kWindow, kFlowLevels, true);
 
