@@ -323,10 +323,7 @@ void makeClips() {
             if (cover)
                 c->mostCovered = std::max(c->mostCovered, kavri::bench::areaOf(clippedTo(poster, cover->polygon)) / area);
             // In view: inside the picture, not under the cover, and not cut away.
-            const float fw = float(kWidth), fh = float(kHeight);
-            const std::vector<cv::Point2f> shown = clippedTo(poster, {{0, 0}, {fw, 0}, {fw, fh}, {0, fh}});
-            double inView = kavri::bench::areaOf(shown) / area;
-            if (cover && shown.size() >= 3) inView -= kavri::bench::areaOf(clippedTo(shown, cover->polygon)) / area;
+            double inView = kavri::bench::shareInView(poster, cover ? &cover->polygon : nullptr, kWidth, kHeight);
             if (c->scene.cutAt && i >= *c->scene.cutAt) inView = 0;
             c->truth.push_back({q, c->scene.centre(i), std::clamp(inView, 0.0, 1.0)});
         }

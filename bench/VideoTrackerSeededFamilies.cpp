@@ -256,11 +256,7 @@ void makeClips(const std::string& onlyPart) {
                 const std::optional<ClipCover> cover = c->scene.coverAt ? c->scene.coverAt(i) : std::nullopt;
                 const auto q = c->scene.corners(i);
                 const std::vector<cv::Point2f> region{pointOf(q[0]), pointOf(q[1]), pointOf(q[2]), pointOf(q[3])};
-                const double area = cv::contourArea(region);
-                const float fw = float(kWidth), fh = float(kHeight);
-                const std::vector<cv::Point2f> shown = kavri::bench::clippedTo(region, {{0, 0}, {fw, 0}, {fw, fh}, {0, fh}});
-                double inView = kavri::bench::areaOf(shown) / area;
-                if (cover && shown.size() >= 3) inView -= kavri::bench::areaOf(kavri::bench::clippedTo(shown, cover->polygon)) / area;
+                const double inView = kavri::bench::shareInView(region, cover ? &cover->polygon : nullptr, kWidth, kHeight);
                 c->hiddenFrames += inView < 1e-3;
                 c->truth.push_back({q, c->scene.centre(i), std::clamp(inView, 0.0, 1.0)});
             }

@@ -70,6 +70,17 @@ inline std::vector<cv::Point2f> clippedTo(std::vector<cv::Point2f> polygon, cons
 
 inline double areaOf(const std::vector<cv::Point2f>& polygon) { return polygon.size() >= 3 ? cv::contourArea(polygon) : 0; }
 
+// The share of a region (a convex quad in frame pixels) that is in view: inside a picture of
+// width x height and, when a cover is given, not under it.
+inline double shareInView(const std::vector<cv::Point2f>& region, const std::vector<cv::Point2f>* cover, int width, int height) {
+    const double area = cv::contourArea(region);
+    const float fw = float(width), fh = float(height);
+    const std::vector<cv::Point2f> shown = clippedTo(region, {{0, 0}, {fw, 0}, {fw, fh}, {0, fh}});
+    double inView = areaOf(shown) / area;
+    if (cover && shown.size() >= 3) inView -= areaOf(clippedTo(shown, *cover)) / area;
+    return inView;
+}
+
 // Whether the point a mode needs inside the picture (the point, a corner, the box's centre) has
 // left it: the tracker's geometry then ends the run, however much of the region is in view.
 inline bool modePointLeft(const RegionTruth& t, TrackerMode mode, double width, double height) {
