@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Builds the judging set of the people benches from Debian and npm packages.
 
-The marks live beside this script in marks-*.json: one object per file, the key a picture's name, each value
+The marks are the marks-*.json files named after OUT_DIR, or else those beside this script: one object per file,
+the key a picture's name, each value
 
   {"package": "name=version" | "npm:name@version", "path": "/usr/share/..." | "dir/in/the/package",
    "kind": "people" | "none",
@@ -19,7 +20,8 @@ least half of them is in view.
 A Debian package's path is where the package installs the file; an npm package's path is inside the package as
 published (the tarball's top folder left out).
 
-usage: make_set.py OUT_DIR       writes OUT_DIR/pics/<name>.png and OUT_DIR/boxes.json
+usage: make_set.py OUT_DIR [MARKS.json ...]
+                                 writes OUT_DIR/pics/<name>.png and OUT_DIR/boxes.json
   PKG_CACHE   where the packages are downloaded and unpacked (default OUT_DIR/packages). Nothing is installed.
 Needs apt-get (after apt-get update), dpkg-deb, npm, tar and python3-pil.
 """
@@ -125,7 +127,7 @@ def built(path, pdf_image=None):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 2:
         sys.exit(__doc__)
     here = os.path.dirname(os.path.abspath(__file__))
     out = os.path.abspath(sys.argv[1])
@@ -133,7 +135,8 @@ def main():
     os.makedirs(os.path.join(cache, "x"), exist_ok=True)
     os.makedirs(os.path.join(out, "pics"), exist_ok=True)
     marks = {}
-    for f in sorted(glob.glob(os.path.join(here, "marks-*.json"))):
+    files = [os.path.abspath(f) for f in sys.argv[2:]] or sorted(glob.glob(os.path.join(here, "marks-*.json")))
+    for f in files:
         for name, row in json.load(open(f)).items():
             if name in marks:
                 sys.exit("%s: %s is marked twice" % (f, name))
