@@ -713,6 +713,41 @@ TEST(VideoLayerTrackerCoverTest, KeepsTheCornersWhereTheyAreThroughAFocusPull) {
     }
 }
 
+// A cluttered poster whose texture runs into its corners, drifting and turning while the whole
+// frame goes out of focus and back (a Gaussian blur rising to sigma 6 px of the 1080p frame and
+// falling again over 40 frames): the references are compared with each frame at its blur, so the
+// corners of the blurred frames stay within 2 px of the poster's, forwards and backwards.
+TEST(VideoLayerTrackerCoverTest, KeepsTheCornersOfATexturedPosterOnItThroughAFocusPull) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 60;
+    auto pulled = [](const char* photo) {
+        return [photo](std::int64_t frames) {
+            TrackingScene scene = testing::driftingPosterScene(1920, 1080, frames);
+            scene.planePicture = testing::ScenePicture::fromFile(std::string("/usr/share/doc/opencv-doc/examples/data/") + photo);
+            scene.focusBlurAt = [](std::int64_t i) {
+                const double u = double(i - 10) / 40;
+                return u <= 0 || u >= 1 ? 0.0 : 6 * std::sin(3.141592653589793 * u);
+            };
+            return scene;
+        };
+    };
+    PosterRun fruits{"a bowl of fruit", kFrames, [](TrackingScene&) {}};
+    fruits.poster = pulled("fruits.jpg");
+    PosterRun building{"a building's front", kFrames, [](TrackingScene&) {}};
+    building.poster = pulled("building.jpg");
+    for (const PosterRun& run : {fruits, building}) {
+        SCOPED_TRACE(run.why);
+        const PosterTracking poster(run);
+        for (bool backward : {false, true}) {
+            SCOPED_TRACE(backward ? "backwards" : "forwards");
+            const PosterResult r = poster.track(LayerTrackingMode::screen, backward);
+            EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+            EXPECT_LT(r.worst, 2.0) << "mean " << r.mean;
+            EXPECT_LT(r.mean, 0.5) << "worst " << r.worst;
+        }
+    }
+}
+
 // A movie whose samples are overwritten from some point on, as a damaged copy has them: the file
 // keeps its size and its index, the pictures past that point cannot be decoded.
 std::string damagedMovie(const TrackingScene& scene, std::int64_t frames, const std::string& path, double keptShare) {
