@@ -1026,19 +1026,18 @@ struct OpenCvTracker::Impl {
         std::vector<cv::Point2f> region = applied(estimate, area);
         for (cv::Point2f& p : region) p -= origin;
         // The blurs are matched before the light: a gain and an offset taken between a sharp and a
-        // blurred picture lower the sharp one's contrast as if it were blurred too. A box is brought
-        // to the blur only while the whole frame is out of focus: on a poster with little texture a
-        // cover over part of it changes the sharpness measured there as much as a blur. While the
-        // region is lost what the frame shows at the estimate need not be the region, and its
-        // sharpness tells nothing of it.
-        const bool blurMatched = levels == kRefineLevels && lost == 0 && (model == TrackerModel::quad || outOfFocus());
-        const cv::Mat unlit = blurMatched ? w.picture.clone() : cv::Mat();
+        // blurred picture lower the sharp one's contrast as if it were blurred too. While the region
+        // is lost what the frame shows at the estimate need not be the region, and its sharpness
+        // tells nothing of it.
+        const cv::Mat unlit = w.picture.clone();
         matchLight(w.picture, current(rect), region);
         cv::Mat frame = current(rect).clone();
         // A frame out of focus, blurrier than the reference where the region lies, shows its fine
         // detail too faintly to fit its perspective, stretch and shear on: the last frame's are kept.
         const bool heldShape = lost == 0 && sharperBy(w.picture, frame, region) > kBlurHeldShape && outOfFocus();
-        if (blurMatched) {
+        // A box is brought to the blur only through such a focus pull: on a poster with little
+        // texture a cover over part of it changes the sharpness measured there as much as a blur.
+        if (levels == kRefineLevels && lost == 0 && (model == TrackerModel::quad || heldShape)) {
             cv::Mat picture = unlit.clone();
             if (matchBlur(picture, frame, region)) {
                 matchLight(picture, frame, region);
