@@ -83,6 +83,24 @@ TEST(StudioStoreVideoMaskTracking, StoresTheTrackedPathInTheShapeAsOneUndoStep) 
     EXPECT_EQ(t.h.undoCount(Workspace::video), steps + 1);
 }
 
+// The farthest a stored box's top-left or bottom-right corner lies from the plane's box over the
+// samples of a 1080p run whose shape was drawn round the plane at `drawnAt`, and the frame it lies on.
+std::pair<double, std::int64_t> worstBoxMiss(const kavri::testing::TrackingScene& scene, const MaskAnimation& a,
+                                             std::int64_t drawnAt) {
+    const auto drawn = kavri::testing::planeBoxAt(scene, drawnAt);
+    double worst = 0;
+    std::int64_t worstAt = -1;
+    for (const MaskTrackingSample& s : a.tracking) {
+        const std::int64_t frame = std::llround(s.time * 30);
+        const auto truth = kavri::testing::planeBoxAt(scene, frame);
+        const double cx = s.center.x * 1920, cy = (1 - s.center.y) * 1080;
+        const double hw = s.scaleX * (drawn[2] - drawn[0]) / 2, hh = s.scaleY * (drawn[3] - drawn[1]) / 2;
+        for (const double e : {std::hypot(cx - hw - truth[0], cy - hh - truth[1]), std::hypot(cx + hw - truth[2], cy + hh - truth[3])})
+            if (e > worst) worst = e, worstAt = frame;
+    }
+    return {worst, worstAt};
+}
+
 // Tracked backwards from the last frame of a 1080p movie, a box drawn round a poster that the frame
 // shows turned a little takes in thin slivers of the background at its corners; as the poster turns
 // straight the stored box keeps round it rather than round the turned box: every sample's corners
@@ -111,18 +129,42 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundASlightlyTurnedPosterWhenTrac
         ASSERT_TRUE(t.component().animation);
         const MaskAnimation& a = *t.component().animation;
         ASSERT_EQ(a.tracking.size(), 30u);
-        const auto drawn = kavri::testing::planeBoxAt(t.scene, 29);
-        double worst = 0;
-        std::int64_t worstAt = -1;
-        for (const MaskTrackingSample& s : a.tracking) {
-            const std::int64_t frame = std::llround(s.time * 30);
-            const auto truth = kavri::testing::planeBoxAt(t.scene, frame);
-            const double cx = s.center.x * 1920, cy = (1 - s.center.y) * 1080;
-            const double hw = s.scaleX * (drawn[2] - drawn[0]) / 2, hh = s.scaleY * (drawn[3] - drawn[1]) / 2;
-            for (const double e : {std::hypot(cx - hw - truth[0], cy - hh - truth[1]), std::hypot(cx + hw - truth[2], cy + hh - truth[3])})
-                if (e > worst) worst = e, worstAt = frame;
-        }
+        const auto [worst, worstAt] = worstBoxMiss(t.scene, a, 29);
         EXPECT_LT(worst, 5.0) << "at frame " << worstAt;
+    }
+}
+
+// A cluttered poster drifting and turning at 1080p while the whole frame goes out of focus and
+// back (a Gaussian blur rising to sigma 6 px and falling again): the references are compared with
+// each frame at its blur, so the stored box keeps round the poster, every sample's corners within
+// 4 px of its box, whichever way it is tracked.
+TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterThroughAFocusPull) {
+    if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    struct Case {
+        const char* why;
+        const char* photo;
+        bool backward;
+    };
+    for (const Case& c : {Case{"a bowl of fruit, forwards", "fruits.jpg", false}, Case{"a bowl of fruit, backwards", "fruits.jpg", true},
+                          Case{"a building's front, forwards", "building.jpg", false}}) {
+        SCOPED_TRACE(c.why);
+        kavri::testing::TrackingScene poster = kavri::testing::driftingPosterScene(1920, 1080, 30);
+        poster.planePicture = kavri::testing::ScenePicture::fromFile(std::string("/usr/share/doc/opencv-doc/examples/data/") + c.photo);
+        poster.focusBlurAt = [](std::int64_t i) {
+            const double u = double(i - 2) / 26;
+            return u <= 0 || u >= 1 ? 0.0 : 6 * std::sin(3.141592653589793 * u);
+        };
+        const std::int64_t drawnAt = c.backward ? 29 : 0;
+        MaskTrackingHarness t({}, poster, drawnAt);
+        t.h.store->playheadTime = double(drawnAt) / 30.0;
+        dispatch::Task<VideoMaskTrackResult> run = t.h.store->trackVideoMask(c.backward, [&] { t.finished = true; });
+        ASSERT_FALSE(run.isEmpty());
+        t.waitUntilFinished();
+        ASSERT_TRUE(t.component().animation);
+        const MaskAnimation& a = *t.component().animation;
+        ASSERT_EQ(a.tracking.size(), 30u);
+        const auto [worst, worstAt] = worstBoxMiss(t.scene, a, drawnAt);
+        EXPECT_LT(worst, 4.0) << "at frame " << worstAt;
     }
 }
 

@@ -678,6 +678,31 @@ TEST(VideoLayerTrackerCoverTest, KeepsTheCornersWhereTheyAreWhileTheLightChanges
     }
 }
 
+// The whole frame out of focus and back: a blur rising to sigma 6 px of the 1080p frame and falling
+// again over frames 10 to 50.
+void pullFocus(TrackingScene& s) {
+    s.focusBlurAt = [](std::int64_t i) {
+        const double u = double(i - 10) / 40;
+        return u <= 0 || u >= 1 ? 0.0 : 6 * std::sin(3.141592653589793 * u);
+    };
+}
+
+// Each poster's corners tracked forwards and backwards over all of its frames, within `worst` px and
+// `mean` px on average.
+void expectCornersHeld(const std::vector<PosterRun>& runs, double worst, double mean) {
+    for (const PosterRun& run : runs) {
+        SCOPED_TRACE(run.why);
+        const PosterTracking poster(run);
+        for (bool backward : {false, true}) {
+            SCOPED_TRACE(backward ? "backwards" : "forwards");
+            const PosterResult r = poster.track(LayerTrackingMode::screen, backward);
+            EXPECT_EQ(r.observations.samples.size(), std::size_t(run.frames));
+            EXPECT_LT(r.worst, worst) << "mean " << r.mean;
+            EXPECT_LT(r.mean, mean) << "worst " << r.worst;
+        }
+    }
+}
+
 // The whole frame goes out of focus and back (a focus pull: a blur rising to sigma 6 px of the 1080p
 // frame and falling again over 40 frames): the blurred frames show the poster's fine detail too
 // faintly to fit its perspective on, and the corners keep where they are, within 5 px, 1.5 px on
@@ -685,14 +710,8 @@ TEST(VideoLayerTrackerCoverTest, KeepsTheCornersWhereTheyAreWhileTheLightChanges
 TEST(VideoLayerTrackerCoverTest, KeepsTheCornersWhereTheyAreThroughAFocusPull) {
     if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
     constexpr std::int64_t kFrames = 60;
-    auto pull = [](TrackingScene& s) {
-        s.focusBlurAt = [](std::int64_t i) {
-            const double u = double(i - 10) / 40;
-            return u <= 0 || u >= 1 ? 0.0 : 6 * std::sin(3.141592653589793 * u);
-        };
-    };
-    PosterRun drifting{"drifting and turning", kFrames, pull};
-    PosterRun still{"standing still", kFrames, pull};
+    PosterRun drifting{"drifting and turning", kFrames, pullFocus};
+    PosterRun still{"standing still", kFrames, pullFocus};
     still.poster = [](std::int64_t frames) {
         TrackingScene scene = testing::driftingPosterScene(1920, 1080, frames);
         scene.planeAt = testing::posedPlaneScene(1920, 1080, scene.planeWidth, scene.planeHeight, 0.2, [](double) {
@@ -700,17 +719,27 @@ TEST(VideoLayerTrackerCoverTest, KeepsTheCornersWhereTheyAreThroughAFocusPull) {
                         }).planeAt;
         return scene;
     };
-    for (const PosterRun& run : {drifting, still}) {
-        SCOPED_TRACE(run.why);
-        const PosterTracking poster(run);
-        for (bool backward : {false, true}) {
-            SCOPED_TRACE(backward ? "backwards" : "forwards");
-            const PosterResult r = poster.track(LayerTrackingMode::screen, backward);
-            EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
-            EXPECT_LT(r.worst, 5.0) << "mean " << r.mean;
-            EXPECT_LT(r.mean, 1.5) << "worst " << r.worst;
-        }
-    }
+    expectCornersHeld({drifting, still}, 5.0, 1.5);
+}
+
+// A cluttered poster whose texture runs into its corners, drifting and turning through the same
+// focus pull: the references are compared with each frame at its blur, so the corners of the
+// blurred frames stay within 2 px of the poster's, forwards and backwards.
+TEST(VideoLayerTrackerCoverTest, KeepsTheCornersOfATexturedPosterOnItThroughAFocusPull) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 60;
+    auto showing = [](const char* photo) {
+        return [photo](std::int64_t frames) {
+            TrackingScene scene = testing::driftingPosterScene(1920, 1080, frames);
+            scene.planePicture = testing::ScenePicture::fromFile(std::string("/usr/share/doc/opencv-doc/examples/data/") + photo);
+            return scene;
+        };
+    };
+    PosterRun fruits{"a bowl of fruit", kFrames, pullFocus};
+    fruits.poster = showing("fruits.jpg");
+    PosterRun building{"a building's front", kFrames, pullFocus};
+    building.poster = showing("building.jpg");
+    expectCornersHeld({fruits, building}, 2.0, 0.5);
 }
 
 // A movie whose samples are overwritten from some point on, as a damaged copy has them: the file

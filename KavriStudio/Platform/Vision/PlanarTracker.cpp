@@ -582,23 +582,34 @@ double sharperBy(const cv::Mat& picture, const cv::Mat& current, const std::vect
     return a > 0 && b > 0 ? a / b : 0;
 }
 
+// Mean squared gradient against the variance of the grey levels, inside a mask: how sharp the
+// picture is whatever its light (a gain scales both alike; a blur lowers the gradients faster).
+double sharpnessAtAnyLight(const cv::Mat& image, const cv::Mat& mask) {
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(image, mean, deviation, mask);
+    const double variance = deviation[0] * deviation[0];
+    return variance > 1e-6 ? meanOf(sharpnessOf(image, mask)) / variance : 0;
+}
+
 // Brings the sharper of the warped reference and the frame to the other's blur (a focus pull, a
 // shaking camera's motion blur), so that the features are looked for in pictures that look alike:
 // between a sharp and a blurred picture optical flow leans towards the blurred one's strongest
-// edges. Both are at the same light already; `region` is in their coordinates.
-void matchBlur(cv::Mat& picture, cv::Mat& current, const std::vector<cv::Point2f>& region) {
+// edges. Measured whatever the light of the two: a picture brought to a blurred frame's light first
+// loses contrast with it, which would pass for blur and leave it sharper than the frame. `region`
+// is in their coordinates. True when one of them was blurred.
+bool matchBlur(cv::Mat& picture, cv::Mat& current, const std::vector<cv::Point2f>& region) {
     const cv::Mat mask = insideMask(picture.size(), region);
-    if (cv::countNonZero(mask) < 64) return;
+    if (cv::countNonZero(mask) < 64) return false;
     const std::array<double, 4> ea = sharpnessOf(picture, mask), eb = sharpnessOf(current, mask);
-    const double a = meanOf(ea), b = meanOf(eb);
-    if (!(a > 0) || !(b > 0) || std::abs(std::log(a / b)) < std::log(kBlurGap)) return;
+    const double a = sharpnessAtAnyLight(picture, mask), b = sharpnessAtAnyLight(current, mask);
+    if (!(a > 0) || !(b > 0) || std::abs(std::log(a / b)) < std::log(kBlurGap)) return false;
     // A blur along one way (a camera's shake) is not matched by an even one.
     double least = 1e300, most = 0;
     for (std::size_t k = 0; k < 4; ++k) {
-        if (!(ea[k] > 0) || !(eb[k] > 0)) return;
+        if (!(ea[k] > 0) || !(eb[k] > 0)) return false;
         least = std::min(least, eb[k] / ea[k]), most = std::max(most, eb[k] / ea[k]);
     }
-    if (most / least > kBlurOneWay) return;
+    if (most / least > kBlurOneWay) return false;
     cv::Mat& sharper = a > b ? picture : current;
     const double target = std::min(a, b);
     double chosen = 0, closest = std::abs(std::log(std::max(a, b) / target));
@@ -606,11 +617,12 @@ void matchBlur(cv::Mat& picture, cv::Mat& current, const std::vector<cv::Point2f
     for (const double sigma : kBlurSteps) {
         cv::Mat blurred;
         cv::GaussianBlur(sharper, blurred, cv::Size(0, 0), sigma);
-        const double miss = std::abs(std::log(meanOf(sharpnessOf(blurred, mask)) / target));
+        const double miss = std::abs(std::log(sharpnessAtAnyLight(blurred, mask) / target));
         if (miss >= closest) break;  // blurring further only moves away
         closest = miss, chosen = sigma, best = std::move(blurred);
     }
     if (chosen > 0) sharper = std::move(best);
+    return chosen > 0;
 }
 
 // Shifts (first-frame pixels) by which the region's pattern repeats itself, strongest first: the
@@ -1013,16 +1025,25 @@ struct OpenCvTracker::Impl {
         const cv::Point2f origin(float(rect.x), float(rect.y));
         std::vector<cv::Point2f> region = applied(estimate, area);
         for (cv::Point2f& p : region) p -= origin;
-        // The light first, so that the blurs compare at one light. A plane's corners lie beyond its
-        // features, where a lean of theirs grows; a box's affine fit leans too little to gain from
-        // it. While the region is lost what the frame shows at the estimate need not be the region,
-        // and its sharpness tells nothing of it.
+        // The blurs are matched before the light: a gain and an offset taken between a sharp and a
+        // blurred picture lower the sharp one's contrast as if it were blurred too. While the region
+        // is lost what the frame shows at the estimate need not be the region, and its sharpness
+        // tells nothing of it.
+        const cv::Mat unlit = w.picture.clone();
         matchLight(w.picture, current(rect), region);
         cv::Mat frame = current(rect).clone();
         // A frame out of focus, blurrier than the reference where the region lies, shows its fine
         // detail too faintly to fit its perspective, stretch and shear on: the last frame's are kept.
         const bool heldShape = lost == 0 && sharperBy(w.picture, frame, region) > kBlurHeldShape && outOfFocus();
-        if (model == TrackerModel::quad && levels == kRefineLevels && lost == 0) matchBlur(w.picture, frame, region);
+        // A box is brought to the blur only through such a focus pull: on a poster with little
+        // texture a cover over part of it changes the sharpness measured there as much as a blur.
+        if (levels == kRefineLevels && lost == 0 && (model == TrackerModel::quad || heldShape)) {
+            cv::Mat picture = unlit.clone();
+            if (matchBlur(picture, frame, region)) {
+                matchLight(picture, frame, region);
+                w.picture = std::move(picture);
+            }
+        }
         std::vector<int> seen;
         for (std::size_t i = 0; i < features.size(); ++i) {
             if (!insideSize(apply(estimate, features[i].place) - origin, rect.size(), 3)) continue;

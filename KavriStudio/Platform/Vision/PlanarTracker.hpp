@@ -70,7 +70,7 @@ imaging::Bitmap trackingGreyOf(const av::PixelBuffer& frame);
 // Follows a region through a sequence of frames. Each frame is predicted from the last ones
 // (constant velocity), followed by pyramidal Lucas–Kanade flow wide enough for fast pans, then
 // refined against a recent reference frame and the first frame, each warped onto the prediction,
-// brought to the frame's light by a gain and an offset (and, for a plane, to the frame's blur) (the
+// brought to the frame's blur and then to its light by a gain and an offset (the
 // first frame keeps a long run from drifting; the recent one holds when the look has changed:
 // blur, scale, turn). Features are taken again inside the region as old ones leave or fail. While
 // the region is lost, what surrounds it carries it on, and it is looked for there.
