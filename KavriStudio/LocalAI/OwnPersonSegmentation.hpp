@@ -66,6 +66,13 @@ struct OwnPeopleRule {
     // person, the detection overlapping them standing for them. Above 1: no second pass. Chosen,
     // like the rule, on the tuning table (bench/people-tuning.sh, stage 5).
     double secondScore = 0.9;
+    // The people detector's closer look at people small in its squares (OwnFinerSquares), and the
+    // pose detector on every square of a finer grid (OwnFinerSquares::everywhere). Both off (share
+    // 0): on the tuning table (bench/people-tuning.sh, stage 6) the closer look kept no more rows
+    // with people and lost a crowd, and the pose detector's finer grid gained one row for a third
+    // more time a picture.
+    OwnFinerSquares finer;
+    OwnFinerSquares finerSecond;
 };
 
 // Whether two boxes share at least half of the smaller one's area.
