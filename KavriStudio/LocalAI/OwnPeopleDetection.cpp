@@ -317,16 +317,17 @@ std::vector<OwnPersonBox> ownPeopleInSquares(int width, int height, const dispat
                                              const std::function<std::vector<OwnPersonBox>(const OwnDetectorSquare&)>& peopleIn,
                                              const OwnFinerSquares& finer, double least) {
     std::vector<OwnPersonBox> found = peopleInEach(ownDetectorSquares(width, height), cancellation, peopleIn);
-    const std::vector<OwnPersonBox> merged = ownMergedPeople(found, width);
-    const std::vector<OwnDetectorSquare> closer = ownFinerSquares(merged, width, height, finer);
-    if (finer.everywhere) {
+    if (finer.share > 0 && finer.everywhere) {
         std::ranges::move(peopleInEach(ownFinerGrid(width, height, finer), cancellation, peopleIn), std::back_inserter(found));
-    } else if (!closer.empty()) {
+    } else if (finer.share > 0) {
+        const std::vector<OwnPersonBox> merged = ownMergedPeople(found, width);
         const std::vector<OwnPersonBox> looked = closerLooked(merged, width, height, finer);
-        for (const OwnPersonBox& b : peopleInEach(closer, cancellation, peopleIn))
-            if (b.score >= finer.closerSure &&
-                std::ranges::any_of(looked, [&](const OwnPersonBox& l) { return ownBoxOverlap(l, b) >= kOwnSamePersonOverlap; }))
-                found.push_back(b);
+        const std::vector<OwnDetectorSquare> closer = ownFinerSquares(merged, width, height, finer);
+        if (!closer.empty())
+            for (const OwnPersonBox& b : peopleInEach(closer, cancellation, peopleIn))
+                if (b.score >= finer.closerSure &&
+                    std::ranges::any_of(looked, [&](const OwnPersonBox& l) { return ownBoxOverlap(l, b) >= kOwnSamePersonOverlap; }))
+                    found.push_back(b);
     }
     std::erase_if(found, [least](const OwnPersonBox& b) { return !(b.score >= least); });
     return ownMergedPeople(std::move(found), width);
