@@ -69,8 +69,9 @@ struct OwnPeopleRule {
     // The people detector's closer look at people small in its squares (OwnFinerSquares), and the
     // pose detector on every square of a finer grid (OwnFinerSquares::everywhere). Both off (share
     // 0): on the tuning table (bench/people-tuning.sh, stage 6) the closer look kept no more rows
-    // with people and lost a crowd, and the pose detector's finer grid gained one row for a third
-    // more time a picture.
+    // with people and lost a crowd, and the pose detector's finer grid (share 0.6, overlap 0.3, at
+    // most 8 squares) gained one row for a quarter more time on a 1080p frame and up to a third
+    // more on the subject entry's photographs with people, past the time they are allowed.
     OwnFinerSquares finer;
     OwnFinerSquares finerSecond;
 };
