@@ -80,6 +80,16 @@ for at in 0.5 0.7 0.8 0.9 0.95; do c+=("second=pose,at=$at"); done
 for at in 0.3 0.5 0.7 0.9; do c+=("second=movenet,at=$at"); done
 run --second "$seconds" "${c[@]}"
 
+echo "## 6. a closer look at small people: the people detector's unsure detections lower than a share of the shorter side looked at again in finer squares (at most 4 more passes), and the pose detector on a grid of finer squares"
+c=(-)
+for sure in 0.55 0.6 0.65; do c+=("finer=0.5,overlap=0.3,zmost=4,zleast=0.2,zsmall=0.25,zsure=$sure"); done
+c+=("finer=0.5,overlap=0.3,zmost=4,zleast=0.2,zsmall=0.15,zsure=0.6" "finer=0.5,overlap=0.3,zmost=4,zleast=0.2,zsmall=0.25,zsure=0.6,outlines=16")
+c+=("posefiner=0.6,poseoverlap=0.3" "posefiner=0.5,poseoverlap=0.3")
+run "${c[@]}"
+
+echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
+run --causes -
+
 echo "## the rule as built"
 run --rows --weigh -
 

@@ -192,6 +192,58 @@ std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height) {
     return squares;
 }
 
+std::vector<OwnDetectorSquare> ownFinerGrid(int width, int height, const OwnFinerSquares& finer) {
+    std::vector<OwnDetectorSquare> grid;
+    double side = finer.share * std::min(width, height);
+    if (!(side > 0) || finer.most < 1) return grid;
+    const double keep = 1 - std::clamp(finer.overlap, 0.0, 0.9);
+    const auto along = [&](double length) { return length <= side ? 1 : int(std::ceil((length - side) / (side * keep) - 1e-9)) + 1; };
+    // Looked at everywhere, the squares grow until there are at most `most` of them.
+    while (finer.everywhere && along(width) * along(height) > finer.most) side *= 1.05;
+    if (side >= std::min(width, height)) return grid;
+    const int columns = along(width), rows = along(height);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            grid.push_back({columns > 1 ? c * (width - side) / (columns - 1) : (width - side) / 2,
+                            rows > 1 ? r * (height - side) / (rows - 1) : (height - side) / 2, side, true});
+    return grid;
+}
+
+namespace {
+
+// The detections looked at again in finer squares, best first.
+std::vector<OwnPersonBox> closerLooked(const std::vector<OwnPersonBox>& found, int width, int height, const OwnFinerSquares& finer) {
+    std::vector<OwnPersonBox> small;
+    for (const OwnPersonBox& b : found)
+        if (b.score >= finer.least && b.score < finer.sure && b.height() < finer.smaller * std::min(width, height)) small.push_back(b);
+    return ownMergedPeople(small, width);
+}
+
+}  // namespace
+
+std::vector<OwnDetectorSquare> ownFinerSquares(const std::vector<OwnPersonBox>& found, int width, int height, const OwnFinerSquares& finer) {
+    const std::vector<OwnDetectorSquare> grid = ownFinerGrid(width, height, finer);
+    std::vector<OwnDetectorSquare> chosen;
+    if (grid.empty() || finer.most < 1) return chosen;
+    for (const OwnPersonBox& b : closerLooked(found, width, height, finer)) {
+        std::size_t best = 0;
+        double most = -1;
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            const OwnDetectorSquare& g = grid[i];
+            const double held = std::max(0.0, std::min(b.x1, g.x + g.side) - std::max(b.x0, g.x)) *
+                                std::max(0.0, std::min(b.y1, g.y + g.side) - std::max(b.y0, g.y));
+            // Of squares holding as much, the one whose middle is nearest the person's.
+            const double off = std::hypot(g.x + g.side / 2 - (b.x0 + b.x1) / 2, g.y + g.side / 2 - (b.y0 + b.y1) / 2);
+            if (held > most + 1e-9 || (std::abs(held - most) <= 1e-9 && off < std::hypot(grid[best].x + grid[best].side / 2 - (b.x0 + b.x1) / 2,
+                                                                                         grid[best].y + grid[best].side / 2 - (b.y0 + b.y1) / 2)))
+                best = i, most = held;
+        }
+        if (std::ranges::find(chosen, grid[best]) == chosen.end()) chosen.push_back(grid[best]);
+        if (chosen.size() >= std::size_t(finer.most)) break;
+    }
+    return chosen;
+}
+
 std::vector<OwnPersonBox> ownPeopleInAnswer(const std::vector<float> (&scores)[3], const std::vector<float> (&boxes)[3],
                                             const OwnDetectorSquare& square, bool mirrored, int width, int height, double least) {
     std::vector<OwnPersonBox> found;
@@ -240,9 +292,11 @@ bool ownKeptInPicture(OwnPersonBox& b, const OwnDetectorSquare& square, int widt
     return b.x1 > b.x0 && b.y1 > b.y0 && !(square.tile && ownReachesInnerEdge(b, square, width, height));
 }
 
-std::vector<OwnPersonBox> ownPeopleInSquares(int width, int height, const dispatch::CancellationToken& cancellation,
-                                             const std::function<std::vector<OwnPersonBox>(const OwnDetectorSquare&)>& peopleIn) {
-    const std::vector<OwnDetectorSquare> squares = ownDetectorSquares(width, height);
+namespace {
+
+// The people `peopleIn` finds in each of the squares, all of them, unmerged.
+std::vector<OwnPersonBox> peopleInEach(const std::vector<OwnDetectorSquare>& squares, const dispatch::CancellationToken& cancellation,
+                                       const std::function<std::vector<OwnPersonBox>(const OwnDetectorSquare&)>& peopleIn) {
     std::vector<std::vector<OwnPersonBox>> seen(squares.size());
     std::vector<char> done(squares.size(), 0);
     OwnAIEngine::forPassesSideBySide(squares.size(), [&](std::size_t i) {
@@ -254,12 +308,35 @@ std::vector<OwnPersonBox> ownPeopleInSquares(int width, int height, const dispat
     if (std::ranges::find(done, 0) != done.end()) throw dispatch::Cancelled();
     std::vector<OwnPersonBox> found;
     for (std::vector<OwnPersonBox>& one : seen) std::ranges::move(one, std::back_inserter(found));
+    return found;
+}
+
+}  // namespace
+
+std::vector<OwnPersonBox> ownPeopleInSquares(int width, int height, const dispatch::CancellationToken& cancellation,
+                                             const std::function<std::vector<OwnPersonBox>(const OwnDetectorSquare&)>& peopleIn,
+                                             const OwnFinerSquares& finer, double least) {
+    std::vector<OwnPersonBox> found = peopleInEach(ownDetectorSquares(width, height), cancellation, peopleIn);
+    if (finer.share > 0 && finer.everywhere) {
+        std::ranges::move(peopleInEach(ownFinerGrid(width, height, finer), cancellation, peopleIn), std::back_inserter(found));
+    } else if (finer.share > 0) {
+        const std::vector<OwnPersonBox> merged = ownMergedPeople(found, width);
+        const std::vector<OwnPersonBox> looked = closerLooked(merged, width, height, finer);
+        const std::vector<OwnDetectorSquare> closer = ownFinerSquares(merged, width, height, finer);
+        if (!closer.empty())
+            for (const OwnPersonBox& b : peopleInEach(closer, cancellation, peopleIn))
+                if (b.score >= finer.closerSure &&
+                    std::ranges::any_of(looked, [&](const OwnPersonBox& l) { return ownBoxOverlap(l, b) >= kOwnSamePersonOverlap; }))
+                    found.push_back(b);
+    }
+    std::erase_if(found, [least](const OwnPersonBox& b) { return !(b.score >= least); });
     return ownMergedPeople(std::move(found), width);
 }
 
 std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
-                                          double least, const dispatch::CancellationToken& cancellation) {
+                                          double least, const dispatch::CancellationToken& cancellation, const OwnFinerSquares& finer) {
     constexpr int side = kOwnPeopleDetectorSide;
+    const double seen = finer.share > 0 ? std::min(least, finer.least) : least;
     return ownPeopleInSquares(width, height, cancellation, [&](const OwnDetectorSquare& square) {
         std::vector<float> planes(std::size_t(3) * side * side);
         const bool mirrored = detectorPlanes(rgb, width, height, square, planes.data());
@@ -273,8 +350,8 @@ std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector
             if (scores[level].size() != cells(level) * kKinds || boxes[level].size() != cells(level) * 4 * kSteps)
                 throw OwnAIError(OwnAIError::Case::invalidModel);
         }
-        return ownPeopleInAnswer(scores, boxes, square, mirrored, width, height, least);
-    });
+        return ownPeopleInAnswer(scores, boxes, square, mirrored, width, height, seen);
+    }, finer, least);
 }
 
 }  // namespace kavri

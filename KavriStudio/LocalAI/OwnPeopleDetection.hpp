@@ -106,6 +106,34 @@ inline constexpr double kOwnTileOverlap = 0.2;
 inline constexpr int kOwnMostTiles = 5;
 std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height);
 
+// A closer look at people small in those squares (tried on the tuning table, bench/people-tuning.sh
+// stage 6, and off: `share` 0). A detection under `sure` but at least `least` whose box is lower
+// than `smaller` times the picture's shorter side is looked at again in a finer square: of a grid
+// of squares of `share` of the shorter side (none when 0 or when they would be no smaller than
+// it), overlapping by `overlap` of their side and spread evenly from edge to edge, the one holding
+// most of its box. The finer squares of the best such detections are looked at, at most `most` of
+// them, so that the detector makes at most 1 + kOwnMostTiles + most passes, the finer ones after
+// the others. With `everywhere`, every square of the grid is looked at beside the others (at most
+// `most`: the squares grow until there are no more) and each of its detections counts.
+struct OwnFinerSquares {
+    double share = 0;
+    double overlap = 0.25;
+    int most = 4;
+    double least = 0.2;
+    double sure = 0.55;
+    double smaller = 0.25;
+    // A detection of a finer square counts only where it overlaps a detection looked at again
+    // (ownBoxOverlap at least kOwnSamePersonOverlap) and scores at least `closerSure`: it makes
+    // that person sure, and finds nobody else.
+    double closerSure = 0.55;
+    bool everywhere = false;
+    bool operator==(const OwnFinerSquares&) const = default;
+};
+// The grid of finer squares of a picture, row by row, left to right.
+std::vector<OwnDetectorSquare> ownFinerGrid(int width, int height, const OwnFinerSquares& finer);
+// The finer squares to look at for the detections of the squares above, the best detection's first.
+std::vector<OwnDetectorSquare> ownFinerSquares(const std::vector<OwnPersonBox>& found, int width, int height, const OwnFinerSquares& finer);
+
 // Whether a tile's detection reaches an edge of the tile that lies inside the picture (within
 // kOwnTileEdge of its side): the person goes on past it, and the other squares see them.
 inline constexpr double kOwnTileEdge = 0.01;
@@ -115,11 +143,13 @@ bool ownReachesInnerEdge(const OwnPersonBox& b, const OwnDetectorSquare& square,
 // tile, when it reaches an edge of the tile inside the picture (ownReachesInnerEdge).
 bool ownKeptInPicture(OwnPersonBox& b, const OwnDetectorSquare& square, int width, int height);
 
-// The people a detector finds in the squares of a picture (ownDetectorSquares): `peopleIn` gives
-// those of one square, called for the squares as many side by side as a network runs passes;
-// merged (ownMergedPeople). Errors: those of `peopleIn`, dispatch::Cancelled.
+// The people a detector finds in the squares of a picture (ownDetectorSquares) and in the finer
+// squares `finer` asks for (OwnFinerSquares): `peopleIn` gives those of one square, called for the
+// squares as many side by side as a network runs passes; those scoring at least `least`, merged
+// (ownMergedPeople). Errors: those of `peopleIn`, dispatch::Cancelled.
 std::vector<OwnPersonBox> ownPeopleInSquares(int width, int height, const dispatch::CancellationToken& cancellation,
-                                             const std::function<std::vector<OwnPersonBox>(const OwnDetectorSquare&)>& peopleIn);
+                                             const std::function<std::vector<OwnPersonBox>(const OwnDetectorSquare&)>& peopleIn,
+                                             const OwnFinerSquares& finer = {}, double least = 0);
 
 // Two detections overlapping more than this (ownBoxOverlap) are one person: the better stays.
 inline constexpr double kOwnSamePersonOverlap = 0.5;
@@ -135,11 +165,13 @@ std::vector<OwnPersonBox> ownPeopleInAnswer(const std::vector<float> (&scores)[3
 std::vector<OwnPersonBox> ownMergedPeople(std::vector<OwnPersonBox> found, int width);
 
 // The people in a picture (`rgb`, width × height × 3 bytes) scoring at least `least`: the
-// detector's answers for its squares (ownDetectorSquares, at most 1 + kOwnMostTiles passes, side by side),
+// detector's answers for its squares (ownDetectorSquares, at most 1 + kOwnMostTiles passes, side by
+// side, and the finer squares of `finer`, whose unsure people it finds down to finer.least),
 // merged. Each square is shown one fixed way round whichever way the picture faces (mirrored when
 // its right half is the brighter), so that a mirrored picture gives the mirrored people. Errors:
 // OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
 std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
-                                          double least, const dispatch::CancellationToken& cancellation = {});
+                                          double least, const dispatch::CancellationToken& cancellation = {},
+                                          const OwnFinerSquares& finer = {});
 
 }  // namespace kavri

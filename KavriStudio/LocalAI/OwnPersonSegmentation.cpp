@@ -274,7 +274,11 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
                          const std::vector<OwnPersonBox>* followed, const OwnPeopleRule& rule) {
     OwnPersonMask mask{w, h, std::vector<float>(std::size_t(w) * std::size_t(h), 0.0f), 0, {}, {}};
     const std::vector<OwnPersonBox> detected =
-        ownDetectPeople(engine, rgb, w, h, std::min(rule.leastScore, followed ? kOwnFollowedScore : rule.leastScore), cancellation);
+        ownDetectPeople(engine, rgb, w, h, std::min(rule.leastScore, followed ? kOwnFollowedScore : rule.leastScore), cancellation, [&] {
+            OwnFinerSquares finer = rule.finer;
+            finer.sure = rule.sureScore;
+            return finer;
+        }());
     if (seenSure && std::ranges::any_of(detected, [&](const OwnPersonBox& b) { return b.score >= rule.sureScore; })) seenSure();
     cancellation.throwIfCancelled();
     // Someone unsure is looked at by the landmark network only among the best rule.mostOutlines.
@@ -449,7 +453,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     std::vector<OwnPersonBox> posed;
     tbb::parallel_invoke([&] { mask = peopleMask(engine, rgb, w, h, cancellation, seenSure, followed, rule); },
                          [&] {
-                             if (second) posed = ownDetectPosePeople(engine, rgb, w, h, rule.secondScore, cancellation);
+                             if (second) posed = ownDetectPosePeople(engine, rgb, w, h, rule.secondScore, cancellation, rule.finerSecond);
                          });
     // The pose detector's people whom nobody kept mostly holds are looked at again, as people followed.
     std::vector<OwnPersonBox> more = followed ? *followed : std::vector<OwnPersonBox>{};

@@ -66,6 +66,14 @@ struct OwnPeopleRule {
     // person, the detection overlapping them standing for them. Above 1: no second pass. Chosen,
     // like the rule, on the tuning table (bench/people-tuning.sh, stage 5).
     double secondScore = 0.9;
+    // The people detector's closer look at people small in its squares (OwnFinerSquares), and the
+    // pose detector on every square of a finer grid (OwnFinerSquares::everywhere). Both off (share
+    // 0): on the tuning table (bench/people-tuning.sh, stage 6) the closer look kept no more rows
+    // with people and lost a crowd, and the pose detector's finer grid (share 0.6, overlap 0.3, at
+    // most 8 squares) gained one row for a quarter more time on a 1080p frame and up to a third
+    // more on the subject entry's photographs with people, past the time they are allowed.
+    OwnFinerSquares finer;
+    OwnFinerSquares finerSecond;
 };
 
 // Whether two boxes share at least half of the smaller one's area.

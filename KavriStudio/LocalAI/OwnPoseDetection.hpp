@@ -30,9 +30,11 @@ std::vector<OwnPersonBox> ownPosePeopleInAnswer(const std::vector<float>& regres
 
 // The people in a picture (`rgb`, width × height × 3 bytes) scoring at least `least`: the
 // detector's answers for the squares the people detector looks at (ownDetectorSquares), each shown
-// one fixed way round (mirrored when its right half is the brighter), merged (ownMergedPeople).
-// Errors: OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
+// one fixed way round (mirrored when its right half is the brighter), and of the finer squares
+// `finer` asks for (OwnFinerSquares), merged (ownMergedPeople). Errors: OwnAIError (missingModels,
+// invalidModel), dispatch::Cancelled.
 std::vector<OwnPersonBox> ownDetectPosePeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
-                                              double least, const dispatch::CancellationToken& cancellation = {});
+                                              double least, const dispatch::CancellationToken& cancellation = {},
+                                              const OwnFinerSquares& finer = {});
 
 }  // namespace kavri

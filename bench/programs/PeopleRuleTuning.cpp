@@ -8,11 +8,17 @@
 // the rows with people passing, the rows without anyone left empty, the rows where the two entries
 // disagree on who is a person, and the median time of a picture.
 //
-// usage: people_rule_tuning SET_FOLDER [--rows] [--weigh] [--second FOLDER] CANDIDATE...
+// usage: people_rule_tuning SET_FOLDER [--rows] [--weigh] [--causes] [--second FOLDER] CANDIDATE...
 //   CANDIDATE: name=value pairs joined by commas over the rule's defaults, e.g. "sure=0.5,least=0.3"
 //   (sure, least, presence, segmented, reach, gate, outlines, shared: OwnPeopleRule's sureScore,
 //   leastScore, leastPresence, leastSegmented, reach, segmentationGate, mostOutlines,
-//   sharedOutline); "-" for the defaults.
+//   sharedOutline); "-" for the defaults. The closer look at small people (OwnFinerSquares):
+//   finer, overlap, zmost, zleast, zsmall, zsure (OwnPeopleRule::finer's share, overlap, most, least,
+//   smaller, closerSure); posefiner, poseoverlap: the pose detector on every square of a finer grid
+//   (OwnPeopleRule::finerSecond's share and overlap, at most 8 squares).
+//   --causes prints instead, per candidate, each required person of a row the video entry misses:
+//           their height, in the frame and in the detector's pixels at the finest square holding
+//           them, the best score either detector gives a box on them, and the rule's word on it.
 //   --rows  also prints each row that misses, and each row where the entries disagree, per candidate.
 //   --clips prints instead the table of the folder's clips (support/PeopleSetClips.hpp) through the
 //           video matte, with the rule as built.
@@ -33,6 +39,7 @@
 #include <vector>
 
 #include "LocalAI/OwnPersonSegmentation.hpp"
+#include "LocalAI/OwnPoseDetection.hpp"
 #include "Masks/SubjectMaskEngine.hpp"
 #include "support/InstalledPeopleEngine.hpp"
 #include "support/PeopleSetClips.hpp"
@@ -92,6 +99,14 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "gate") r.segmentationGate = v;
         else if (key == "outlines") r.mostOutlines = int(v);
         else if (key == "shared") r.sharedOutline = v;
+        else if (key == "finer") r.finer.share = v;
+        else if (key == "overlap") r.finer.overlap = v;
+        else if (key == "zmost") r.finer.most = int(v);
+        else if (key == "zleast") r.finer.least = v;
+        else if (key == "posefiner") r.finerSecond.share = v, r.finerSecond.everywhere = true, r.finerSecond.most = 8;
+        else if (key == "poseoverlap") r.finerSecond.overlap = v;
+        else if (key == "zsure") r.finer.closerSure = v;
+        else if (key == "zsmall") r.finer.smaller = v;
         else throw std::runtime_error("unknown number: " + key);
     }
     // The mask's own second pass at the candidate's score; none beside another detector.
@@ -123,6 +138,51 @@ bool onMarkedPerson(const OwnPersonBox& b, const std::vector<PersonBox>& marked)
     return false;
 }
 
+// Why each required person a row misses is missed, on the video entry's frame as it stands: their
+// height (in the frame and in the detector's pixels at the finest square holding them), the best
+// score any detection on them has in either detector, and what the rule made of it.
+void printCauses(OwnAIEngine& engine, const std::vector<Row>& table, const OwnPeopleRule& rule) {
+    for (const Row& row : table) {
+        const OwnRGBA8& picture = row.frame;
+        const std::vector<PersonBox> boxes = scaledBoxes(row.people, double(picture.width) / row.width, double(picture.height) / row.height);
+        const OwnPersonMask mask = ownPersonMask(engine, picture, {}, {}, nullptr, rule);
+        const PeopleScore score = scorePeople(boxes, picture.width, picture.height, [&](int x, int y) {
+            return mask.values[std::size_t(y) * picture.width + x] >= 0.5f;
+        });
+        if (score.passes() || !score.anybody) continue;
+        const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, picture.width, picture.height);
+        const std::vector<OwnPersonBox> detected = ownDetectPeople(engine, rgb, picture.width, picture.height, 0.05, {}, rule.finer);
+        const std::vector<OwnPersonBox> posed = ownDetectPosePeople(engine, rgb, picture.width, picture.height, 0.3);
+        std::vector<OwnDetectorSquare> squares = ownDetectorSquares(picture.width, picture.height);
+        std::ranges::copy(ownFinerGrid(picture.width, picture.height, rule.finer), std::back_inserter(squares));
+        std::printf("  %s (%dx%d, %zu squares)\n", row.name.c_str(), picture.width, picture.height, squares.size());
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const PersonBox& b = boxes[i];
+            if (!personRequired(b, picture.height) || score.covers[i] >= kLeastBoxCover) continue;
+            const OwnPersonBox marked{double(b.x0), double(b.y0), double(b.x1), double(b.y1), 0, 0};
+            double finest = 1e9;
+            for (const OwnDetectorSquare& s : squares)
+                if (b.x0 >= s.x - 1 && b.y0 >= s.y - 1 && b.x1 <= s.x + s.side + 1 && b.y1 <= s.y + s.side + 1) finest = std::min(finest, s.side);
+            const auto best = [&](const std::vector<OwnPersonBox>& found) {
+                double top = 0;
+                for (const OwnPersonBox& d : found)
+                    if (ownBoxOverlap(d, marked) >= 0.3) top = std::max(top, d.score);
+                return top;
+            };
+            std::string rule_;
+            for (const OwnPersonMask::Weighed& w : mask.weighed)
+                if (ownBoxOverlap(w.box, marked) >= 0.3)
+                    rule_ += " weighed(score " + std::to_string(w.box.score).substr(0, 4) + " presence " + std::to_string(w.presence).substr(0, 4) +
+                             " segmented " + std::to_string(w.segmented).substr(0, 4) + (w.kept ? " kept)" : " refused)");
+            for (const OwnPersonBox& k : mask.found)
+                if (ownBoxOverlap(k, marked) >= 0.3) rule_ += " found";
+            std::printf("    person %zu: height %.0f%% (%d px, %.0f detector px), covered %.0f%%, detector %.2f, pose %.2f%s\n", i,
+                        100.0 * (b.y1 - b.y0) / picture.height, b.y1 - b.y0, (b.y1 - b.y0) * kOwnPeopleDetectorSide / finest,
+                        100 * score.covers[i], best(detected), best(posed), rule_.c_str());
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,7 +195,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the person models are not installed (scripts/install-models.sh)\n");
         return 1;
     }
-    bool rows = false, weigh = false;
+    bool rows = false, weigh = false, causes = false;
     std::vector<std::unique_ptr<bench::SecondPeopleDetector>> seconds;
     for (int i = 2; i < argc; ++i)
         if (std::strcmp(argv[i], "--clips") == 0) {
@@ -146,6 +206,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rows") == 0) rows = true;
         else if (std::strcmp(argv[i], "--weigh") == 0) weigh = true;
+        else if (std::strcmp(argv[i], "--causes") == 0) causes = true;
         else if (std::strcmp(argv[i], "--second") == 0 && i + 1 < argc) seconds = bench::secondPeopleDetectors(argv[++i]);
         else candidates.push_back(argv[i]);
     }
@@ -169,6 +230,13 @@ int main(int argc, char** argv) {
     }
     std::printf("# tuning half: %zu pictures (%d not installed), each through both entries, as it stands and mirrored\n", table.size(),
                 missing);
+    if (causes) {
+        for (const std::string& text : candidates) {
+            std::printf("causes of the misses, %s\n", text.c_str());
+            printCauses(*engine, table, candidateOf(text).rule);
+        }
+        return 0;
+    }
     std::printf("%-58s %14s %14s %9s %8s %8s %8s\n", "candidate", "people rows", "empty rows", "disagree", "median", "photo", "1080p");
     for (const std::string& text : candidates) {
         const Candidate candidate = candidateOf(text);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -63,6 +64,50 @@ TEST(OwnPeopleDetection, LooksAtTheWholePictureAndAlongAWideOrTallOne) {
             EXPECT_EQ(squares[i].tile, c.squares[i].tile) << i;
         }
     }
+}
+
+// The finer squares: a grid of the share of the shorter side overlapping as asked, spread from edge
+// to edge so that a mirrored picture's grid is the mirror of this one; looked at everywhere, never
+// more squares than the bound; and for a closer look, the square holding most of each small unsure
+// detection, the best detection's first, no more than the bound.
+TEST(OwnPeopleDetection, LaysFinerSquaresOverThePictureAndPicksThoseOfSmallUnsurePeople) {
+    OwnFinerSquares finer{0.6, 0.3, 8, 0.2, 0.55, 0.25, 0.55, true};
+    // 1536 × 864: squares of 518.4, at most 0.7 of that apart: four across, two down.
+    const std::vector<OwnDetectorSquare> grid = ownFinerGrid(1536, 864, finer);
+    ASSERT_EQ(grid.size(), 8u);
+    const double side = 0.6 * 864;
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(grid[i].side, side);
+        EXPECT_TRUE(grid[i].tile);
+        EXPECT_NEAR(grid[i].x, double(i % 4) * (1536 - side) / 3, 1e-9);
+        EXPECT_NEAR(grid[i].y, double(i / 4) * (864 - side), 1e-9);
+        // The mirror image of each square is a square of the grid.
+        EXPECT_TRUE(std::ranges::any_of(grid, [&](const OwnDetectorSquare& m) { return std::abs(m.x - (1536 - grid[i].x - side)) < 1e-9 && m.y == grid[i].y; }));
+    }
+    // A long picture would take twelve: the squares grow until eight (four across, two down) reach.
+    const std::vector<OwnDetectorSquare> long_ = ownFinerGrid(2400, 1000, finer);
+    ASSERT_EQ(long_.size(), 8u);
+    EXPECT_GT(long_[0].side, 2400 / 3.1);
+    EXPECT_LT(long_[0].side, 1000);
+    EXPECT_NEAR(long_.back().x + long_.back().side, 2400, 1e-9);
+    EXPECT_NEAR(long_.back().y + long_.back().side, 1000, 1e-9);
+    EXPECT_TRUE(ownFinerGrid(1536, 864, {0, 0.3, 8}).empty()) << "no share, no finer squares";
+    EXPECT_TRUE(ownFinerGrid(20000, 200, finer).empty()) << "squares no smaller than the shorter side";
+
+    finer.everywhere = false, finer.most = 2;
+    const std::vector<OwnPersonBox> found = {
+        {100, 100, 140, 200, 0.45, 0},   // small and unsure: looked at again
+        {1400, 600, 1450, 700, 0.3, 0},  // the same, less sure
+        {700, 300, 740, 400, 0.25, 0},   // the same, least sure: past the bound
+        {300, 100, 350, 200, 0.8, 0},    // sure already
+        {900, 100, 1100, 800, 0.4, 0},   // too tall to need it
+        {500, 500, 530, 560, 0.1, 0},    // under the least score
+    };
+    const std::vector<OwnDetectorSquare> closer = ownFinerSquares(found, 1536, 864, finer);
+    ASSERT_EQ(closer.size(), 2u);
+    EXPECT_EQ(closer[0], grid[0]);
+    EXPECT_EQ(closer[1], grid[7]);
 }
 
 TEST(OwnPeopleDetection, ReadsEachPersonsBoxFromTheAnswerInThePicturesPixels) {
