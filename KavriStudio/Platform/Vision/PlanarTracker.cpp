@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Errors.hpp"
+#include "Platform/Vision/OutlineTracker.hpp"
 
 namespace kavri::vision::detail {
 
@@ -1431,6 +1432,9 @@ void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
 }
 
 std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners) {
+    // Too few corners fix no motion by features (those along a straight edge slide along it): the
+    // region is followed by its edges and its outline.
+    if (holdsFewCorners(firstFrame, corners)) return std::make_unique<OutlineTracker>(model, firstFrame, corners);
     return std::make_unique<OpenCvTracker>(model, firstFrame, corners);
 }
 
