@@ -14,6 +14,7 @@ constexpr double kEdgeGradient = 1.5;   // grey levels a pixel of gradient that 
 constexpr double kHuber = 6.0;          // grey levels of miss beyond which a pixel counts less
 constexpr double kCoveredMiss = 24.0;   // grey levels of miss at which a pixel is judged covered
 constexpr int kIterations = 30;         // Gauss–Newton steps at most, per level
+constexpr int kCoarserLevels = 0;       // levels above the finest the steps start on (each doubles the reach)
 constexpr double kConverged = 0.01;     // pixels the region's corners move by in a step that ends it
 constexpr int kFrameMargin = 24;        // pixels round the guessed region read from the frame
 constexpr int kCell = 8;                // side of the cells the fit is judged on
@@ -207,7 +208,7 @@ std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& fram
     if (levels.empty()) return std::nullopt;
     int finest = 0;
     while (finest + 1 < int(levels.size()) && levels[std::size_t(finest)].regionPixels > mostPixels) ++finest;
-    const int coarsest = std::min(int(levels.size()) - 1, finest + 2);
+    const int coarsest = std::min(int(levels.size()) - 1, finest + kCoarserLevels);
     const int n = parameterCount(shape);
 
     // The frame round where the guess puts the template's crop, at the levels in use.
