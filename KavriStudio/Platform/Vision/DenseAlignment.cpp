@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace kavri::vision::detail {
 namespace {
@@ -11,9 +13,10 @@ namespace {
 constexpr int kMostLevels = 5;          // the template's sizes, the first one the frame's own
 constexpr int kLeastSide = 16;          // pixels the region keeps across at the coarsest level used
 constexpr double kEdgeGradient = 1.5;   // grey levels a pixel of gradient that make a pixel count
-constexpr double kHuber = 6.0;          // grey levels of miss beyond which a pixel counts less
-constexpr double kCoveredMiss = 24.0;   // grey levels of miss at which a pixel is judged covered
+constexpr double kHuber = 4.0;          // grey levels of miss beyond which a pixel counts less
+constexpr double kCoveredMiss = 16.0;   // grey levels of miss at which a pixel is judged covered
 constexpr int kIterations = 30;         // Gauss–Newton steps at most, per level
+constexpr double kHold = 0.03;          // how strongly the prediction holds the corners, against the edges
 constexpr int kCoarserLevels = 0;       // levels above the finest the steps start on (each doubles the reach)
 constexpr double kConverged = 0.01;     // pixels the region's corners move by in a step that ends it
 constexpr int kFrameMargin = 24;        // pixels round the guessed region read from the frame
@@ -24,6 +27,14 @@ constexpr double kCellFound = 0.8;      // correlation at which a cell's texture
 constexpr int kCellSearch = 4;          // pixels a cell's texture is looked for each way
 
 using Matx33 = cv::Matx33d;
+
+double tuned(const char* name, double value) {
+    const char* all = std::getenv("KAVRI_OUTLINE_TUNE");
+    if (!all) return value;
+    const std::string text = all, key = std::string(name) + "=";
+    const std::size_t at = text.find(key);
+    return at == std::string::npos ? value : std::atof(text.c_str() + at + key.size());
+}
 
 Matx33 shift(double x, double y) { return Matx33(1, 0, x, 0, 1, y, 0, 0, 1); }
 Matx33 scaling(double s) { return Matx33(s, 0, 0, 0, s, 0, 0, 0, 1); }
@@ -231,6 +242,7 @@ std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& fram
     for (int k = 1; k <= coarsest; ++k) cv::pyrDown(shown[std::size_t(k - 1)], shown[std::size_t(k)]);
 
     const cv::Point2d centre = t.centre();
+    const double huber = tuned("huber", kHuber), rejected = tuned("rejected", kCoveredMiss), hold = tuned("hold", kHold);
     Matx33 motion = guess;
     cv::Mat covered = coveredBefore.empty() ? cv::Mat() : coveredBefore.clone();
     DenseFit fit;
@@ -247,6 +259,7 @@ std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& fram
         const Matx33 toTemplate = shift(-l.origin.x, -l.origin.y) * scaling(scale);
         const Matx33 toFrame = shift(-fx0 * scale, -fy0 * scale) * scaling(scale);
         Matx33 w = toFrame * motion * toTemplate.inv() * shift(c.x, c.y);
+        const Matx33 predicted = toFrame * guess * toTemplate.inv() * shift(c.x, c.y);
         std::vector<Sample> samples;
         for (int y = 1; y + 1 < l.mask.rows; ++y)
             for (int x = 1; x + 1 < l.mask.cols; ++x) {
@@ -294,7 +307,7 @@ std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& fram
                 if (!inside[i]) continue;
                 const double r = seen[i] - gain * samples[i].value - offset;
                 // Near misses count less (Huber); a pixel that misses by far lies under something else.
-                weight[i] = float(std::abs(r) <= kHuber ? 1.0 : std::abs(r) >= kCoveredMiss ? 0.0 : kHuber / std::abs(r));
+                weight[i] = float(std::abs(r) <= huber ? 1.0 : std::abs(r) >= rejected ? 0.0 : huber / std::abs(r));
                 const double wi = weight[i];
                 const float* j = samples[i].j;
                 for (int a = 0; a < n; ++a) {
@@ -304,6 +317,27 @@ std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& fram
             }
             for (int a = 0; a < n; ++a)
                 for (int e = 0; e < a; ++e) h(a, e) = h(e, a);
+            // The prediction holds the region's corners where the frame's edges do not fix them (a
+            // plane's perspective under a cover): a pull towards it, kHold as strong as the edges.
+            if (hold > 0) {
+                const Matx33 toPrediction = w.inv() * predicted;
+                cv::Matx<double, 8, 8> c = cv::Matx<double, 8, 8>::zeros();
+                cv::Matx<double, 8, 1> e = cv::Matx<double, 8, 1>::zeros();
+                for (const auto& [u, v] : {std::pair{-halfW, -halfH}, std::pair{halfW, -halfH}, std::pair{halfW, halfH}, std::pair{-halfW, halfH}}) {
+                    const cv::Point2d q = apply(toPrediction, u, v);
+                    double ju[8] = {}, jv[8] = {};
+                    jacobianAt(shape, q.x, q.y, ju, jv);
+                    for (int a = 0; a < n; ++a) {
+                        e(a) += ju[a] * (q.x - u) + jv[a] * (q.y - v);
+                        for (int f = 0; f < n; ++f) c(a, f) += ju[a] * ju[f] + jv[a] * jv[f];
+                    }
+                }
+                double traceH = 0, traceC = 0;
+                for (int a = 0; a < n; ++a) traceH += h(a, a), traceC += c(a, a);
+                const double lambda = traceC > 0 ? hold * traceH / traceC : 0;
+                h += lambda * c;
+                b -= lambda * e;
+            }
             for (int a = n; a < 8; ++a) h(a, a) = 1;
             cv::Matx<double, 8, 1> p;
             if (!cv::solve(h, b, p, cv::DECOMP_CHOLESKY)) return false;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Vision/DenseAlignment.hpp"
@@ -19,11 +20,20 @@ constexpr int kCornerSpacing = 6;          // pixels between two corners counted
 constexpr double kBand = 2;                // pixels round the region taken in, so that its outline counts
 constexpr int kMostPixels = 30000;         // pixels of the region the alignment is finished on at most
 constexpr double kLeastStrength = 0.05;    // mean squared gradient along the weakest way that fixes a motion
+constexpr double kWholeShown = 0.1;        // share of the textured cells hidden beyond which the region is seen in part
 constexpr double kLeastSeen = 0.5;         // share of the region in sight that a full confidence needs
 constexpr double kReach = 0.25;            // share of the region's side a pose may lie from the prediction
 constexpr double kBridgeMiss = 10.0;       // pixels a pose found again may lie from the carried one and bridge
 
 using Homography = cv::Matx33d;
+
+double tunedValue(const char* name, double value) {
+    const char* all = std::getenv("KAVRI_OUTLINE_TUNE");
+    if (!all) return value;
+    const std::string text = all, key = std::string(name) + "=";
+    const std::size_t at = text.find(key);
+    return at == std::string::npos ? value : std::atof(text.c_str() + at + key.size());
+}
 
 bool debugging() {
     static const bool on = std::getenv("KAVRI_OUTLINE_DEBUG") != nullptr;
@@ -105,6 +115,7 @@ struct OutlineTracker::Impl {
     Homography motion = Homography::eye();
     std::optional<Homography> before;
     cv::Mat covered;
+    double hiddenShare = 0;  // of the region's textured cells on the last frame it was found on
     int lost = 0;
 
     DenseMotion shape() const { return model == TrackerModel::box ? DenseMotion::affine : DenseMotion::homography; }
@@ -191,8 +202,14 @@ std::optional<TrackerObservation> OutlineTracker::track(const imaging::Bitmap& f
     Impl& m = *impl_;
     const cv::Mat current = greyOf(frame);
     if (current.size() != m.size) throw StudioError("추적할 프레임 크기가 바뀌었습니다.");
-    const Homography prediction = m.predicted();
-    const std::optional<DenseFit> fit = alignDensely(*m.picture, current, prediction, m.shape(), m.covered, kMostPixels);
+    // Seen in part only (the rest covered or out of the frame), the region's perspective, stretch and
+    // shear would be drawn from that part, and its corners under the cover would wander off: they
+    // are kept as the last frame had them, and only how it moved on, turned and changed size is
+    // fitted, from where it was.
+    const bool partly = m.hiddenShare > tunedValue("whole", kWholeShown);
+    const Homography prediction = partly ? m.motion : m.predicted();
+    const std::optional<DenseFit> fit =
+        alignDensely(*m.picture, current, prediction, partly ? DenseMotion::similarity : m.shape(), m.covered, kMostPixels);
     double confidence = 0;
     if (fit && fit->textured > 0 && m.plausible(fit->motion) && m.distance(fit->motion, prediction) <= kReach * m.side(prediction)) {
         // The share of the cells in sight that match; too little in sight leaves it in doubt.
@@ -201,9 +218,12 @@ std::optional<TrackerObservation> OutlineTracker::track(const imaging::Bitmap& f
         const double seen = double(inSight) / fit->textured * m.visibleShare(fit->motion);
         confidence = match * std::min(1.0, seen / kLeastSeen);
     }
-    if (debugging())
-        std::fprintf(stderr, "outline: textured %d matched %d hidden %d moved %.2f confidence %.2f\n", fit ? fit->textured : -1,
-                     fit ? fit->matched : -1, fit ? fit->hidden : -1, fit ? m.distance(fit->motion, prediction) : -1, confidence);
+    if (debugging()) {
+        const cv::Point2f a = apply(fit ? fit->motion : prediction, m.corners[0]), b = apply(prediction, m.corners[0]);
+        std::fprintf(stderr, "outline: textured %d matched %d hidden %d moved %.2f confidence %.2f fit %.1f,%.1f pred %.1f,%.1f\n",
+                     fit ? fit->textured : -1, fit ? fit->matched : -1, fit ? fit->hidden : -1,
+                     fit ? m.distance(fit->motion, prediction) : -1, confidence, a.x, a.y, b.x, b.y);
+    }
     const bool refinding = m.lost > 0;
     if (confidence < 0.5) {
         // Not found: the motion goes on at its last step, and the region is looked for there.
@@ -218,6 +238,7 @@ std::optional<TrackerObservation> OutlineTracker::track(const imaging::Bitmap& f
     m.before = m.motion;
     m.motion = fit->motion;
     m.covered = fit->covered;
+    m.hiddenShare = double(fit->hidden) / std::max(fit->textured, 1);
     m.lost = 0;
     TrackerObservation o = observationOf(m.corners, fit->motion, confidence);
     if (refinding) {

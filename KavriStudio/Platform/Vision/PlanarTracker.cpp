@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <utility>
@@ -1434,7 +1435,7 @@ void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
 std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners) {
     // Too few corners fix no motion by features (those along a straight edge slide along it): the
     // region is followed by its edges and its outline.
-    if (holdsFewCorners(firstFrame, corners)) return std::make_unique<OutlineTracker>(model, firstFrame, corners);
+    if (!std::getenv("KAVRI_OUTLINE_OFF") && holdsFewCorners(firstFrame, corners)) return std::make_unique<OutlineTracker>(model, firstFrame, corners);
     return std::make_unique<OpenCvTracker>(model, firstFrame, corners);
 }
 
