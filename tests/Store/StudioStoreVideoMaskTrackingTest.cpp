@@ -126,6 +126,34 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundASlightlyTurnedPosterWhenTrac
     }
 }
 
+// A box drawn round a poster of a few flat areas with sharp borders, which hold too few corners for
+// features to fix its motion, while a pole lies over 30 % of it: every sample's corners within 5 px
+// of the poster's box, none missing.
+TEST(StudioStoreVideoMaskTracking, FollowsAFlatPosterByItsBordersUnderAPole) {
+    if (!std::filesystem::exists(kavri::testing::kSceneBackgroundPhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    kavri::testing::TrackingScene poster = kavri::testing::flatPosterScene(30, 5, 7);
+    kavri::testing::passCoverOver(poster, {kavri::testing::CoverPass::Path::fromTheLeft, 0.3, 8, 12}, nullptr, 150);
+    MaskTrackingHarness t({}, poster, 0);
+    dispatch::Task<VideoMaskTrackResult> run = t.h.store->trackVideoMask(false, [&] { t.finished = true; });
+    ASSERT_FALSE(run.isEmpty());
+    t.waitUntilFinished();
+    ASSERT_TRUE(t.component().animation);
+    const MaskAnimation& a = *t.component().animation;
+    ASSERT_EQ(a.tracking.size(), 30u);
+    const auto drawn = kavri::testing::planeBoxAt(t.scene, 0);
+    double worst = 0;
+    std::int64_t worstAt = -1;
+    for (const MaskTrackingSample& s : a.tracking) {
+        const std::int64_t frame = std::llround(s.time * 30);
+        const auto truth = kavri::testing::planeBoxAt(t.scene, frame);
+        const double cx = s.center.x * 1920, cy = (1 - s.center.y) * 1080;
+        const double hw = s.scaleX * (drawn[2] - drawn[0]) / 2, hh = s.scaleY * (drawn[3] - drawn[1]) / 2;
+        for (const double e : {std::hypot(cx - hw - truth[0], cy - hh - truth[1]), std::hypot(cx + hw - truth[2], cy + hh - truth[3])})
+            if (e > worst) worst = e, worstAt = frame;
+    }
+    EXPECT_LT(worst, 5.0) << "at frame " << worstAt;
+}
+
 TEST(StudioStoreVideoMaskTracking, ReportsACancelledRunAndRefusesTheLastFrame) {
     MaskTrackingHarness t;
     dispatch::Task<VideoMaskTrackResult> run = t.h.store->trackVideoMask(false, [&] { t.finished = true; });

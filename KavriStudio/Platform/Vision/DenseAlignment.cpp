@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
 namespace kavri::vision::detail {
 namespace {
@@ -27,14 +25,6 @@ constexpr double kCellFound = 0.8;      // correlation at which a cell's texture
 constexpr int kCellSearch = 4;          // pixels a cell's texture is looked for each way
 
 using Matx33 = cv::Matx33d;
-
-double tuned(const char* name, double value) {
-    const char* all = std::getenv("KAVRI_OUTLINE_TUNE");
-    if (!all) return value;
-    const std::string text = all, key = std::string(name) + "=";
-    const std::size_t at = text.find(key);
-    return at == std::string::npos ? value : std::atof(text.c_str() + at + key.size());
-}
 
 Matx33 shift(double x, double y) { return Matx33(1, 0, x, 0, 1, y, 0, 0, 1); }
 Matx33 scaling(double s) { return Matx33(s, 0, 0, 0, s, 0, 0, 0, 1); }
@@ -242,7 +232,6 @@ std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& fram
     for (int k = 1; k <= coarsest; ++k) cv::pyrDown(shown[std::size_t(k - 1)], shown[std::size_t(k)]);
 
     const cv::Point2d centre = t.centre();
-    const double huber = tuned("huber", kHuber), rejected = tuned("rejected", kCoveredMiss), hold = tuned("hold", kHold);
     Matx33 motion = guess;
     cv::Mat covered = coveredBefore.empty() ? cv::Mat() : coveredBefore.clone();
     DenseFit fit;
@@ -307,7 +296,7 @@ std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& fram
                 if (!inside[i]) continue;
                 const double r = seen[i] - gain * samples[i].value - offset;
                 // Near misses count less (Huber); a pixel that misses by far lies under something else.
-                weight[i] = float(std::abs(r) <= huber ? 1.0 : std::abs(r) >= rejected ? 0.0 : huber / std::abs(r));
+                weight[i] = float(std::abs(r) <= kHuber ? 1.0 : std::abs(r) >= kCoveredMiss ? 0.0 : kHuber / std::abs(r));
                 const double wi = weight[i];
                 const float* j = samples[i].j;
                 for (int a = 0; a < n; ++a) {
@@ -319,7 +308,7 @@ std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& fram
                 for (int e = 0; e < a; ++e) h(a, e) = h(e, a);
             // The prediction holds the region's corners where the frame's edges do not fix them (a
             // plane's perspective under a cover): a pull towards it, kHold as strong as the edges.
-            if (hold > 0) {
+            {
                 const Matx33 toPrediction = w.inv() * predicted;
                 cv::Matx<double, 8, 8> c = cv::Matx<double, 8, 8>::zeros();
                 cv::Matx<double, 8, 1> e = cv::Matx<double, 8, 1>::zeros();
@@ -334,7 +323,7 @@ std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& fram
                 }
                 double traceH = 0, traceC = 0;
                 for (int a = 0; a < n; ++a) traceH += h(a, a), traceC += c(a, a);
-                const double lambda = traceC > 0 ? hold * traceH / traceC : 0;
+                const double lambda = traceC > 0 ? kHold * traceH / traceC : 0;
                 h += lambda * c;
                 b -= lambda * e;
             }

@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Vision/DenseAlignment.hpp"
@@ -14,9 +11,9 @@
 namespace kavri::vision::detail {
 namespace {
 
-constexpr double kCornerStrength = 0.002;  // least eigenvalue (cv::cornerMinEigenVal, 5 × 5) of a clear corner
-constexpr int kClearCorners = 24;          // clear corners a region needs for its features to be followed
-constexpr int kCornerSpacing = 6;          // pixels between two corners counted apart
+constexpr int kFlatCell = 8;               // side of the cells a region's texture is judged on
+constexpr double kFlatDeviation = 3.0;     // grey levels of deviation that give a cell texture
+constexpr double kLeastTexturedShare = 0.27;  // share of textured cells below which a region is mostly flat
 constexpr double kBand = 2;                // pixels round the region taken in, so that its outline counts
 constexpr int kMostPixels = 30000;         // pixels of the region the alignment is finished on at most
 constexpr double kLeastStrength = 0.05;    // mean squared gradient along the weakest way that fixes a motion
@@ -26,19 +23,6 @@ constexpr double kReach = 0.25;            // share of the region's side a pose 
 constexpr double kBridgeMiss = 10.0;       // pixels a pose found again may lie from the carried one and bridge
 
 using Homography = cv::Matx33d;
-
-double tunedValue(const char* name, double value) {
-    const char* all = std::getenv("KAVRI_OUTLINE_TUNE");
-    if (!all) return value;
-    const std::string text = all, key = std::string(name) + "=";
-    const std::size_t at = text.find(key);
-    return at == std::string::npos ? value : std::atof(text.c_str() + at + key.size());
-}
-
-bool debugging() {
-    static const bool on = std::getenv("KAVRI_OUTLINE_DEBUG") != nullptr;
-    return on;
-}
 
 cv::Mat greyOf(const imaging::Bitmap& frame) {
     if (frame.format == imaging::PixelFormat::gray8)
@@ -81,28 +65,29 @@ Homography shift(double x, double y) { return Homography(1, 0, x, 0, 1, y, 0, 0,
 
 }  // namespace
 
-bool holdsFewCorners(const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners) {
-    const cv::Mat grey = greyOf(firstFrame);
-    const std::vector<cv::Point2f> region = indexCorners(corners);
+bool isMostlyFlat(const cv::Mat& grey, const std::vector<cv::Point2f>& region) {
     const cv::Rect box = cv::boundingRect(region) & cv::Rect(0, 0, grey.cols, grey.rows);
-    if (box.width < 8 || box.height < 8) return false;
-    cv::Mat eigen;
-    cv::cornerMinEigenVal(grey(box), eigen, 5, 3);
+    if (box.width < kFlatCell || box.height < kFlatCell) return false;
     cv::Mat mask = cv::Mat::zeros(box.size(), CV_8UC1);
     std::vector<cv::Point> polygon;
     for (const cv::Point2f& p : region) polygon.emplace_back(int(std::lround(p.x)) - box.x, int(std::lround(p.y)) - box.y);
     cv::fillConvexPoly(mask, polygon, cv::Scalar(255));
-    cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
-    cv::Mat peaks;
-    cv::dilate(eigen, peaks, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(kCornerSpacing + 1, kCornerSpacing + 1)));
-    int clear = 0;
-    for (int y = 0; y < eigen.rows; ++y)
-        for (int x = 0; x < eigen.cols; ++x) {
-            const float e = eigen.at<float>(y, x);
-            clear += mask.at<std::uint8_t>(y, x) && e >= kCornerStrength && e >= peaks.at<float>(y, x);
+    const cv::Mat inside = grey(box);
+    int cells = 0, textured = 0;
+    for (int y = 0; y + kFlatCell <= mask.rows; y += kFlatCell)
+        for (int x = 0; x + kFlatCell <= mask.cols; x += kFlatCell) {
+            const cv::Rect cell(x, y, kFlatCell, kFlatCell);
+            if (cv::countNonZero(mask(cell)) < kFlatCell * kFlatCell) continue;
+            cv::Scalar mean, deviation;
+            cv::meanStdDev(inside(cell), mean, deviation);
+            ++cells;
+            textured += deviation[0] >= kFlatDeviation;
         }
-    if (debugging()) std::fprintf(stderr, "outline: %d clear corners in %dx%d\n", clear, box.width, box.height);
-    return clear < kClearCorners;
+    return cells > 0 && double(textured) < kLeastTexturedShare * cells;
+}
+
+bool isMostlyFlat(const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners) {
+    return isMostlyFlat(greyOf(firstFrame), indexCorners(corners));
 }
 
 struct OutlineTracker::Impl {
@@ -190,8 +175,26 @@ OutlineTracker::OutlineTracker(TrackerModel model, const imaging::Bitmap& firstF
     m.first = grey;
     m.picture.emplace(grey, m.corners, kBand);
     const DenseTemplate::Strength s = m.picture->strength();
-    if (debugging()) std::fprintf(stderr, "outline: strength %.3f..%.3f\n", s.weakest, s.strongest);
     if (m.picture->levels().empty() || s.weakest < kLeastStrength) throw StudioError("추적할 특징을 찾지 못했습니다.");
+}
+
+OutlineTracker::OutlineTracker() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<OutlineTracker> OutlineTracker::takingOver(TrackerModel model, const cv::Mat& firstGrey,
+                                                           const std::vector<cv::Point2f>& corners,
+                                                           const std::vector<cv::Point2f>& area, const cv::Matx33d& motion,
+                                                           const std::optional<cv::Matx33d>& before) {
+    std::unique_ptr<OutlineTracker> t(new OutlineTracker());
+    Impl& m = *t->impl_;
+    m.model = model;
+    m.size = firstGrey.size();
+    m.corners = corners;
+    m.first = firstGrey;
+    m.picture.emplace(firstGrey, area, kBand);
+    if (m.picture->levels().empty() || m.picture->strength().weakest < kLeastStrength) throw StudioError("추적할 특징을 찾지 못했습니다.");
+    m.motion = motion;
+    m.before = before;
+    return t;
 }
 
 OutlineTracker::~OutlineTracker() = default;
@@ -206,7 +209,7 @@ std::optional<TrackerObservation> OutlineTracker::track(const imaging::Bitmap& f
     // shear would be drawn from that part, and its corners under the cover would wander off: they
     // are kept as the last frame had them, and only how it moved on, turned and changed size is
     // fitted, from where it was.
-    const bool partly = m.hiddenShare > tunedValue("whole", kWholeShown);
+    const bool partly = m.hiddenShare > kWholeShown;
     const Homography prediction = partly ? m.motion : m.predicted();
     const std::optional<DenseFit> fit =
         alignDensely(*m.picture, current, prediction, partly ? DenseMotion::similarity : m.shape(), m.covered, kMostPixels);
@@ -217,12 +220,6 @@ std::optional<TrackerObservation> OutlineTracker::track(const imaging::Bitmap& f
         const double match = inSight > 0 ? double(fit->matched) / inSight : 0;
         const double seen = double(inSight) / fit->textured * m.visibleShare(fit->motion);
         confidence = match * std::min(1.0, seen / kLeastSeen);
-    }
-    if (debugging()) {
-        const cv::Point2f a = apply(fit ? fit->motion : prediction, m.corners[0]), b = apply(prediction, m.corners[0]);
-        std::fprintf(stderr, "outline: textured %d matched %d hidden %d moved %.2f confidence %.2f fit %.1f,%.1f pred %.1f,%.1f\n",
-                     fit ? fit->textured : -1, fit ? fit->matched : -1, fit ? fit->hidden : -1,
-                     fit ? m.distance(fit->motion, prediction) : -1, confidence, a.x, a.y, b.x, b.y);
     }
     const bool refinding = m.lost > 0;
     if (confidence < 0.5) {
