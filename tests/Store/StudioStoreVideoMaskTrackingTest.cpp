@@ -66,6 +66,27 @@ struct MaskTrackingHarness {
     const MaskComponent& component() const { return (*h.store->project->clips[0].masks)[0].components[0]; }
 };
 
+// How far the stored boxes of a 1080p run, drawn round the plane at `drawnAt`, miss the plane's box
+// at their frames: the worst corner, and its frame.
+struct BoxMiss {
+    double worst = 0;
+    std::int64_t frame = -1;
+};
+
+BoxMiss worstBoxMiss(const MaskTrackingHarness& t, const MaskAnimation& a, std::int64_t drawnAt) {
+    const auto drawn = kavri::testing::planeBoxAt(t.scene, drawnAt);
+    BoxMiss miss;
+    for (const MaskTrackingSample& s : a.tracking) {
+        const std::int64_t frame = std::llround(s.time * 30);
+        const auto truth = kavri::testing::planeBoxAt(t.scene, frame);
+        const double cx = s.center.x * 1920, cy = (1 - s.center.y) * 1080;
+        const double hw = s.scaleX * (drawn[2] - drawn[0]) / 2, hh = s.scaleY * (drawn[3] - drawn[1]) / 2;
+        for (const double e : {std::hypot(cx - hw - truth[0], cy - hh - truth[1]), std::hypot(cx + hw - truth[2], cy + hh - truth[3])})
+            if (e > miss.worst) miss = {e, frame};
+    }
+    return miss;
+}
+
 TEST(StudioStoreVideoMaskTracking, StoresTheTrackedPathInTheShapeAsOneUndoStep) {
     MaskTrackingHarness t;
     const std::size_t steps = t.h.undoCount(Workspace::video);
@@ -111,18 +132,8 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundASlightlyTurnedPosterWhenTrac
         ASSERT_TRUE(t.component().animation);
         const MaskAnimation& a = *t.component().animation;
         ASSERT_EQ(a.tracking.size(), 30u);
-        const auto drawn = kavri::testing::planeBoxAt(t.scene, 29);
-        double worst = 0;
-        std::int64_t worstAt = -1;
-        for (const MaskTrackingSample& s : a.tracking) {
-            const std::int64_t frame = std::llround(s.time * 30);
-            const auto truth = kavri::testing::planeBoxAt(t.scene, frame);
-            const double cx = s.center.x * 1920, cy = (1 - s.center.y) * 1080;
-            const double hw = s.scaleX * (drawn[2] - drawn[0]) / 2, hh = s.scaleY * (drawn[3] - drawn[1]) / 2;
-            for (const double e : {std::hypot(cx - hw - truth[0], cy - hh - truth[1]), std::hypot(cx + hw - truth[2], cy + hh - truth[3])})
-                if (e > worst) worst = e, worstAt = frame;
-        }
-        EXPECT_LT(worst, 5.0) << "at frame " << worstAt;
+        const BoxMiss miss = worstBoxMiss(t, a, 29);
+        EXPECT_LT(miss.worst, 5.0) << "at frame " << miss.frame;
     }
 }
 
@@ -140,18 +151,8 @@ TEST(StudioStoreVideoMaskTracking, FollowsAFlatPosterByItsBordersUnderAPole) {
     ASSERT_TRUE(t.component().animation);
     const MaskAnimation& a = *t.component().animation;
     ASSERT_EQ(a.tracking.size(), 30u);
-    const auto drawn = kavri::testing::planeBoxAt(t.scene, 0);
-    double worst = 0;
-    std::int64_t worstAt = -1;
-    for (const MaskTrackingSample& s : a.tracking) {
-        const std::int64_t frame = std::llround(s.time * 30);
-        const auto truth = kavri::testing::planeBoxAt(t.scene, frame);
-        const double cx = s.center.x * 1920, cy = (1 - s.center.y) * 1080;
-        const double hw = s.scaleX * (drawn[2] - drawn[0]) / 2, hh = s.scaleY * (drawn[3] - drawn[1]) / 2;
-        for (const double e : {std::hypot(cx - hw - truth[0], cy - hh - truth[1]), std::hypot(cx + hw - truth[2], cy + hh - truth[3])})
-            if (e > worst) worst = e, worstAt = frame;
-    }
-    EXPECT_LT(worst, 5.0) << "at frame " << worstAt;
+    const BoxMiss miss = worstBoxMiss(t, a, 0);
+    EXPECT_LT(miss.worst, 5.0) << "at frame " << miss.frame;
 }
 
 TEST(StudioStoreVideoMaskTracking, ReportsACancelledRunAndRefusesTheLastFrame) {
