@@ -469,8 +469,12 @@ TEST(VideoLayerTrackerCoverTest, FollowsAFlatPosterByItsBordersAndOutlineUnderAP
     if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
     constexpr std::int64_t kFrames = 36;
     const std::vector<PosterRun> runs = {
+        {"five areas, a textured pole", kFrames, passing({Path::fromTheLeft, 0.3, 8, 14}, true),
+         [](std::int64_t frames) { return testing::flatPosterScene(frames, 5, 11); }},
         {"four areas, a textured pole", kFrames, passing({Path::fromTheLeft, 0.3, 8, 14}, true),
-         [](std::int64_t frames) { return testing::flatPosterScene(frames, 4, 3); }},
+         [](std::int64_t frames) { return testing::flatPosterScene(frames, 4, 5); }},
+        {"five areas, a flat pole", kFrames, passing({Path::fromTheLeft, 0.3, 8, 14}, false),
+         [](std::int64_t frames) { return testing::flatPosterScene(frames, 5, 2); }},
     };
     for (const PosterRun& run : runs) {
         SCOPED_TRACE(run.why);
