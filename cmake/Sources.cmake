@@ -16,8 +16,8 @@ set(kavri_pictures_sources ${KAVRI_SRC}/Platform/Imaging/OpenImageIOPictures.cpp
 list(REMOVE_ITEM kavri_platform_sources ${kavri_pictures_sources})
 # Picture analysis through OpenCV and dlib: a module of its own too (VisionLibrary.hpp).
 set(kavri_vision_sources)
-foreach(file DenseConvolution FaceLandmarksDlib ForegroundCut MatteRefinement NeuralNetworkOpenCV NeuralNetworkXnnpack
-             ParallelLoopsForKernels PlanarTracker VisionModule)
+foreach(file DenseAlignment DenseConvolution FaceLandmarksDlib ForegroundCut MatteRefinement NeuralNetworkOpenCV
+             NeuralNetworkXnnpack OutlineTracker ParallelLoopsForKernels PlanarTracker VisionModule)
   list(APPEND kavri_vision_sources ${KAVRI_SRC}/Platform/Vision/${file}.cpp)
 endforeach()
 list(REMOVE_ITEM kavri_platform_sources ${kavri_vision_sources})

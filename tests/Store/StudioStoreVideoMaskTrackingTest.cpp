@@ -66,6 +66,27 @@ struct MaskTrackingHarness {
     const MaskComponent& component() const { return (*h.store->project->clips[0].masks)[0].components[0]; }
 };
 
+// How far the stored boxes of a 1080p run, drawn round the plane at `drawnAt`, miss the plane's box
+// at their frames: the worst corner, and its frame.
+struct BoxMiss {
+    double worst = 0;
+    std::int64_t frame = -1;
+};
+
+BoxMiss worstBoxMiss(const MaskTrackingHarness& t, const MaskAnimation& a, std::int64_t drawnAt) {
+    const auto drawn = kavri::testing::planeBoxAt(t.scene, drawnAt);
+    BoxMiss miss;
+    for (const MaskTrackingSample& s : a.tracking) {
+        const std::int64_t frame = std::llround(s.time * 30);
+        const auto truth = kavri::testing::planeBoxAt(t.scene, frame);
+        const double cx = s.center.x * 1920, cy = (1 - s.center.y) * 1080;
+        const double hw = s.scaleX * (drawn[2] - drawn[0]) / 2, hh = s.scaleY * (drawn[3] - drawn[1]) / 2;
+        for (const double e : {std::hypot(cx - hw - truth[0], cy - hh - truth[1]), std::hypot(cx + hw - truth[2], cy + hh - truth[3])})
+            if (e > miss.worst) miss = {e, frame};
+    }
+    return miss;
+}
+
 TEST(StudioStoreVideoMaskTracking, StoresTheTrackedPathInTheShapeAsOneUndoStep) {
     MaskTrackingHarness t;
     const std::size_t steps = t.h.undoCount(Workspace::video);
@@ -81,24 +102,6 @@ TEST(StudioStoreVideoMaskTracking, StoresTheTrackedPathInTheShapeAsOneUndoStep) 
     const auto q = t.scene.cornersAt(29);
     EXPECT_NEAR(a.tracking[29].center.x * 320, (q[0].x + q[1].x) / 2, 1.5);
     EXPECT_EQ(t.h.undoCount(Workspace::video), steps + 1);
-}
-
-// The farthest a stored box's top-left or bottom-right corner lies from the plane's box over the
-// samples of a 1080p run whose shape was drawn round the plane at `drawnAt`, and the frame it lies on.
-std::pair<double, std::int64_t> worstBoxMiss(const kavri::testing::TrackingScene& scene, const MaskAnimation& a,
-                                             std::int64_t drawnAt) {
-    const auto drawn = kavri::testing::planeBoxAt(scene, drawnAt);
-    double worst = 0;
-    std::int64_t worstAt = -1;
-    for (const MaskTrackingSample& s : a.tracking) {
-        const std::int64_t frame = std::llround(s.time * 30);
-        const auto truth = kavri::testing::planeBoxAt(scene, frame);
-        const double cx = s.center.x * 1920, cy = (1 - s.center.y) * 1080;
-        const double hw = s.scaleX * (drawn[2] - drawn[0]) / 2, hh = s.scaleY * (drawn[3] - drawn[1]) / 2;
-        for (const double e : {std::hypot(cx - hw - truth[0], cy - hh - truth[1]), std::hypot(cx + hw - truth[2], cy + hh - truth[3])})
-            if (e > worst) worst = e, worstAt = frame;
-    }
-    return {worst, worstAt};
 }
 
 // Tracked backwards from the last frame of a 1080p movie, a box drawn round a poster that the frame
@@ -129,8 +132,8 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundASlightlyTurnedPosterWhenTrac
         ASSERT_TRUE(t.component().animation);
         const MaskAnimation& a = *t.component().animation;
         ASSERT_EQ(a.tracking.size(), 30u);
-        const auto [worst, worstAt] = worstBoxMiss(t.scene, a, 29);
-        EXPECT_LT(worst, 5.0) << "at frame " << worstAt;
+        const BoxMiss miss = worstBoxMiss(t, a, 29);
+        EXPECT_LT(miss.worst, 5.0) << "at frame " << miss.frame;
     }
 }
 
@@ -163,9 +166,27 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterThroughAFocusPull) {
         ASSERT_TRUE(t.component().animation);
         const MaskAnimation& a = *t.component().animation;
         ASSERT_EQ(a.tracking.size(), 30u);
-        const auto [worst, worstAt] = worstBoxMiss(t.scene, a, drawnAt);
-        EXPECT_LT(worst, 4.0) << "at frame " << worstAt;
+        const BoxMiss miss = worstBoxMiss(t, a, drawnAt);
+        EXPECT_LT(miss.worst, 4.0) << "at frame " << miss.frame;
     }
+}
+
+// A box drawn round a poster of a few flat areas with sharp borders, which hold too few corners for
+// features to fix its motion, while a pole lies over 30 % of it: every sample's corners within 5 px
+// of the poster's box, none missing.
+TEST(StudioStoreVideoMaskTracking, FollowsAFlatPosterByItsBordersUnderAPole) {
+    if (!std::filesystem::exists(kavri::testing::kSceneBackgroundPhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    kavri::testing::TrackingScene poster = kavri::testing::flatPosterScene(30, 5, 7);
+    kavri::testing::passCoverOver(poster, {kavri::testing::CoverPass::Path::fromTheLeft, 0.3, 8, 12}, nullptr, 150);
+    MaskTrackingHarness t({}, poster, 0);
+    dispatch::Task<VideoMaskTrackResult> run = t.h.store->trackVideoMask(false, [&] { t.finished = true; });
+    ASSERT_FALSE(run.isEmpty());
+    t.waitUntilFinished();
+    ASSERT_TRUE(t.component().animation);
+    const MaskAnimation& a = *t.component().animation;
+    ASSERT_EQ(a.tracking.size(), 30u);
+    const BoxMiss miss = worstBoxMiss(t, a, 0);
+    EXPECT_LT(miss.worst, 5.0) << "at frame " << miss.frame;
 }
 
 TEST(StudioStoreVideoMaskTracking, ReportsACancelledRunAndRefusesTheLastFrame) {

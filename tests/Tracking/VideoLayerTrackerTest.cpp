@@ -461,6 +461,34 @@ TEST(VideoLayerTrackerCoverTest, FollowsAPosterWholeUnderATexturedCoverOverTwoOr
     }
 }
 
+// A poster of four or five flat areas with sharp borders holds too few corners for features to fix
+// its motion (those along a border slide along it): it is followed by its borders and its outline,
+// turning and drifting, while a pole lies over 30 % of it, in either mode, every kept sample within
+// 5 px of the truth and no stop while most of it is in view.
+TEST(VideoLayerTrackerCoverTest, FollowsAFlatPosterByItsBordersAndOutlineUnderAPoleOverAThirdOfIt) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 36;
+    const std::vector<PosterRun> runs = {
+        {"five areas, a textured pole", kFrames, passing({Path::fromTheLeft, 0.3, 8, 14}, true),
+         [](std::int64_t frames) { return testing::flatPosterScene(frames, 5, 11); }},
+        {"four areas, a textured pole", kFrames, passing({Path::fromTheLeft, 0.3, 8, 14}, true),
+         [](std::int64_t frames) { return testing::flatPosterScene(frames, 4, 5); }},
+        {"five areas, a flat pole", kFrames, passing({Path::fromTheLeft, 0.3, 8, 14}, false),
+         [](std::int64_t frames) { return testing::flatPosterScene(frames, 5, 2); }},
+    };
+    for (const PosterRun& run : runs) {
+        SCOPED_TRACE(run.why);
+        const PosterTracking poster(run);
+        for (LayerTrackingMode mode : {LayerTrackingMode::position, LayerTrackingMode::screen}) {
+            SCOPED_TRACE(toString(mode));
+            const PosterResult r = poster.track(mode);
+            EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+            EXPECT_FALSE(r.observations.stoppedEarly);
+            EXPECT_LT(r.worst, 5.0);
+        }
+    }
+}
+
 // The poster turned by a quarter of a right angle and on: a bar three fifths as high as its box,
 // crossing it downwards, hides all of it but its top and bottom corners (less than a quarter of it)
 // for some ten frames, and lets no more than half of it be seen for some twenty. The run bridges the

@@ -703,6 +703,47 @@ inline TrackingScene driftingPosterScene(int width, int height, std::int64_t fra
     return scene;
 }
 
+// A poster of `areas` large flat areas of distinct grey (the cells round points spread over it)
+// with sharp borders between them, softened by a pixel: few corners, all its texture in its borders.
+inline std::shared_ptr<const ScenePicture> flatAreasPicture(int width, int height, int areas, std::uint32_t seed) {
+    std::vector<std::array<double, 3>> at;  // x, y, grey
+    std::uint32_t h = seed;
+    auto next = [&h] { return double((h = h * 1664525u + 1013904223u) >> 8) / double(1u << 24); };
+    for (int k = 0; k < areas; ++k) at.push_back({next() * width, next() * height, 40 + 180.0 * k / std::max(areas - 1, 1)});
+    std::vector<float> sharp(std::size_t(width) * std::size_t(height)), values(sharp.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::size_t nearest = 0;
+            for (std::size_t k = 1; k < at.size(); ++k)
+                if (std::hypot(x - at[k][0], y - at[k][1]) < std::hypot(x - at[nearest][0], y - at[nearest][1])) nearest = k;
+            sharp[std::size_t(y) * std::size_t(width) + std::size_t(x)] = float(at[nearest][2]);
+        }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double sum = 0;
+            for (int v = -1; v <= 1; ++v)
+                for (int u = -1; u <= 1; ++u)
+                    sum += sharp[std::size_t(std::clamp(y + v, 0, height - 1)) * std::size_t(width) + std::size_t(std::clamp(x + u, 0, width - 1))];
+            values[std::size_t(y) * std::size_t(width) + std::size_t(x)] = float(sum / 9);
+        }
+    return ScenePicture::fromValues(width, height, std::move(values));
+}
+
+// Such a poster a fifth of the frame wide at 1080p, turning slowly (0.15 degrees a frame) and
+// drifting right over a photograph (aloe leaves), with sensor noise.
+inline TrackingScene flatPosterScene(std::int64_t frames, int areas, std::uint32_t seed) {
+    constexpr double kTurn = 0.15 * 3.14159265358979 / 180;
+    TrackingScene scene = posedPlaneScene(1920, 1080, 480, 320, 0.2, [frames](double f) {
+        const double t = f / double(std::max<std::int64_t>(frames - 1, 1));
+        return PlanePose{.x = 0.44 + 0.06 * t, .y = 0.5 + 0.02 * std::sin(6.28318530717959 * t), .angle = kTurn * f};
+    });
+    scene.planePicture = flatAreasPicture(480, 320, areas, seed);
+    scene.backgroundPicture = ScenePicture::fromFile(kSceneBackgroundPhoto);
+    scene.noiseSigma = 2;
+    scene.quality = 18;
+    return scene;
+}
+
 // The drifting poster with its picture cut down to the square at its centre an eighth of it wide,
 // repeated: at 1080p the pattern repeats every 48 px.
 inline TrackingScene repeatingPosterScene(std::int64_t frames) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Errors.hpp"
+#include "Platform/Vision/OutlineTracker.hpp"
 
 namespace kavri::vision::detail {
 
@@ -783,6 +784,7 @@ struct OpenCvTracker::Impl {
     std::deque<std::pair<std::vector<cv::Mat>, Homography>> found;
     std::optional<Homography> relative;     // while it is lost: the region's last step against its surroundings
     Keys firstKeys, recentKeys;             // the region's keypoints on the first frame and the recent reference
+    std::unique_ptr<OutlineTracker> outline;  // follows on once the region's own content shows too few corners
     cv::RNG rng{0x4b415652};
 
     std::size_t minimalCount() const { return model == TrackerModel::box ? 5 : 8; }
@@ -1288,6 +1290,7 @@ TrackerObservation OpenCvTracker::firstObservation() const {
 
 std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& frame) {
     Impl& m = *impl_;
+    if (m.outline) return m.outline->track(frame);
     const cv::Mat current = greyOf(frame);
     if (current.size() != m.size) throw StudioError("추적할 프레임 크기가 바뀌었습니다.");
     m.tracking = current;
@@ -1418,6 +1421,7 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
 
 void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
     Impl& m = *impl_;
+    if (m.outline) return m.outline->narrowTo(outline);
     if (outline.size() < 3) return;
     std::vector<cv::Point2f> area;
     for (const Point& p : outline) area.emplace_back(float(p.x - 0.5), float(p.y - 0.5));
@@ -1434,7 +1438,19 @@ void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
     std::size_t followed = 0;
     for (const Feature& f : m.features)
         if (cv::pointPolygonTest(hull, f.place, true) >= inset) kept.push_back(f), followed += f.followed;
-    if (followed < 2 * m.minimalCount()) return;
+    if (followed < 2 * m.minimalCount()) {
+        // Content mostly flat (a poster of a few flat areas in a box drawn round it) is followed by
+        // its edges and its outline from here on.
+        if (!m.outline && isMostlyFlat(m.first.levels.front(), hull)) {
+            try {
+                m.outline = OutlineTracker::takingOver(m.model, m.first.levels.front(), m.corners, hull, m.motion, m.before);
+                m.outline->narrowTo(outline);
+            } catch (const StudioError&) {
+                m.outline.reset();
+            }
+        }
+        return;
+    }
     m.features = std::move(kept);
     // Keypoints of the background beside it would put it where the background is.
     for (Keys* keys : {&m.firstKeys, &m.recentKeys}) {
@@ -1452,6 +1468,9 @@ void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
 }
 
 std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners) {
+    // A mostly flat region holds too few corners to fix its motion by features (those along a
+    // border slide along it): it is followed by its edges and its outline.
+    if (isMostlyFlat(firstFrame, corners)) return std::make_unique<OutlineTracker>(model, firstFrame, corners);
     return std::make_unique<OpenCvTracker>(model, firstFrame, corners);
 }
 

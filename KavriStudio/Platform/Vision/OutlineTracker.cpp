@@ -1,0 +1,263 @@
+#include "Platform/Vision/OutlineTracker.hpp"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/Foundation/Errors.hpp"
+#include "Platform/Vision/DenseAlignment.hpp"
+
+namespace kavri::vision::detail {
+namespace {
+
+constexpr int kFlatCell = 8;               // side of the cells a region's texture is judged on
+constexpr double kFlatDeviation = 3.0;     // grey levels of deviation that give a cell texture
+constexpr double kLeastTexturedShare = 0.27;  // share of textured cells below which a region is mostly flat
+constexpr double kBand = 2;                // pixels round the region taken in, so that its outline counts
+constexpr int kMostPixels = 30000;         // pixels of the region the alignment is finished on at most
+constexpr double kLeastStrength = 0.05;    // mean squared gradient along the weakest way that fixes a motion
+constexpr double kWholeShown = 0.1;        // share of the textured cells hidden beyond which the region is seen in part
+constexpr double kLeastSeen = 0.5;         // share of the region in sight that a full confidence needs
+constexpr double kReach = 0.25;            // share of the region's side a pose may lie from the prediction
+constexpr double kBridgeMiss = 10.0;       // pixels a pose found again may lie from the carried one and bridge
+
+using Homography = cv::Matx33d;
+
+cv::Mat greyOf(const imaging::Bitmap& frame) {
+    if (frame.format == imaging::PixelFormat::gray8)
+        return cv::Mat(frame.height, frame.width, CV_8UC1, const_cast<std::uint8_t*>(frame.data.data())).clone();
+    if (frame.format != imaging::PixelFormat::rgba8) throw StudioError("추적할 프레임 형식을 읽을 수 없습니다.");
+    const cv::Mat rgba(frame.height, frame.width, CV_8UC4, const_cast<std::uint8_t*>(frame.data.data()));
+    cv::Mat grey;
+    cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
+    return grey;
+}
+
+// Continuous pixel coordinates → OpenCV's, whose pixel centres lie on whole numbers.
+std::vector<cv::Point2f> indexCorners(const std::array<Point, 4>& corners) {
+    std::vector<cv::Point2f> out;
+    for (const Point& c : corners) out.emplace_back(float(c.x - 0.5), float(c.y - 0.5));
+    return out;
+}
+
+cv::Point2f apply(const Homography& h, cv::Point2f p) {
+    const double w = h(2, 0) * p.x + h(2, 1) * p.y + h(2, 2);
+    return {float((h(0, 0) * p.x + h(0, 1) * p.y + h(0, 2)) / w), float((h(1, 0) * p.x + h(1, 1) * p.y + h(1, 2)) / w)};
+}
+
+std::vector<cv::Point2f> applied(const Homography& h, const std::vector<cv::Point2f>& pts) {
+    std::vector<cv::Point2f> out;
+    for (const cv::Point2f& p : pts) out.push_back(apply(h, p));
+    return out;
+}
+
+bool isConvexClockwise(const std::vector<cv::Point2f>& q) {
+    for (std::size_t i = 0; i < q.size(); ++i) {
+        const cv::Point2f a = q[(i + 1) % q.size()] - q[i];
+        const cv::Point2f b = q[(i + 2) % q.size()] - q[(i + 1) % q.size()];
+        if (double(a.x) * b.y - double(a.y) * b.x <= 1e-6) return false;
+    }
+    return true;
+}
+
+Homography shift(double x, double y) { return Homography(1, 0, x, 0, 1, y, 0, 0, 1); }
+
+}  // namespace
+
+bool isMostlyFlat(const cv::Mat& grey, const std::vector<cv::Point2f>& region) {
+    const cv::Rect box = cv::boundingRect(region) & cv::Rect(0, 0, grey.cols, grey.rows);
+    if (box.width < kFlatCell || box.height < kFlatCell) return false;
+    cv::Mat mask = cv::Mat::zeros(box.size(), CV_8UC1);
+    std::vector<cv::Point> polygon;
+    for (const cv::Point2f& p : region) polygon.emplace_back(int(std::lround(p.x)) - box.x, int(std::lround(p.y)) - box.y);
+    cv::fillConvexPoly(mask, polygon, cv::Scalar(255));
+    const cv::Mat inside = grey(box);
+    int cells = 0, textured = 0;
+    for (int y = 0; y + kFlatCell <= mask.rows; y += kFlatCell)
+        for (int x = 0; x + kFlatCell <= mask.cols; x += kFlatCell) {
+            const cv::Rect cell(x, y, kFlatCell, kFlatCell);
+            if (cv::countNonZero(mask(cell)) < kFlatCell * kFlatCell) continue;
+            cv::Scalar mean, deviation;
+            cv::meanStdDev(inside(cell), mean, deviation);
+            ++cells;
+            textured += deviation[0] >= kFlatDeviation;
+        }
+    return cells > 0 && double(textured) < kLeastTexturedShare * cells;
+}
+
+bool isMostlyFlat(const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners) {
+    return isMostlyFlat(greyOf(firstFrame), indexCorners(corners));
+}
+
+struct OutlineTracker::Impl {
+    TrackerModel model;
+    cv::Size size;
+    std::vector<cv::Point2f> corners;  // first frame, index coordinates
+    cv::Mat first;
+    std::optional<DenseTemplate> picture;
+    std::vector<Point> narrowed;  // the outline the picture was last narrowed to
+    Homography motion = Homography::eye();
+    std::optional<Homography> before;
+    cv::Mat covered;
+    double hiddenShare = 0;  // of the region's textured cells on the last frame it was found on
+    int lost = 0;
+
+    DenseMotion shape() const { return model == TrackerModel::box ? DenseMotion::affine : DenseMotion::homography; }
+
+    Homography predicted() const {
+        if (!before) return motion;
+        const Homography next = motion * before->inv() * motion;
+        return plausible(next) ? next : motion;
+    }
+
+    double side(const Homography& h) const {
+        return std::sqrt(std::max(1.0, std::abs(cv::contourArea(applied(h, corners)))));
+    }
+
+    bool plausible(const Homography& h) const {
+        for (int i = 0; i < 9; ++i)
+            if (!std::isfinite(h.val[i])) return false;
+        const std::vector<cv::Point2f> now = applied(h, corners);
+        if (!isConvexClockwise(now)) return false;
+        const double ratio = cv::contourArea(now) / std::max(cv::contourArea(applied(motion, corners)), 1e-9);
+        return ratio > 0.5 && ratio < 2;
+    }
+
+    double distance(const Homography& a, const Homography& b) const {
+        double d = 0;
+        for (const cv::Point2f& c : corners) {
+            const cv::Point2f p = apply(a, c), q = apply(b, c);
+            d = std::max(d, double(std::hypot(p.x - q.x, p.y - q.y)));
+        }
+        return d;
+    }
+
+    // Share of the region inside the frame, on a grid of points over it.
+    double visibleShare(const Homography& h) const {
+        int inside = 0;
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 8; ++i) {
+                const float s = (float(i) + 0.5f) / 8, t = (float(j) + 0.5f) / 8;
+                const cv::Point2f top = corners[0] * (1 - s) + corners[1] * s;
+                const cv::Point2f bottom = corners[3] * (1 - s) + corners[2] * s;
+                const cv::Point2f p = apply(h, top * (1 - t) + bottom * t);
+                inside += p.x >= -0.5f && p.y >= -0.5f && p.x < float(size.width) - 0.5f && p.y < float(size.height) - 0.5f;
+            }
+        return inside / 64.0;
+    }
+};
+
+namespace {
+
+TrackerObservation observationOf(const std::vector<cv::Point2f>& corners, const Homography& motion, double confidence) {
+    const Homography continuous = shift(0.5, 0.5) * motion * shift(-0.5, -0.5);
+    TrackerObservation o;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const cv::Point2f p = apply(motion, corners[i]);
+        o.corners[i] = {double(p.x) + 0.5, double(p.y) + 0.5};
+    }
+    const double scale = continuous(2, 2);
+    for (int i = 0; i < 9; ++i) o.motion[std::size_t(i)] = continuous.val[i] / scale;
+    o.confidence = std::clamp(confidence, 0.0, 1.0);
+    return o;
+}
+
+}  // namespace
+
+OutlineTracker::OutlineTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners)
+    : impl_(std::make_unique<Impl>()) {
+    Impl& m = *impl_;
+    m.model = model;
+    const cv::Mat grey = greyOf(firstFrame);
+    m.size = grey.size();
+    m.corners = indexCorners(corners);
+    m.first = grey;
+    m.picture.emplace(grey, m.corners, kBand);
+    const DenseTemplate::Strength s = m.picture->strength();
+    if (m.picture->levels().empty() || s.weakest < kLeastStrength) throw StudioError("추적할 특징을 찾지 못했습니다.");
+}
+
+OutlineTracker::OutlineTracker() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<OutlineTracker> OutlineTracker::takingOver(TrackerModel model, const cv::Mat& firstGrey,
+                                                           const std::vector<cv::Point2f>& corners,
+                                                           const std::vector<cv::Point2f>& area, const cv::Matx33d& motion,
+                                                           const std::optional<cv::Matx33d>& before) {
+    std::unique_ptr<OutlineTracker> t(new OutlineTracker());
+    Impl& m = *t->impl_;
+    m.model = model;
+    m.size = firstGrey.size();
+    m.corners = corners;
+    m.first = firstGrey;
+    m.picture.emplace(firstGrey, area, kBand);
+    if (m.picture->levels().empty() || m.picture->strength().weakest < kLeastStrength) throw StudioError("추적할 특징을 찾지 못했습니다.");
+    m.motion = motion;
+    m.before = before;
+    return t;
+}
+
+OutlineTracker::~OutlineTracker() = default;
+
+TrackerObservation OutlineTracker::firstObservation() const { return observationOf(impl_->corners, Homography::eye(), 1.0); }
+
+std::optional<TrackerObservation> OutlineTracker::track(const imaging::Bitmap& frame) {
+    Impl& m = *impl_;
+    const cv::Mat current = greyOf(frame);
+    if (current.size() != m.size) throw StudioError("추적할 프레임 크기가 바뀌었습니다.");
+    // Seen in part only (the rest covered or out of the frame), the region's perspective, stretch and
+    // shear would be drawn from that part, and its corners under the cover would wander off: they
+    // are kept as the last frame had them, and only how it moved on, turned and changed size is
+    // fitted, from where it was.
+    const bool partly = m.hiddenShare > kWholeShown;
+    const Homography prediction = partly ? m.motion : m.predicted();
+    const std::optional<DenseFit> fit =
+        alignDensely(*m.picture, current, prediction, partly ? DenseMotion::similarity : m.shape(), m.covered, kMostPixels);
+    double confidence = 0;
+    if (fit && fit->textured > 0 && m.plausible(fit->motion) && m.distance(fit->motion, prediction) <= kReach * m.side(prediction)) {
+        // The share of the cells in sight that match; too little in sight leaves it in doubt.
+        const int inSight = fit->textured - fit->hidden;
+        const double match = inSight > 0 ? double(fit->matched) / inSight : 0;
+        const double seen = double(inSight) / fit->textured * m.visibleShare(fit->motion);
+        confidence = match * std::min(1.0, seen / kLeastSeen);
+    }
+    const bool refinding = m.lost > 0;
+    if (confidence < 0.5) {
+        // Not found: the motion goes on at its last step, and the region is looked for there.
+        m.before = m.motion;
+        m.motion = prediction;
+        ++m.lost;
+        TrackerObservation o = observationOf(m.corners, fit ? fit->motion : prediction, fit ? confidence : 0);
+        const TrackerObservation at = observationOf(m.corners, prediction, 0);
+        o.carried = TrackerObservation::Carried{at.corners, at.motion};
+        return o;
+    }
+    m.before = m.motion;
+    m.motion = fit->motion;
+    m.covered = fit->covered;
+    m.hiddenShare = double(fit->hidden) / std::max(fit->textured, 1);
+    m.lost = 0;
+    TrackerObservation o = observationOf(m.corners, fit->motion, confidence);
+    if (refinding) {
+        const TrackerObservation at = observationOf(m.corners, prediction, 0);
+        o.carried = TrackerObservation::Carried{at.corners, at.motion};
+        o.unbridged = m.distance(fit->motion, prediction) > kBridgeMiss;
+    }
+    return o;
+}
+
+void OutlineTracker::narrowTo(const std::vector<Point>& outline) {
+    Impl& m = *impl_;
+    if (outline.size() < 3 || outline == m.narrowed) return;
+    std::vector<cv::Point2f> area, hull;
+    for (const Point& p : outline) area.emplace_back(float(p.x - 0.5), float(p.y - 0.5));
+    cv::convexHull(area, hull);
+    if (hull.size() < 3 || !(cv::contourArea(hull) > 0)) return;
+    DenseTemplate narrowed(m.first, hull, kBand);
+    if (narrowed.levels().empty() || narrowed.strength().weakest < kLeastStrength) return;
+    m.picture.emplace(std::move(narrowed));
+    m.narrowed = outline;
+    m.covered.release();
+}
+
+}  // namespace kavri::vision::detail
