@@ -7,6 +7,7 @@
 
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Vision/DenseAlignment.hpp"
+#include "Platform/Vision/PlanarPoses.hpp"
 
 namespace kavri::vision::detail {
 namespace {
@@ -22,46 +23,12 @@ constexpr double kLeastSeen = 0.5;         // share of the region in sight that 
 constexpr double kReach = 0.25;            // share of the region's side a pose may lie from the prediction
 constexpr double kBridgeMiss = 10.0;       // pixels a pose found again may lie from the carried one and bridge
 
-using Homography = cv::Matx33d;
-
-cv::Mat greyOf(const imaging::Bitmap& frame) {
-    if (frame.format == imaging::PixelFormat::gray8)
-        return cv::Mat(frame.height, frame.width, CV_8UC1, const_cast<std::uint8_t*>(frame.data.data())).clone();
-    if (frame.format != imaging::PixelFormat::rgba8) throw StudioError("추적할 프레임 형식을 읽을 수 없습니다.");
-    const cv::Mat rgba(frame.height, frame.width, CV_8UC4, const_cast<std::uint8_t*>(frame.data.data()));
-    cv::Mat grey;
-    cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
-    return grey;
-}
-
 // Continuous pixel coordinates → OpenCV's, whose pixel centres lie on whole numbers.
 std::vector<cv::Point2f> indexCorners(const std::array<Point, 4>& corners) {
     std::vector<cv::Point2f> out;
     for (const Point& c : corners) out.emplace_back(float(c.x - 0.5), float(c.y - 0.5));
     return out;
 }
-
-cv::Point2f apply(const Homography& h, cv::Point2f p) {
-    const double w = h(2, 0) * p.x + h(2, 1) * p.y + h(2, 2);
-    return {float((h(0, 0) * p.x + h(0, 1) * p.y + h(0, 2)) / w), float((h(1, 0) * p.x + h(1, 1) * p.y + h(1, 2)) / w)};
-}
-
-std::vector<cv::Point2f> applied(const Homography& h, const std::vector<cv::Point2f>& pts) {
-    std::vector<cv::Point2f> out;
-    for (const cv::Point2f& p : pts) out.push_back(apply(h, p));
-    return out;
-}
-
-bool isConvexClockwise(const std::vector<cv::Point2f>& q) {
-    for (std::size_t i = 0; i < q.size(); ++i) {
-        const cv::Point2f a = q[(i + 1) % q.size()] - q[i];
-        const cv::Point2f b = q[(i + 2) % q.size()] - q[(i + 1) % q.size()];
-        if (double(a.x) * b.y - double(a.y) * b.x <= 1e-6) return false;
-    }
-    return true;
-}
-
-Homography shift(double x, double y) { return Homography(1, 0, x, 0, 1, y, 0, 0, 1); }
 
 }  // namespace
 
@@ -147,23 +114,6 @@ struct OutlineTracker::Impl {
         return inside / 64.0;
     }
 };
-
-namespace {
-
-TrackerObservation observationOf(const std::vector<cv::Point2f>& corners, const Homography& motion, double confidence) {
-    const Homography continuous = shift(0.5, 0.5) * motion * shift(-0.5, -0.5);
-    TrackerObservation o;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const cv::Point2f p = apply(motion, corners[i]);
-        o.corners[i] = {double(p.x) + 0.5, double(p.y) + 0.5};
-    }
-    const double scale = continuous(2, 2);
-    for (int i = 0; i < 9; ++i) o.motion[std::size_t(i)] = continuous.val[i] / scale;
-    o.confidence = std::clamp(confidence, 0.0, 1.0);
-    return o;
-}
-
-}  // namespace
 
 OutlineTracker::OutlineTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners)
     : impl_(std::make_unique<Impl>()) {

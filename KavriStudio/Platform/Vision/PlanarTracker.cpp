@@ -14,6 +14,7 @@
 
 #include "Platform/Foundation/Errors.hpp"
 #include "Platform/Vision/OutlineTracker.hpp"
+#include "Platform/Vision/PlanarPoses.hpp"
 
 namespace kavri::vision::detail {
 
@@ -86,31 +87,6 @@ constexpr double kBridgeMiss = 10.0;      // pixels the carried pose may miss th
                                           // the frames between can be off where the region sped up or slowed down
 constexpr double kRepeatReach = 0.3;      // share of the shortest repeat the carried pose must lie within to pick one
 
-using Homography = cv::Matx33d;
-
-cv::Mat greyOf(const imaging::Bitmap& frame) {
-    if (frame.format == imaging::PixelFormat::gray8)
-        return cv::Mat(frame.height, frame.width, CV_8UC1, const_cast<std::uint8_t*>(frame.data.data())).clone();
-    if (frame.format != imaging::PixelFormat::rgba8) throw StudioError("추적할 프레임 형식을 읽을 수 없습니다.");
-    const cv::Mat rgba(frame.height, frame.width, CV_8UC4, const_cast<std::uint8_t*>(frame.data.data()));
-    cv::Mat grey;
-    cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
-    return grey;
-}
-
-cv::Point2f apply(const Homography& h, cv::Point2f p) {
-    const double w = h(2, 0) * p.x + h(2, 1) * p.y + h(2, 2);
-    return {float((h(0, 0) * p.x + h(0, 1) * p.y + h(0, 2)) / w), float((h(1, 0) * p.x + h(1, 1) * p.y + h(1, 2)) / w)};
-}
-
-std::vector<cv::Point2f> applied(const Homography& h, const std::vector<cv::Point2f>& pts) {
-    std::vector<cv::Point2f> out;
-    out.reserve(pts.size());
-    for (const cv::Point2f& p : pts) out.push_back(apply(h, p));
-    return out;
-}
-
-Homography shift(double x, double y) { return Homography(1, 0, x, 0, 1, y, 0, 0, 1); }
 Homography scaling(double s) { return Homography(s, 0, 0, 0, s, 0, 0, 0, 1); }
 
 bool isUsable(const Homography& h) {
@@ -136,16 +112,6 @@ double polygonArea(const std::vector<cv::Point2f>& q) {
         a += double(p.x) * n.y - double(n.x) * p.y;
     }
     return a / 2;
-}
-
-// Clockwise on screen (y down) and strictly convex.
-bool isConvexClockwise(const std::vector<cv::Point2f>& q) {
-    for (std::size_t i = 0; i < q.size(); ++i) {
-        const cv::Point2f a = q[(i + 1) % q.size()] - q[i];
-        const cv::Point2f b = q[(i + 2) % q.size()] - q[(i + 1) % q.size()];
-        if (double(a.x) * b.y - double(a.y) * b.x <= 1e-6) return false;
-    }
-    return true;
 }
 
 bool insideConvex(const std::vector<cv::Point2f>& q, cv::Point2f p) {
@@ -1265,24 +1231,6 @@ OpenCvTracker::OpenCvTracker(TrackerModel model, const imaging::Bitmap& firstFra
     m.firstKeys = keysOf(grey, m.corners, Homography::eye());
     m.found.emplace_back(m.previous, Homography::eye());
 }
-
-namespace {
-
-TrackerObservation observationOf(const std::vector<cv::Point2f>& corners, const Homography& motion, double confidence) {
-    // OpenCV's pixel-centre coordinates → continuous ones.
-    const Homography continuous = shift(0.5, 0.5) * motion * shift(-0.5, -0.5);
-    TrackerObservation o;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const cv::Point2f p = apply(motion, corners[i]);
-        o.corners[i] = {double(p.x) + 0.5, double(p.y) + 0.5};
-    }
-    const double scale = continuous(2, 2);
-    for (int i = 0; i < 9; ++i) o.motion[std::size_t(i)] = continuous.val[i] / scale;
-    o.confidence = std::clamp(confidence, 0.0, 1.0);
-    return o;
-}
-
-}  // namespace
 
 TrackerObservation OpenCvTracker::firstObservation() const {
     return observationOf(impl_->corners, Homography::eye(), 1.0);
