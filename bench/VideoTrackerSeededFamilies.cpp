@@ -1,5 +1,5 @@
-// Tracking through a focus pull, a wall of tiles hidden by a passing bus, and a poster with little
-// texture, on 1080p30 movies of 90 frames whose truth is known, made with the cover bench's
+// Tracking through a focus pull, a wall of tiles hidden by a passing bus, a poster with little
+// texture, and a poster turning away out of the picture's plane, on 1080p30 movies of 90 frames whose truth is known, made with the cover bench's
 // generator (support/HeldOutTrackingClips.hpp) and photographs neither the tests nor the other
 // benches use. Each family has eight variants, seeded 1 to 8, that differ in where and how fast
 // things move, which picture they show and when the event comes:
@@ -14,7 +14,12 @@
 //                            frames, while the pan speeds up to 10 to 12 px a frame;
 //   low texture, 30% cover   a poster of four or five large flat areas with sharp borders between
 //                            them, turning slowly (0.1 to 0.2 degrees a frame) and drifting, a
-//                            pole coming in over 30 % of it for 40 frames, flat or textured.
+//                            pole coming in over 30 % of it for 40 frames, flat or textured;
+//   turning away             a textured poster (a crop of one of four photographs) seen by a
+//                            pinhole camera (focal length 2000 px) turning about its vertical or
+//                            its horizontal axis from facing the camera to 45 to 65 degrees, the
+//                            turn peaking between frames 35 and 55 and going back to facing it by
+//                            the last frame, while drifting slowly; its outline becomes a trapezoid.
 // Every clip runs forwards from its first frame and backwards from its last, in the three modes (the
 // point's patch is the region's width, the corners are the screen seed, the box the mask region).
 //
@@ -161,6 +166,7 @@ void makeClips(const std::string& onlyPart) {
     const cv::Mat squirrel = kavri::bench::photograph("squirrel_cls.jpg");
     const cv::Mat blocks = kavri::bench::photograph("blox.jpg");
     const cv::Mat smarties = kavri::bench::photograph("smarties.png");
+    const std::vector<const cv::Mat*> textured = {&stuff, &aerial, &whale, &squirrel};
     struct Family {
         const char* name;
         std::function<void(Clip&, cv::RNG&)> make;
@@ -243,6 +249,26 @@ void makeClips(const std::string& onlyPart) {
              if (rng.uniform(0, 2)) c.scene.coverPicture = smarties;
              else c.scene.coverGrey = rng.uniform(60.0, 200.0);
              c.mayRefuseScreen = true;
+         }},
+        {"turning away", [&](Clip& c, cv::RNG& rng) {
+             c.scene.poster = cropOf(*textured[std::size_t(rng.uniform(0, int(textured.size())))], cv::Size(420, 300),
+                                     rng.uniform(0.0, 1.0), rng.uniform(0.0, 1.0));
+             c.scene.background = pitch;
+             c.scene.baseWidth = 0.22;
+             const bool aboutVertical = rng.uniform(0, 2);
+             const double top = (rng.uniform(0, 2) ? 1 : -1) * rng.uniform(45.0, 65.0) * kClipPi / 180;
+             const double peak = rng.uniform(35.0, 55.0), last = double(kFrames - 1);
+             const double x0 = rng.uniform(0.38, 0.62), y0 = rng.uniform(0.4, 0.6);
+             const double dx = rng.uniform(-0.06, 0.06), dy = rng.uniform(-0.04, 0.04);
+             c.scene.pose = [=](double f) {
+                 // Facing the camera, turning smoothly to the top angle at the peak and back.
+                 const double u = f <= peak ? f / peak : (last - f) / (last - peak);
+                 const double turned = top * 0.5 * (1 - std::cos(kClipPi * std::clamp(u, 0.0, 1.0)));
+                 const double t = f / last;
+                 return PosterPose{.x = x0 + dx * t, .y = y0 + dy * t, .yaw = aboutVertical ? turned : 0,
+                                   .pitch = aboutVertical ? 0 : turned};
+             };
+             c.patch = c.scene.baseWidth;
          }},
     };
     for (const Family& family : families)

@@ -40,9 +40,11 @@ inline cv::Mat photograph(const std::string& name) {
 }
 
 // Where the poster stands: its centre (shares of the frame), its turn (radians, clockwise on
-// screen), its size against its base width, and a perspective tilt of its right edge.
+// screen), its size against its base width, a perspective tilt of its right edge, and how far it
+// has turned out of the picture's plane about its vertical and its horizontal axis (radians, seen
+// through the clip's pinhole camera; the right or the bottom edge goes away for positive turns).
 struct PosterPose {
-    double x = 0.5, y = 0.5, angle = 0, scale = 1, tilt = 0;
+    double x = 0.5, y = 0.5, angle = 0, scale = 1, tilt = 0, yaw = 0, pitch = 0;
 };
 
 // What passes in front: a convex polygon (frame pixels) showing a picture carried by a map from the
@@ -73,6 +75,9 @@ struct HeldOutClip {
     std::optional<std::int64_t> cutAt;
     cv::Mat otherShot;
     double noise = 2;
+    // The pinhole camera's focal length in frame pixels, its principal point the frame's centre; the
+    // poster's centre stands at this depth, so that one poster unit there is one frame pixel.
+    double focal = 2000;
     // The whole frame out of focus: a Gaussian blur of this sigma in frame pixels (none or 0: sharp).
     std::function<double(std::int64_t frame)> blurAt;
     // The region followed, in poster pixels (empty: the whole poster), such as one tile of a wall.
@@ -85,8 +90,16 @@ struct HeldOutClip {
         const double c = std::cos(p.angle), s = std::sin(p.angle);
         const cv::Matx33d centred(1, 0, -poster.cols / 2.0, 0, 1, -poster.rows / 2.0, 0, 0, 1);
         const cv::Matx33d tilt(1, 0, 0, 0, 1, 0, -p.tilt / poster.cols, 0, 1);
-        const cv::Matx33d placed(k * c, -k * s, p.x * width, k * s, k * c, p.y * height, 0, 0, 1);
-        return placed * tilt * centred;
+        const cv::Matx33d turned(k * c, -k * s, 0, k * s, k * c, 0, 0, 0, 1);
+        // The poster's plane turned by R = R_y(-yaw) R_x(pitch) about its centre C, and seen by the
+        // camera: x = o + f (C - o + R (a, b, 0)) / (f + r3 . (a, b)), every row divided by f.
+        const double cy = std::cos(p.yaw), sy = std::sin(p.yaw), cp = std::cos(p.pitch), sp = std::sin(p.pitch);
+        const cv::Vec3d r1(cy, 0, sy), r2(-sy * sp, cp, cy * sp);  // R's first two columns
+        const double ox = width / 2.0, oy = height / 2.0, f = focal;
+        const cv::Matx33d seen(r1[0] + ox * r1[2] / f, r2[0] + ox * r2[2] / f, p.x * width,
+                               r1[1] + oy * r1[2] / f, r2[1] + oy * r2[2] / f, p.y * height,
+                               r1[2] / f, r2[2] / f, 1);
+        return seen * turned * tilt * centred;
     }
     cv::Point2d place(std::int64_t frame, double u, double v) const {
         const cv::Matx33d h = posterAt(double(frame));
