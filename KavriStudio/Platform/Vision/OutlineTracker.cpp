@@ -91,28 +91,10 @@ struct OutlineTracker::Impl {
         return ratio > 0.5 && ratio < 2;
     }
 
-    double distance(const Homography& a, const Homography& b) const {
-        double d = 0;
-        for (const cv::Point2f& c : corners) {
-            const cv::Point2f p = apply(a, c), q = apply(b, c);
-            d = std::max(d, double(std::hypot(p.x - q.x, p.y - q.y)));
-        }
-        return d;
-    }
+    double distance(const Homography& a, const Homography& b) const { return cornersApart(corners, a, b); }
 
     // Share of the region inside the frame, on a grid of points over it.
-    double visibleShare(const Homography& h) const {
-        int inside = 0;
-        for (int j = 0; j < 8; ++j)
-            for (int i = 0; i < 8; ++i) {
-                const float s = (float(i) + 0.5f) / 8, t = (float(j) + 0.5f) / 8;
-                const cv::Point2f top = corners[0] * (1 - s) + corners[1] * s;
-                const cv::Point2f bottom = corners[3] * (1 - s) + corners[2] * s;
-                const cv::Point2f p = apply(h, top * (1 - t) + bottom * t);
-                inside += p.x >= -0.5f && p.y >= -0.5f && p.x < float(size.width) - 0.5f && p.y < float(size.height) - 0.5f;
-            }
-        return inside / 64.0;
-    }
+    double visibleShare(const Homography& h) const { return shareInFrame(corners, h, size); }
 };
 
 OutlineTracker::OutlineTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners)

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,31 @@ inline bool isConvexClockwise(const std::vector<cv::Point2f>& q) {
         if (double(a.x) * b.y - double(a.y) * b.x <= 1e-6) return false;
     }
     return true;
+}
+
+// The farthest the region's `corners` lie apart under two motions, in pixels.
+inline double cornersApart(const std::vector<cv::Point2f>& corners, const Homography& a, const Homography& b) {
+    double d = 0;
+    for (const cv::Point2f& c : corners) {
+        const cv::Point2f p = apply(a, c), q = apply(b, c);
+        d = std::max(d, double(std::hypot(p.x - q.x, p.y - q.y)));
+    }
+    return d;
+}
+
+// Share of the region (its `corners` carried by `h`) inside a frame of `size`, on a grid of 8 × 8
+// points over it.
+inline double shareInFrame(const std::vector<cv::Point2f>& corners, const Homography& h, cv::Size size) {
+    int inside = 0;
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+            const float s = (float(i) + 0.5f) / 8, t = (float(j) + 0.5f) / 8;
+            const cv::Point2f top = corners[0] * (1 - s) + corners[1] * s;
+            const cv::Point2f bottom = corners[3] * (1 - s) + corners[2] * s;
+            const cv::Point2f p = apply(h, top * (1 - t) + bottom * t);
+            inside += p.x >= -0.5f && p.y >= -0.5f && p.x < float(size.width) - 0.5f && p.y < float(size.height) - 0.5f;
+        }
+    return inside / 64.0;
 }
 
 // The region's corners (OpenCV's pixel-centre coordinates) carried by `motion`, reported in

@@ -837,14 +837,7 @@ struct OpenCvTracker::Impl {
     }
 
     // The farthest the region's corners lie apart under two motions, in pixels.
-    double distance(const Homography& a, const Homography& b) const {
-        double d = 0;
-        for (const cv::Point2f& c : corners) {
-            const cv::Point2f p = apply(a, c), q = apply(b, c);
-            d = std::max(d, double(std::hypot(p.x - q.x, p.y - q.y)));
-        }
-        return d;
-    }
+    double distance(const Homography& a, const Homography& b) const { return cornersApart(corners, a, b); }
 
     // A frame the region was not found on: the motion goes on as carried (`next`), so that the next
     // frames look for the region where it should be by then, and no feature counts as followed.
@@ -1071,19 +1064,7 @@ struct OpenCvTracker::Impl {
     }
 
     // Share of the region inside the frame, on a grid of points over the region.
-    double visibleShare(const Homography& h) const {
-        int inside = 0, all = 0;
-        for (int j = 0; j < 8; ++j)
-            for (int i = 0; i < 8; ++i) {
-                const float s = (float(i) + 0.5f) / 8, t = (float(j) + 0.5f) / 8;
-                const cv::Point2f top = corners[0] * (1 - s) + corners[1] * s;
-                const cv::Point2f bottom = corners[3] * (1 - s) + corners[2] * s;
-                const cv::Point2f p = apply(h, top * (1 - t) + bottom * t);
-                inside += p.x >= -0.5f && p.y >= -0.5f && p.x < float(size.width) - 0.5f && p.y < float(size.height) - 0.5f;
-                ++all;
-            }
-        return double(inside) / all;
-    }
+    double visibleShare(const Homography& h) const { return shareInFrame(corners, h, size); }
 
     // What the frame shows of the region where the motion puts it. `shown` is the share of the whole
     // region inside the frame with the texture of the references warped by the motion (a cover, the
