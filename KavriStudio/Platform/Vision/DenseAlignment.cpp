@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Vision/PlanarPoses.hpp"
+
 namespace kavri::vision::detail {
 namespace {
 
@@ -24,10 +26,7 @@ constexpr double kCellMatch = 0.6;      // correlation of a cell shown where the
 constexpr double kCellFound = 0.8;      // correlation at which a cell's texture counts as found near its place
 constexpr int kCellSearch = 4;          // pixels a cell's texture is looked for each way
 
-using Matx33 = cv::Matx33d;
-
-Matx33 shift(double x, double y) { return Matx33(1, 0, x, 0, 1, y, 0, 0, 1); }
-Matx33 scaling(double s) { return Matx33(s, 0, 0, 0, s, 0, 0, 0, 1); }
+using Matx33 = Homography;
 
 cv::Point2d apply(const Matx33& h, double x, double y) {
     const double w = h(2, 0) * x + h(2, 1) * y + h(2, 2);

@@ -42,6 +42,7 @@ inline std::vector<cv::Point2f> applied(const Homography& h, const std::vector<c
 }
 
 inline Homography shift(double x, double y) { return Homography(1, 0, x, 0, 1, y, 0, 0, 1); }
+inline Homography scaling(double s) { return Homography(s, 0, 0, 0, s, 0, 0, 0, 1); }
 
 // Clockwise on screen (y down) and strictly convex.
 inline bool isConvexClockwise(const std::vector<cv::Point2f>& q) {

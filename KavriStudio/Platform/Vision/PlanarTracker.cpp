@@ -87,7 +87,6 @@ constexpr double kBridgeMiss = 10.0;      // pixels the carried pose may miss th
                                           // the frames between can be off where the region sped up or slowed down
 constexpr double kRepeatReach = 0.3;      // share of the shortest repeat the carried pose must lie within to pick one
 
-Homography scaling(double s) { return Homography(s, 0, 0, 0, s, 0, 0, 0, 1); }
 
 bool isUsable(const Homography& h) {
     for (int i = 0; i < 9; ++i)
