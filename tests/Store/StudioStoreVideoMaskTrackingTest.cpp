@@ -137,6 +137,35 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundASlightlyTurnedPosterWhenTrac
     }
 }
 
+// A box drawn round a 1080p poster facing the camera, which then turns out of the picture's plane by
+// 60 degrees about its vertical or its horizontal axis: its outline becomes a trapezoid, its near
+// edge growing while its far one shrinks. Every frame is kept and every sample's box lies within
+// 5 px of the box round the poster; so too tracked backwards from the last frame, where the box is
+// drawn round the poster turned about its vertical axis.
+TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterTurningAwayOutOfThePicture) {
+    if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    struct Case {
+        const char* why;
+        bool aboutVertical, backward;
+    };
+    for (const Case& c : {Case{"about its vertical axis, forwards", true, false},
+                          Case{"about its horizontal axis, forwards", false, false},
+                          Case{"about its vertical axis, backwards from the turned poster", true, true}}) {
+        SCOPED_TRACE(c.why);
+        const std::int64_t drawnAt = c.backward ? 29 : 0;
+        MaskTrackingHarness t({}, kavri::testing::turningPosterScene(1920, 1080, 30, 60, c.aboutVertical), drawnAt);
+        t.h.store->playheadTime = double(drawnAt) / 30;
+        dispatch::Task<VideoMaskTrackResult> run = t.h.store->trackVideoMask(c.backward, [&] { t.finished = true; });
+        ASSERT_FALSE(run.isEmpty());
+        t.waitUntilFinished();
+        ASSERT_TRUE(t.component().animation);
+        const MaskAnimation& a = *t.component().animation;
+        EXPECT_EQ(a.tracking.size(), 30u);
+        const BoxMiss miss = worstBoxMiss(t, a, drawnAt);
+        EXPECT_LT(miss.worst, 5.0) << "at frame " << miss.frame;
+    }
+}
+
 // A cluttered poster drifting and turning at 1080p while the whole frame goes out of focus and
 // back (a Gaussian blur rising to sigma 6 px and falling again): the references are compared with
 // each frame at its blur, so the stored box keeps round the poster, every sample's corners within
