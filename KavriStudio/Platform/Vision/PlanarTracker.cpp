@@ -965,6 +965,9 @@ struct OpenCvTracker::Impl {
                               const std::vector<int>& use) {
         std::optional<Fit> f = fitMotion(shapeOf(model), places, found, use, rng);
         if (model != TrackerModel::box || framesFound < kFramesBeforePerspective || outOfFocus()) return f;
+        // A patch whose affine motion explains all but a few of the features leaves a homography no
+        // room to explain clearly more: it is not fitted.
+        if (boxUse == BoxUse::patch && f && double(f->inliers.size()) * kPatchPlaneOverAffine > double(use.size())) return f;
         std::optional<Fit> plane = fitMotion(FitShape::homography, places, found, use, planeRng);
         if (!plane || !plausible(plane->motion)) return f;
         const bool spread = spansRegion(places, plane->inliers);
