@@ -94,7 +94,8 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
             const double top = (1 - r.y - r.height) * h, bottom = (1 - r.y) * h;
             const std::array<Point, 4> box{Point{left, top}, Point{right, top}, Point{right, bottom}, Point{left, bottom}};
             try {
-                tracker = std::make_unique<vision::PlanarTracker>(vision::TrackerModel::box, grey, box);
+                tracker = std::make_unique<vision::PlanarTracker>(vision::TrackerModel::box, grey, box,
+                                                                  vision::BoxUse::region);
             } catch (const StudioError&) {
                 throw StudioError(kVideoMaskUnstableMessage);
             }

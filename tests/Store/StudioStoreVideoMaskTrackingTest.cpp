@@ -87,6 +87,28 @@ BoxMiss worstBoxMiss(const MaskTrackingHarness& t, const MaskAnimation& a, std::
     return miss;
 }
 
+// The store's mask tracking of a 1080p movie, run from the frame the mask is drawn round the plane
+// at, backwards or forwards: the samples it stored and how far their boxes miss the plane's.
+struct TrackedBoxes {
+    std::size_t samples = 0;
+    BoxMiss miss;
+};
+
+TrackedBoxes trackedBoxes(MaskTrackingHarness& t, std::int64_t drawnAt, bool backward) {
+    t.h.store->playheadTime = double(drawnAt) / 30;
+    dispatch::Task<VideoMaskTrackResult> run = t.h.store->trackVideoMask(backward, [&] { t.finished = true; });
+    if (run.isEmpty()) {
+        ADD_FAILURE() << "the tracking did not start";
+        return {};
+    }
+    t.waitUntilFinished();
+    if (!t.component().animation) {
+        ADD_FAILURE() << "no tracked path was stored";
+        return {};
+    }
+    return {t.component().animation->tracking.size(), worstBoxMiss(t, *t.component().animation, drawnAt)};
+}
+
 TEST(StudioStoreVideoMaskTracking, StoresTheTrackedPathInTheShapeAsOneUndoStep) {
     MaskTrackingHarness t;
     const std::size_t steps = t.h.undoCount(Workspace::video);
@@ -125,15 +147,32 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundASlightlyTurnedPosterWhenTrac
                                                          })
                              .planeAt;
         MaskTrackingHarness t({}, poster, 29);
-        t.h.store->playheadTime = 29 / 30.0;
-        dispatch::Task<VideoMaskTrackResult> run = t.h.store->trackVideoMask(true, [&] { t.finished = true; });
-        ASSERT_FALSE(run.isEmpty());
-        t.waitUntilFinished();
-        ASSERT_TRUE(t.component().animation);
-        const MaskAnimation& a = *t.component().animation;
-        ASSERT_EQ(a.tracking.size(), 30u);
-        const BoxMiss miss = worstBoxMiss(t, a, 29);
-        EXPECT_LT(miss.worst, 5.0) << "at frame " << miss.frame;
+        const TrackedBoxes r = trackedBoxes(t, 29, true);
+        ASSERT_EQ(r.samples, 30u);
+        EXPECT_LT(r.miss.worst, 5.0) << "at frame " << r.miss.frame;
+    }
+}
+
+// A box drawn round a 1080p poster facing the camera, which then turns out of the picture's plane by
+// 60 degrees about its vertical or its horizontal axis: its outline becomes a trapezoid, its near
+// edge growing while its far one shrinks. Every frame is kept and every sample's box lies within
+// 5 px of the box round the poster; so too tracked backwards from the last frame, where the box is
+// drawn round the poster turned about its vertical axis.
+TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterTurningAwayOutOfThePicture) {
+    if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    struct Case {
+        const char* why;
+        bool aboutVertical, backward;
+    };
+    for (const Case& c : {Case{"about its vertical axis, forwards", true, false},
+                          Case{"about its horizontal axis, forwards", false, false},
+                          Case{"about its vertical axis, backwards from the turned poster", true, true}}) {
+        SCOPED_TRACE(c.why);
+        const std::int64_t drawnAt = c.backward ? 29 : 0;
+        MaskTrackingHarness t({}, kavri::testing::turningPosterScene(1920, 1080, 30, 60, c.aboutVertical), drawnAt);
+        const TrackedBoxes r = trackedBoxes(t, drawnAt, c.backward);
+        EXPECT_EQ(r.samples, 30u);
+        EXPECT_LT(r.miss.worst, 5.0) << "at frame " << r.miss.frame;
     }
 }
 
@@ -159,15 +198,9 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterThroughAFocusPull) {
         };
         const std::int64_t drawnAt = c.backward ? 29 : 0;
         MaskTrackingHarness t({}, poster, drawnAt);
-        t.h.store->playheadTime = double(drawnAt) / 30.0;
-        dispatch::Task<VideoMaskTrackResult> run = t.h.store->trackVideoMask(c.backward, [&] { t.finished = true; });
-        ASSERT_FALSE(run.isEmpty());
-        t.waitUntilFinished();
-        ASSERT_TRUE(t.component().animation);
-        const MaskAnimation& a = *t.component().animation;
-        ASSERT_EQ(a.tracking.size(), 30u);
-        const BoxMiss miss = worstBoxMiss(t, a, drawnAt);
-        EXPECT_LT(miss.worst, 4.0) << "at frame " << miss.frame;
+        const TrackedBoxes r = trackedBoxes(t, drawnAt, c.backward);
+        ASSERT_EQ(r.samples, 30u);
+        EXPECT_LT(r.miss.worst, 4.0) << "at frame " << r.miss.frame;
     }
 }
 

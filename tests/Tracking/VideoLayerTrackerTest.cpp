@@ -53,8 +53,9 @@ extern "C" const kavri::vision::detail::VisionLibrary* kavriVisionLibrary() {
     static const kavri::vision::detail::VisionLibrary library = [] {
         kavri::vision::detail::VisionLibrary l = kavri::moduleLibrary();
         l.startTracker = [](kavri::vision::TrackerModel model, const kavri::imaging::Bitmap& first,
-                            const std::array<kavri::Point, 4>& corners) -> std::unique_ptr<kavri::vision::detail::TrackerRun> {
-            return std::make_unique<kavri::FailingTrackerRun>(kavri::moduleLibrary().startTracker(model, first, corners));
+                            const std::array<kavri::Point, 4>& corners,
+                            kavri::vision::BoxUse use) -> std::unique_ptr<kavri::vision::detail::TrackerRun> {
+            return std::make_unique<kavri::FailingTrackerRun>(kavri::moduleLibrary().startTracker(model, first, corners, use));
         };
         return l;
     }();
@@ -768,6 +769,25 @@ TEST(VideoLayerTrackerCoverTest, KeepsTheCornersOfATexturedPosterOnItThroughAFoc
     PosterRun building{"a building's front", kFrames, pullFocus};
     building.poster = showing("building.jpg");
     expectCornersHeld({fruits, building}, 2.0, 0.5);
+}
+
+// A 1080p poster facing the camera that turns out of the picture's plane by 60 degrees about its
+// vertical or its horizontal axis, its outline becoming a trapezoid: its centre point, whose patch
+// takes in the whole poster, is followed on every frame within 5 px of the truth and 1 px on average.
+TEST(VideoLayerTrackerCoverTest, FollowsTheCentreOfAPosterTurningAwayOutOfThePictureOnEveryFrame) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 30;
+    for (const bool aboutVertical : {true, false}) {
+        SCOPED_TRACE(aboutVertical ? "about its vertical axis" : "about its horizontal axis");
+        const PosterTracking poster({"turning away", kFrames, [](TrackingScene&) {}, [aboutVertical](std::int64_t frames) {
+                                         return testing::turningPosterScene(1920, 1080, frames, 60, aboutVertical);
+                                     }});
+        const PosterResult r = poster.track(LayerTrackingMode::position);
+        EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+        EXPECT_FALSE(r.observations.stoppedEarly);
+        EXPECT_LT(r.worst, 5.0) << "mean " << r.mean;
+        EXPECT_LT(r.mean, 1.0) << "worst " << r.worst;
+    }
 }
 
 // A movie whose samples are overwritten from some point on, as a damaged copy has them: the file

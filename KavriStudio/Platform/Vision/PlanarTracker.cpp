@@ -20,7 +20,7 @@ namespace kavri::vision::detail {
 
 class OpenCvTracker final : public TrackerRun {
 public:
-    OpenCvTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners);
+    OpenCvTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners, BoxUse use);
     TrackerObservation firstObservation() const override;
     std::optional<TrackerObservation> track(const imaging::Bitmap& frame) override;
     void narrowTo(const std::vector<Point>& outline) override;
@@ -86,6 +86,10 @@ constexpr double kFoundReach = 0.5;       // share of the region's side a pose f
 constexpr double kBridgeMiss = 10.0;      // pixels the carried pose may miss the one found again by: a quarter of it is the most
                                           // the frames between can be off where the region sped up or slowed down
 constexpr double kRepeatReach = 0.3;      // share of the shortest repeat the carried pose must lie within to pick one
+constexpr int kFramesBeforePerspective = 6;  // frames a box is found on before its perspective is fitted
+constexpr double kPlaneOverAffine = 1.4;  // how many more features a box's perspective must explain than its affine
+                                          // motion when they do not spread over the region
+constexpr double kPatchPlaneOverAffine = 1.1;  // and a feature's patch's, wherever they lie
 
 
 bool isUsable(const Homography& h) {
@@ -732,6 +736,8 @@ struct OpenCvTracker::Impl {
     std::optional<Homography> before;             // first frame → the frame before the last
     int sinceRefresh = 0;
     int lost = 0;  // frames in a row the region has not been found on
+    int framesFound = 0;  // frames it has been found on since the first
+    BoxUse boxUse = BoxUse::patch;
     double firstSharpness = 0;  // of the whole first frame
     // Whether the whole frame being tracked is out of focus against the first (a focus pull, not a
     // cover over the region): worked out once a frame, only when it is asked.
@@ -751,6 +757,7 @@ struct OpenCvTracker::Impl {
     Keys firstKeys, recentKeys;             // the region's keypoints on the first frame and the recent reference
     std::unique_ptr<OutlineTracker> outline;  // follows on once the region's own content shows too few corners
     cv::RNG rng{0x4b415652};
+    cv::RNG planeRng{0x504c414e};  // for a box's perspective fits, so that its affine ones repeat as they would alone
 
     std::size_t minimalCount() const { return model == TrackerModel::box ? 5 : 8; }
 
@@ -911,7 +918,7 @@ struct OpenCvTracker::Impl {
         if (from.size() < kLeastMatched) return std::nullopt;
         std::vector<int> all(from.size());
         for (std::size_t i = 0; i < all.size(); ++i) all[i] = int(i);
-        const std::optional<Fit> f = fitMotion(shapeOf(model), from, to, all, rng);
+        const std::optional<Fit> f = fitted(from, to, all);
         if (!f || f->inliers.size() < kLeastMatched || !plausible(f->motion)) return std::nullopt;
         return f->motion;
     }
@@ -945,6 +952,33 @@ struct OpenCvTracker::Impl {
         return std::nullopt;
     }
 
+    // The motion that puts the features' first-frame `places` where the frame shows them (`found`).
+    // A box moves under an affine motion, but a flat thing it holds that turns out of the picture's
+    // plane takes on a perspective no affine motion fits (one edge shrinks while the other does
+    // not): where a homography explains as many of the features over the whole region, or clearly
+    // more of them, it is taken. A feature's patch, which marks the one point at its centre, takes it
+    // only where it explains clearly more: one that explains as many fits the features' small errors
+    // too, and moves that point off by them (through a camera's whip, by over 5 px). Not on the
+    // first frames, where the region has hardly moved and a homography fits those errors as much as
+    // any perspective, nor on a frame out of focus, whose fine detail shows too faintly to fit one on.
+    std::optional<Fit> fitted(const std::vector<cv::Point2f>& places, const std::vector<cv::Point2f>& found,
+                              const std::vector<int>& use) {
+        std::optional<Fit> f = fitMotion(shapeOf(model), places, found, use, rng);
+        if (model != TrackerModel::box || framesFound < kFramesBeforePerspective || outOfFocus()) return f;
+        // A patch whose affine motion explains all but a few of the features leaves a homography no
+        // room to explain clearly more: it is not fitted.
+        if (boxUse == BoxUse::patch && f && double(f->inliers.size()) * kPatchPlaneOverAffine > double(use.size())) return f;
+        std::optional<Fit> plane = fitMotion(FitShape::homography, places, found, use, planeRng);
+        if (!plane || !plausible(plane->motion)) return f;
+        const bool spread = spansRegion(places, plane->inliers);
+        if (!f) return spread ? plane : f;
+        // Gathered on part of the region, the features fix its perspective only where the affine
+        // motion misses even them.
+        const double more = double(plane->inliers.size()) / double(std::max<std::size_t>(f->inliers.size(), 1));
+        const double needed = boxUse == BoxUse::patch ? kPatchPlaneOverAffine : spread ? 1.0 : kPlaneOverAffine;
+        return more >= needed ? plane : f;
+    }
+
     // Frame to frame: the features the last frame agreed with, followed from where the motion put
     // them to where the prediction expects them.
     std::optional<Fit> followed(const std::vector<cv::Mat>& pyramid, const Homography& guess) {
@@ -963,7 +997,7 @@ struct OpenCvTracker::Impl {
         for (std::size_t k = 0; k < kept.size(); ++k) use[k] = int(k);
         std::vector<cv::Point2f> places, found;
         for (int k : kept) places.push_back(features[std::size_t(which[std::size_t(k)])].place), found.push_back(to[std::size_t(k)]);
-        std::optional<Fit> f = fitMotion(shapeOf(model), places, found, use, rng);
+        std::optional<Fit> f = fitted(places, found, use);
         if (f && !plausible(f->motion)) return std::nullopt;
         return f;
     }
@@ -1029,7 +1063,7 @@ struct OpenCvTracker::Impl {
             found[std::size_t(i)] = to[std::size_t(k)] + origin;
             use.push_back(i);
         }
-        std::optional<Fit> f = fitMotion(shapeOf(model), places, found, use, rng);
+        std::optional<Fit> f = fitted(places, found, use);
         // A box's features may lie on part of it only; it is seen on one side only when the features
         // looked for spread over it and those that agree do not.
         const bool oneSided = f && !spansRegion(places, f->inliers) && (model == TrackerModel::quad || spansRegion(places, use));
@@ -1176,10 +1210,12 @@ struct OpenCvTracker::Impl {
     }
 };
 
-OpenCvTracker::OpenCvTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners)
+OpenCvTracker::OpenCvTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners,
+                             BoxUse use)
     : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
     m.model = model;
+    m.boxUse = use;
     const cv::Mat grey = greyOf(firstFrame);
     m.size = grey.size();
     std::vector<cv::Point> polygon;
@@ -1328,6 +1364,7 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
     m.before = refinding && m.before ? *m.before * m.motion.inv() * result : m.motion;
     m.motion = result;
     m.lost = 0;
+    ++m.framesFound;
     if (refinding) m.found.clear();
     m.found.emplace_back(pyramid, result);
     if (m.found.size() > kStepsAveraged + 1) m.found.pop_front();
@@ -1395,11 +1432,12 @@ void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
     m.wanted = std::max(m.minimalCount(), std::size_t(std::lround(double(m.wantedInAll) * share)));
 }
 
-std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners) {
+std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners,
+                                         BoxUse use) {
     // A mostly flat region holds too few corners to fix its motion by features (those along a
     // border slide along it): it is followed by its edges and its outline.
     if (isMostlyFlat(firstFrame, corners)) return std::make_unique<OutlineTracker>(model, firstFrame, corners);
-    return std::make_unique<OpenCvTracker>(model, firstFrame, corners);
+    return std::make_unique<OpenCvTracker>(model, firstFrame, corners, use);
 }
 
 }  // namespace kavri::vision::detail

@@ -17,6 +17,14 @@ namespace kavri::vision {
 // homography (a flat surface seen in perspective, such as a screen).
 enum class TrackerModel { box, quad };
 
+// What a `box` frames, which tells how readily it takes on a perspective where its features show a
+// flat thing in it turning out of the picture's plane (one edge shrinking while the other does not,
+// which no affine motion fits): a mask's `region` takes one wherever it explains as many of the
+// features over the whole region; a feature's `patch`, followed for the one point at its centre,
+// only where it explains clearly more of them, since one that merely fits their small errors as
+// well moves that point off.
+enum class BoxUse { patch, region };
+
 // One frame's observation of the tracked region. Coordinates are pixels of that frame, continuous
 // from its top-left corner (pixel (i, j) covers [i, i + 1) × [j, j + 1)).
 struct TrackerObservation {
@@ -79,7 +87,8 @@ class PlanarTracker {
 public:
     // The region's corners in the first frame, in the order of TrackerObservation::corners.
     // Throws StudioError when the region holds no trackable texture.
-    PlanarTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners);
+    PlanarTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners,
+                  BoxUse use = BoxUse::patch);
     ~PlanarTracker();
     PlanarTracker(const PlanarTracker&) = delete;
     PlanarTracker& operator=(const PlanarTracker&) = delete;

@@ -82,8 +82,9 @@ struct PlanarTracker::Impl {
     std::unique_ptr<detail::TrackerRun> run;
 };
 
-PlanarTracker::PlanarTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners)
-    : impl_(std::make_unique<Impl>(Impl{detail::visionLibrary().startTracker(model, firstFrame, corners)})) {}
+PlanarTracker::PlanarTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners,
+                             BoxUse use)
+    : impl_(std::make_unique<Impl>(Impl{detail::visionLibrary().startTracker(model, firstFrame, corners, use)})) {}
 
 PlanarTracker::~PlanarTracker() = default;
 

@@ -57,7 +57,7 @@ struct VisionLibrary {
     // `general`; ModelError invalid when it does not read.
     std::unique_ptr<NetworkRun> (*readNetwork)(const std::uint8_t* bytes, std::size_t size, const std::string& where, bool general);
     std::unique_ptr<TrackerRun> (*startTracker)(TrackerModel model, const imaging::Bitmap& firstFrame,
-                                                const std::array<Point, 4>& corners);
+                                                const std::array<Point, 4>& corners, BoxUse use);
 };
 
 // Loads the module on the first call (any thread); StudioError when it cannot be loaded.

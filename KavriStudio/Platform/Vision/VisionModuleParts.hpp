@@ -22,6 +22,6 @@ std::unique_ptr<NetworkRun> readXnnpackNetwork(std::shared_ptr<const OnnxGraphRe
                                                std::size_t size, const std::string& where);
 std::unique_ptr<NetworkRun> readOpenCvNetwork(const std::uint8_t* bytes, std::size_t size, const std::string& where);
 std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitmap& firstFrame,
-                                         const std::array<Point, 4>& corners);
+                                         const std::array<Point, 4>& corners, BoxUse use);
 
 }  // namespace kavri::vision::detail
