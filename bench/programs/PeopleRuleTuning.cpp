@@ -16,10 +16,13 @@
 //   sharedOutline); "-" for the defaults. The closer look at small people (OwnFinerSquares):
 //   finer, overlap, zmost, zleast, zsmall, zsure (OwnPeopleRule::finer's share, overlap, most, least,
 //   smaller, closerSure); posefiner, poseoverlap: the pose detector on every square of a finer grid
-//   (OwnPeopleRule::finerSecond's share and overlap, at most 8 squares).
+//   (OwnPeopleRule::finerSecond's share and overlap, at most 8 squares). rival, rivalbelow,
+//   secondpresence: OwnPeopleRule's rivalShare, rivalBelow and leastSecondPresence.
 //   --causes prints instead, per candidate, each required person of a row the video entry misses:
 //           their height, in the frame and in the detector's pixels at the finest square holding
-//           them, the best score either detector gives a box on them, and the rule's word on it.
+//           them, the best score either detector gives a box on them, and the rule's word on it;
+//           and on a row without anyone given a mask, each person kept: their score, the best
+//           score another kind has there (OwnPersonBox::rival), and the stage that kept them.
 //   --rows  also prints each row that misses, and each row where the entries disagree, per candidate.
 //   --clips prints instead the table of the folders' clips (support/PeopleSetClips.hpp) through the
 //           video matte, with the rule as built.
