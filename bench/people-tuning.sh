@@ -102,6 +102,12 @@ c+=("rival=0.7,secondpresence=0")
 for presence in 0.1 0.3 0.5; do c+=("secondpresence=$presence"); done
 run "${c[@]}"
 
+echo "## 8. the landmark network's word on the unsure band again, on the table with the former judging sets and stage 7's rule (presence 0.9 chosen here, 0.95 before)"
+c=()
+for presence in 0.85 0.88 0.9 0.92 0.95; do c+=("presence=$presence"); done
+c+=("presence=0.9,segmented=0.5")
+run "${c[@]}"
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 
