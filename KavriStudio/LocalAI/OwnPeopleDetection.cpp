@@ -264,8 +264,10 @@ std::vector<OwnPersonBox> ownPeopleInAnswer(const std::vector<float> (&scores)[3
                 const double m0 = kOwnPeopleDetectorSide - u1, m1 = kOwnPeopleDetectorSide - u0;
                 u0 = m0, u1 = m1;
             }
+            double rival = 0;
+            for (int kind = 1; kind < kKinds; ++kind) rival = std::max(rival, double(scores[level][std::size_t(kind) * n + i]));
             OwnPersonBox b{square.x + u0 * toPicture, square.y + v0 * toPicture, square.x + u1 * toPicture, square.y + v1 * toPicture,
-                           score, 0};
+                           score, 0, rival};
             if (ownKeptInPicture(b, square, width, height)) found.push_back(b);
         }
     }

@@ -21,11 +21,14 @@ namespace kavri {
 inline constexpr int kOwnPeopleDetectorSide = 416;
 
 // A person the detector found, in picture pixels (x0, y0 inclusive, x1, y1 exclusive, y
-// downwards), with its score; `missed`: the frames in a row that followed it without seeing it.
+// downwards), with its score; `missed`: the frames in a row that followed it without seeing it;
+// `rival`: the best score another of the detector's kinds of thing (a bird, a dog, a kite...) has
+// where it found them (0 for someone found otherwise).
 struct OwnPersonBox {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     double score = 0;
     int missed = 0;
+    double rival = 0;
     double width() const { return x1 - x0; }
     double height() const { return y1 - y0; }
     bool operator==(const OwnPersonBox&) const = default;

@@ -207,17 +207,25 @@ Window keptBox(const OwnPersonBox& b, int width, int height) {
 // Who may be a person, best first: the detections at the rule's least score, and the people of
 // the frame before followed to a detection at the followed score overlapping them, or kept where
 // they were for a few frames the detector does not see them. `vouched[i]`: person i is a person
-// without the landmark network's word (sure, or followed).
-std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected, const std::vector<OwnPersonBox>* followed, int width,
-                                       const OwnPeopleRule& rule, std::vector<char>& vouched) {
+// without the landmark network's word (kSure: on the detector's word, kFollowed: followed from
+// the frame before, kSecond: only as one of the second pass's people, the followed past
+// `framePeople`).
+enum Vouched : char { kUnsure = 0, kSure, kFollowed, kSecond };
+std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected, const std::vector<OwnPersonBox>* followed,
+                                       std::size_t framePeople, int width, const OwnPeopleRule& rule, std::vector<char>& vouched) {
+    const auto rivalled = [&](const OwnPersonBox& b) { return ownRivalled(b, rule); };
     std::vector<OwnPersonBox> people;
-    std::ranges::copy_if(detected, std::back_inserter(people), [&](const OwnPersonBox& b) { return b.score >= rule.leastScore; });
+    std::ranges::copy_if(detected, std::back_inserter(people), [&](const OwnPersonBox& b) { return b.score >= rule.leastScore && !rivalled(b); });
     std::vector<OwnPersonBox> carried;
+    std::vector<char> fromFrame;  // per carried person: followed from the frame before
     if (followed)
-        for (const OwnPersonBox& before : *followed) {
+        for (std::size_t f = 0; f < followed->size(); ++f) {
+            const OwnPersonBox& before = (*followed)[f];
+            const std::size_t had = carried.size();
             const auto overlapping = [&](const OwnPersonBox& b) { return ownBoxOverlap(b, before) >= kOwnFollowedOverlap; };
             if (std::ranges::any_of(people, [&](const OwnPersonBox& b) { return b.score >= rule.sureScore && overlapping(b); })) continue;
-            const auto seen = std::ranges::find_if(detected, [&](const OwnPersonBox& b) { return b.score >= kOwnFollowedScore && overlapping(b); });
+            const auto seen =
+                std::ranges::find_if(detected, [&](const OwnPersonBox& b) { return b.score >= kOwnFollowedScore && !rivalled(b) && overlapping(b); });
             if (seen != detected.end()) {
                 carried.push_back(*seen);
             } else if (before.missed < kOwnMostMissedFrames) {
@@ -225,16 +233,19 @@ std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected
                 ++kept.missed;
                 carried.push_back(kept);
             }
+            if (carried.size() > had) fromFrame.push_back(f < framePeople);
         }
     std::ranges::copy(carried, std::back_inserter(people));
     people = ownMergedPeople(std::move(people), width);
     // Whoever stands where someone followed is carried (the better of two boxes of them may be
     // another detection of the same person) is that person.
-    vouched.assign(people.size(), 0);
-    for (std::size_t i = 0; i < people.size(); ++i)
-        vouched[i] = people[i].score >= rule.sureScore || std::ranges::any_of(carried, [&](const OwnPersonBox& c) {
-                         return ownBoxOverlap(c, people[i]) >= kOwnFollowedOverlap;
-                     });
+    vouched.assign(people.size(), kUnsure);
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        for (std::size_t c = 0; c < carried.size(); ++c)
+            if (ownBoxOverlap(carried[c], people[i]) >= kOwnFollowedOverlap && vouched[i] != kFollowed)
+                vouched[i] = fromFrame[c] ? kFollowed : kSecond;
+        if (people[i].score >= rule.sureScore && vouched[i] == kUnsure) vouched[i] = kSure;
+    }
     return people;
 }
 
@@ -271,7 +282,7 @@ namespace {
 // The people mask of the first detector's people (and those followed), as ownPersonMask tells.
 OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int w, int h,
                          const dispatch::CancellationToken& cancellation, const std::function<void()>& seenSure,
-                         const std::vector<OwnPersonBox>* followed, const OwnPeopleRule& rule) {
+                         const std::vector<OwnPersonBox>* followed, std::size_t framePeople, const OwnPeopleRule& rule) {
     OwnPersonMask mask{w, h, std::vector<float>(std::size_t(w) * std::size_t(h), 0.0f), 0, {}, {}};
     const std::vector<OwnPersonBox> detected =
         ownDetectPeople(engine, rgb, w, h, std::min(rule.leastScore, followed ? kOwnFollowedScore : rule.leastScore), cancellation, [&] {
@@ -285,7 +296,7 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
     std::vector<char> vouched;
     std::vector<OwnPersonBox> people;
     {
-        const std::vector<OwnPersonBox> candidates = candidatesOf(detected, followed, w, rule, vouched);
+        const std::vector<OwnPersonBox> candidates = candidatesOf(detected, followed, framePeople, w, rule, vouched);
         std::vector<char> kept;
         for (std::size_t i = 0; i < candidates.size(); ++i)
             if (vouched[i] || i < std::size_t(rule.mostOutlines)) people.push_back(candidates[i]), kept.push_back(vouched[i]);
@@ -346,6 +357,8 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
         if (p < outlined) {
             const double segmented = own[p] >= 0 ? segmentationShare(answers[std::size_t(own[p])], windows[std::size_t(own[p])], people[p]) : 0;
             if (!vouched[p]) person[p] = presence[p] >= rule.leastPresence && segmented >= rule.leastSegmented;
+            // Someone the landmark network sees nobody in is nobody on the second pass's word alone.
+            else if (vouched[p] == kSecond && presence[p] < rule.leastSecondPresence) person[p] = 0;
             mask.weighed.push_back({people[p], presence[p], segmented, bool(person[p])});
         } else if (!vouched[p]) {
             person[p] = 0;
@@ -439,6 +452,10 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
 
 }  // namespace
 
+bool ownRivalled(const OwnPersonBox& b, const OwnPeopleRule& rule) {
+    return rule.rivalShare > 0 && b.score < rule.rivalBelow && b.rival >= rule.rivalShare * b.score;
+}
+
 bool ownMostlyShared(const OwnPersonBox& a, const OwnPersonBox& b) {
     const double both = std::max(0.0, std::min(a.x1, b.x1) - std::max(a.x0, b.x0)) * std::max(0.0, std::min(a.y1, b.y1) - std::max(a.y0, b.y0));
     return both >= 0.5 * std::min(a.width() * a.height(), b.width() * b.height());
@@ -451,7 +468,8 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     const bool second = rule.secondScore <= 1 && engine.namesModel(OwnAIEngine::kPoseDetectionModel);
     OwnPersonMask mask;
     std::vector<OwnPersonBox> posed;
-    tbb::parallel_invoke([&] { mask = peopleMask(engine, rgb, w, h, cancellation, seenSure, followed, rule); },
+    const std::size_t framePeople = followed ? followed->size() : 0;
+    tbb::parallel_invoke([&] { mask = peopleMask(engine, rgb, w, h, cancellation, seenSure, followed, framePeople, rule); },
                          [&] {
                              if (second) posed = ownDetectPosePeople(engine, rgb, w, h, rule.secondScore, cancellation, rule.finerSecond);
                          });
@@ -462,7 +480,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
         if (std::ranges::none_of(mask.found, [&](const OwnPersonBox& k) { return ownMostlyShared(b, k); })) more.push_back(b);
     if (more.size() == before) return mask;
     cancellation.throwIfCancelled();
-    return peopleMask(engine, rgb, w, h, cancellation, {}, &more, rule);
+    return peopleMask(engine, rgb, w, h, cancellation, {}, &more, framePeople, rule);
 }
 
 }  // namespace kavri

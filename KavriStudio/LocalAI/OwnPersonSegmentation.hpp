@@ -66,6 +66,15 @@ struct OwnPeopleRule {
     // person, the detection overlapping them standing for them. Above 1: no second pass. Chosen,
     // like the rule, on the tuning table (bench/people-tuning.sh, stage 5).
     double secondScore = 0.9;
+    // A detection is nobody where another of the detector's kinds scores at least `rivalShare`
+    // times its person score there (OwnPersonBox::rival): a bird, a rhino or a screen the
+    // detector half takes for a person too. Only detections scoring under `rivalBelow` (the
+    // unsure band) are so refused; 0: off. And someone found only by the second pass is nobody
+    // when the landmark network's presence in their square is under `leastSecondPresence` (0:
+    // never). Chosen on the tuning table (bench/people-tuning.sh, stage 7).
+    double rivalShare = 0.7;
+    double rivalBelow = 0.55;
+    double leastSecondPresence = 0.1;
     // The people detector's closer look at people small in its squares (OwnFinerSquares), and the
     // pose detector on every square of a finer grid (OwnFinerSquares::everywhere). Both off (share
     // 0): on the tuning table (bench/people-tuning.sh, stage 6) the closer look kept no more rows
@@ -75,6 +84,9 @@ struct OwnPeopleRule {
     OwnFinerSquares finer;
     OwnFinerSquares finerSecond;
 };
+
+// Whether the rule takes a detection for another kind of thing (OwnPeopleRule::rivalShare).
+bool ownRivalled(const OwnPersonBox& b, const OwnPeopleRule& rule);
 
 // Whether two boxes share at least half of the smaller one's area.
 bool ownMostlyShared(const OwnPersonBox& a, const OwnPersonBox& b);

@@ -1,26 +1,30 @@
 // Prints the tuning half's table of the people mask for candidate rules: every row of the people
 // tables (tests/support/PeopleHalvesTable.hpp, both of their halves: the rules of earlier masks
-// were set on all of them, so none of them judges any more) and of a marked folder of pictures
-// (support/PeopleSetFolder.hpp), each as the photo subject entry sees it (the picture reduced to
+// were set on all of them, so none of them judges any more) and of marked folders of pictures
+// (support/PeopleSetFolder.hpp; sets once used for judging become tuning folders here), each as the photo subject entry sees it (the picture reduced to
 // 1536 pixels) and as the video matte sees it (a 1080-row frame reduced to 1536 pixels), as it
 // stands and mirrored, through each entry's people decision (subjectMaskPeople, ownPersonMask) with
 // the candidate's numbers. One line per candidate:
 // the rows with people passing, the rows without anyone left empty, the rows where the two entries
 // disagree on who is a person, and the median time of a picture.
 //
-// usage: people_rule_tuning SET_FOLDER [--rows] [--weigh] [--causes] [--second FOLDER] CANDIDATE...
+// usage: people_rule_tuning SET_FOLDER... [--rows] [--weigh] [--causes] [--second FOLDER] CANDIDATE...
+//   SET_FOLDER: each folder holding a boxes.json; its rows are named "set FOLDER'S NAME/ROW".
 //   CANDIDATE: name=value pairs joined by commas over the rule's defaults, e.g. "sure=0.5,least=0.3"
 //   (sure, least, presence, segmented, reach, gate, outlines, shared: OwnPeopleRule's sureScore,
 //   leastScore, leastPresence, leastSegmented, reach, segmentationGate, mostOutlines,
 //   sharedOutline); "-" for the defaults. The closer look at small people (OwnFinerSquares):
 //   finer, overlap, zmost, zleast, zsmall, zsure (OwnPeopleRule::finer's share, overlap, most, least,
 //   smaller, closerSure); posefiner, poseoverlap: the pose detector on every square of a finer grid
-//   (OwnPeopleRule::finerSecond's share and overlap, at most 8 squares).
+//   (OwnPeopleRule::finerSecond's share and overlap, at most 8 squares). rival, rivalbelow,
+//   secondpresence: OwnPeopleRule's rivalShare, rivalBelow and leastSecondPresence.
 //   --causes prints instead, per candidate, each required person of a row the video entry misses:
 //           their height, in the frame and in the detector's pixels at the finest square holding
-//           them, the best score either detector gives a box on them, and the rule's word on it.
+//           them, the best score either detector gives a box on them, and the rule's word on it;
+//           and on a row without anyone given a mask, each person kept: their score, the best
+//           score another kind has there (OwnPersonBox::rival), and the stage that kept them.
 //   --rows  also prints each row that misses, and each row where the entries disagree, per candidate.
-//   --clips prints instead the table of the folder's clips (support/PeopleSetClips.hpp) through the
+//   --clips prints instead the table of the folders' clips (support/PeopleSetClips.hpp) through the
 //           video matte, with the rule as built.
 //   --weigh also prints, per candidate, how the unsure detections the landmark network was asked
 //           about split by its answers: those on a marked person and those on nobody.
@@ -34,6 +38,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +112,9 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "poseoverlap") r.finerSecond.overlap = v;
         else if (key == "zsure") r.finer.closerSure = v;
         else if (key == "zsmall") r.finer.smaller = v;
+        else if (key == "rival") r.rivalShare = v;
+        else if (key == "rivalbelow") r.rivalBelow = v;
+        else if (key == "secondpresence") r.leastSecondPresence = v;
         else throw std::runtime_error("unknown number: " + key);
     }
     // The mask's own second pass at the candidate's score; none beside another detector.
@@ -149,8 +157,26 @@ void printCauses(OwnAIEngine& engine, const std::vector<Row>& table, const OwnPe
         const PeopleScore score = scorePeople(boxes, picture.width, picture.height, [&](int x, int y) {
             return mask.values[std::size_t(y) * picture.width + x] >= 0.5f;
         });
-        if (score.passes() || !score.anybody) continue;
+        if (score.passes()) continue;
         const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, picture.width, picture.height);
+        if (!score.anybody) {
+            // A row without anyone given a mask: who was kept, and by which stage of the rule.
+            if (!row.people.empty()) continue;
+            const std::vector<OwnPersonBox> posed = rule.secondScore <= 1 ? ownDetectPosePeople(engine, rgb, picture.width, picture.height, rule.secondScore)
+                                                                          : std::vector<OwnPersonBox>{};
+            std::printf("  %s (%dx%d, nobody in it): %d kept, %.1f%% selected\n", row.name.c_str(), picture.width, picture.height, mask.people,
+                        100.0 * score.selected);
+            for (const OwnPersonBox& k : mask.found) {
+                const bool second = std::ranges::any_of(posed, [&](const OwnPersonBox& p) { return ownMostlyShared(p, k); });
+                std::string said;
+                for (const OwnPersonMask::Weighed& w : mask.weighed)
+                    if (w.box == k)
+                        said = " presence " + std::to_string(w.presence).substr(0, 4) + " segmented " + std::to_string(w.segmented).substr(0, 4);
+                std::printf("    kept: height %.0f%%, score %.2f, rival %.2f, %s%s%s\n", 100.0 * k.height() / picture.height, k.score, k.rival,
+                            k.score >= rule.sureScore ? "sure" : "unsure band", second ? ", on a pose detector's person" : "", said.c_str());
+            }
+            continue;
+        }
         const std::vector<OwnPersonBox> detected = ownDetectPeople(engine, rgb, picture.width, picture.height, 0.05, {}, rule.finer);
         const std::vector<OwnPersonBox> posed = ownDetectPosePeople(engine, rgb, picture.width, picture.height, 0.3);
         std::vector<OwnDetectorSquare> squares = ownDetectorSquares(picture.width, picture.height);
@@ -186,8 +212,13 @@ void printCauses(OwnAIEngine& engine, const std::vector<Row>& table, const OwnPe
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: people_rule_tuning SET_FOLDER [--rows] [--weigh] [--second FOLDER] CANDIDATE...\n");
+    // The set folders come first: each argument naming a folder with a boxes.json.
+    std::vector<std::string> folders;
+    int first = 1;
+    for (; first < argc && std::filesystem::is_regular_file(std::filesystem::path(argv[first]) / "boxes.json"); ++first)
+        folders.push_back(argv[first]);
+    if (folders.empty() || first >= argc) {
+        std::fprintf(stderr, "usage: people_rule_tuning SET_FOLDER... [--rows] [--weigh] [--causes] [--second FOLDER] CANDIDATE...\n");
         return 2;
     }
     const std::shared_ptr<OwnAIEngine> engine = bench::installedPeopleEngine();
@@ -197,13 +228,14 @@ int main(int argc, char** argv) {
     }
     bool rows = false, weigh = false, causes = false;
     std::vector<std::unique_ptr<bench::SecondPeopleDetector>> seconds;
-    for (int i = 2; i < argc; ++i)
+    for (int i = first; i < argc; ++i)
         if (std::strcmp(argv[i], "--clips") == 0) {
-            for (const bench::SetClipResult& r : bench::judgedSetClips(argv[1], engine)) std::printf("%s\n", bench::setClipLine(r).c_str());
+            for (const std::string& folder : folders)
+                for (const bench::SetClipResult& r : bench::judgedSetClips(folder, engine)) std::printf("%s\n", bench::setClipLine(r).c_str());
             return 0;
         }
     std::vector<std::string> candidates;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rows") == 0) rows = true;
         else if (std::strcmp(argv[i], "--weigh") == 0) weigh = true;
         else if (std::strcmp(argv[i], "--causes") == 0) causes = true;
@@ -220,13 +252,18 @@ int main(int argc, char** argv) {
         }
         table.push_back(entryPictures(row.why, row.people, *picture));
     }
-    for (const bench::SetRow& row : bench::peopleSetRows(argv[1])) {
-        const std::optional<OwnRGBA8> picture = readHalvesPicture({row.name.c_str(), row.path.c_str(), row.people, TableHalf::tuning});
-        if (!picture) {
-            ++missing;
-            continue;
+    for (const std::string& folder : folders) {
+        std::filesystem::path named = std::filesystem::path(folder).lexically_normal();
+        if (named.filename().empty()) named = named.parent_path();
+        const std::string set = named.filename().string();
+        for (const bench::SetRow& row : bench::peopleSetRows(folder)) {
+            const std::optional<OwnRGBA8> picture = readHalvesPicture({row.name.c_str(), row.path.c_str(), row.people, TableHalf::tuning});
+            if (!picture) {
+                ++missing;
+                continue;
+            }
+            table.push_back(entryPictures("set " + set + "/" + row.name, row.people, *picture));
         }
-        table.push_back(entryPictures("set " + row.name, row.people, *picture));
     }
     std::printf("# tuning half: %zu pictures (%d not installed), each through both entries, as it stands and mirrored\n", table.size(),
                 missing);

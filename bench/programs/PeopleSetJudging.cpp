@@ -4,8 +4,11 @@
 // with people, and the video matte "인물 자동" (VideoAutomaticMaskEngine::segmentationMatte on the
 // picture as a 1080-row frame) on every row, each as the picture stands and mirrored. Prints
 // every row, then per entry and way round the rows with people passing and the rows without
-// anyone left empty, the rows where the two entries disagree on whether anyone is there, and the
-// median time of each entry. Exits 1 when a share is under its aim (90 % of the rows with
+// anyone left empty, the rows where the two entries disagree on whether anyone is there (the
+// subject entry's matte, which is GrabCut's middle subject where it finds nobody, against the
+// video matte), the rows where they keep different numbers of people (the subject entry's people
+// decision, subjectMaskPeople, against the people the video matte keeps), and the median time of
+// each entry. Exits 1 when a share is under its aim (90 % of the rows with
 // people, 97 % of those without) or a median time over its aim (the video matte 60 ms, the
 // subject entry 80 ms with people and 200 ms without).
 //
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
     imaging::ImageContext context{imaging::ColorSpace::extendedLinearBT2020};
     std::map<std::string, Share> shares;
     std::vector<double> subjectWithPeople, subjectWithout, video;
-    int disagreements = 0, missing = 0;
+    int disagreements = 0, otherPeople = 0, missing = 0;
     for (const bench::SetRow& row : rows) {
         const std::optional<OwnRGBA8> original = readHalvesPicture({row.name.c_str(), row.path.c_str(), row.people, TableHalf::judging});
         if (!original) {
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
             const std::string way = mirrored ? "mirrored" : "standing";
             const std::string name = row.name + (mirrored ? ", mirrored" : "");
             bool anybody[2] = {false, false};
+            std::size_t people[2] = {0, 0};
             // The photo subject entry.
             {
                 const OwnRGBA8 working = subjectMaskWorkingPicture(picture, kStoreSide);
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
                                                 working.width, working.height,
                                                 [&](int x, int y) { return matte[std::size_t(y) * working.width + x] >= 128; });
                 anybody[0] = !matte.empty() && score.selected > 0;
+                people[0] = std::size_t(subjectMaskPeople(*engine, working).people);
                 if (withPeople) {
                     const bool passes = !matte.empty() && score.passes();
                     shares["subject, rows with people, " + way].add(passes);
@@ -125,12 +130,17 @@ int main(int argc, char** argv) {
                     scorePeople(scaledBoxes(marked, double(m.width) / picture.width, double(m.height) / picture.height), m.width, m.height,
                                 [&](int x, int y) { return (*m.grey)[std::size_t(y) * m.width + x] >= 128; });
                 anybody[1] = score.selected > 0;
+                people[1] = m.people ? m.people->size() : 0;
                 const bool passes = score.passes();
                 if (withPeople) shares["video, rows with people, " + way].add(passes);
                 else if (row.people.empty()) shares["video, rows without anyone, " + way].add(passes);
                 std::printf("video   | %-40s | %s%s\n", name.c_str(), scoreLine(score).c_str(), passes ? "" : " MISS");
             }
             if (withPeople) disagreements += anybody[0] != anybody[1] ? 1 : 0;
+            if (people[0] != people[1]) {
+                ++otherPeople;
+                std::printf("people  | %-40s | subject entry %zu, video matte %zu\n", name.c_str(), people[0], people[1]);
+            }
         }
     }
     bool missed = missing > 0;
@@ -142,6 +152,7 @@ int main(int argc, char** argv) {
         std::printf("%-44s %d of %d (%.1f %%, aim %.0f %%)%s\n", what.c_str(), s.passed, s.judged, 100 * s.share(), 100 * aim, under ? " MISS" : "");
     }
     std::printf("rows with people where the entries disagree on anyone being there: %d\n", disagreements);
+    std::printf("rows where the entries keep different numbers of people: %d\n", otherPeople);
     const struct {
         const char* what;
         double ms, aim;

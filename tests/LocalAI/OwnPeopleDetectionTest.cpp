@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LocalAI/OwnPeopleDetection.hpp"
+#include "LocalAI/OwnPersonSegmentation.hpp"
 
 using namespace kavri;
 
@@ -26,7 +27,10 @@ Answer answerWith(int column, int row, double score, const int (&steps)[4]) {
     // Planes of 13 × 13 cells: a person's scores first, then the other kinds; each side's steps.
     const std::size_t cell = std::size_t(row) * 13 + std::size_t(column), plane = 13 * 13;
     a.scores[2][cell] = float(score);
-    a.scores[2][plane + cell] = 0.99f;  // another kind of thing at the same place counts for nothing
+    a.scores[2][plane + cell] = 0.3f;                   // another kind of thing at the same place: the person's rival
+    a.scores[2][40 * plane + cell] = 0.45f;             // the best other kind there
+    a.scores[2][5 * plane + cell + 1] = 0.99f;          // another kind in the next cell is none of theirs
+    a.scores[1][7 * 26 * 26 + 2 * 13 * 2] = 0.99f;      // nor one on a finer grid
     for (int side = 0; side < 4; ++side) a.boxes[2][(std::size_t(side) * 11 + std::size_t(steps[side])) * plane + cell] = 0.0f;
     return a;
 }
@@ -122,6 +126,7 @@ TEST(OwnPeopleDetection, ReadsEachPersonsBoxFromTheAnswerInThePicturesPixels) {
     EXPECT_NEAR(found[0].x1, (208 + 96) * scale, 1e-6);
     EXPECT_NEAR(found[0].y1, std::min((208 + 160) * scale - 336, 864.0), 1e-6) << "cut at the picture's bottom edge";
     EXPECT_DOUBLE_EQ(found[0].score, 0.8f);
+    EXPECT_DOUBLE_EQ(found[0].rival, 0.45f) << "the best score another kind of thing has in the person's cell";
 
     // Shown mirrored, the same answer is the mirrored person.
     const std::vector<OwnPersonBox> mirrored = ownPeopleInAnswer(a.scores, a.boxes, whole, true, 1536, 864, 0.45);
@@ -183,4 +188,31 @@ TEST(OwnPeopleDetection, FitsAPartOfAPictureAndOfItsMirrorImageToTheSameBytes) {
         EXPECT_EQ(a.rgb, b.rgb);
         EXPECT_EQ(a.rgb.size(), std::size_t(c.fw) * c.fh * 3);
     }
+}
+
+// A detection is taken for another kind of thing where that kind scores at least the rule's share
+// of its person score in its cell, and only under the score the rule limits this to.
+TEST(OwnPeopleDetection, TakesADetectionForAnotherKindWhereThatKindScoresTheRulesShareOfItsScore) {
+    OwnPeopleRule rule;
+    rule.rivalShare = 0.7;
+    rule.rivalBelow = 2;
+    const struct {
+        double score, rival, below;
+        bool rivalled;
+    } cases[] = {
+        {0.5, 0.36, 2, true},     // 0.72 of its score
+        {0.5, 0.35, 2, true},     // just its share
+        {0.5, 0.34, 2, false},    // under it
+        {0.9, 0.7, 2, true},      // a sure score too
+        {0.9, 0.7, 0.55, false},  // not above the score it is limited to
+        {0.5, 0.4, 0.55, true},
+        {0.5, 0.0, 2, false},     // nothing else there (or found by another detector)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "score " << c.score << ", rival " << c.rival << ", below " << c.below);
+        rule.rivalBelow = c.below;
+        EXPECT_EQ(ownRivalled({0, 0, 10, 20, c.score, 0, c.rival}, rule), c.rivalled);
+    }
+    rule.rivalShare = 0;
+    EXPECT_FALSE(ownRivalled({0, 0, 10, 20, 0.4, 0, 0.99}, rule)) << "off";
 }
