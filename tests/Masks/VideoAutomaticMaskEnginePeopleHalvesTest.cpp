@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -200,4 +201,68 @@ TEST(VideoAutomaticMaskEngine, ShowsAParkedFrameAndAPlayInOrderThroughItWithOneM
         EXPECT_EQ(pixelsApart(m, played[std::size_t(i)]), 0u) << "frame " << i << " exported";
     }
     EXPECT_EQ(exporter.inferenceCount(), 0) << "the export's frames come from the cache";
+}
+
+// Near-still 1080p clips of the people table (a tilt and a zoom moving the picture under a pixel a
+// frame), frames rendered in order: someone the detector takes for a person in one frame but not
+// in the frame before, where the picture under them held, is not let into the matte, so that no
+// step changes more than 2 % of the matte's pixels, while everyone marked stays covered in every
+// frame and someone walking in (the picture under them changing) still joins.
+TEST(VideoAutomaticMaskEngine, LetsNobodyIntoTheMatteOfANearStillClipWhereThePictureHeld) {
+    const std::shared_ptr<OwnAIEngine> models = personModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    for (const PeopleClip& clip : peopleTuningClips(60)) {
+        if (std::string(clip.why) != "slow tilt over a family of seven" && std::string(clip.why) != "slow zoom into seven women at night") continue;
+        SCOPED_TRACE(clip.why);
+        const HalvesRow* row = halvesRowNamed(clip.row);
+        ASSERT_TRUE(row) << clip.row;
+        const std::optional<OwnRGBA8> picture = readHalvesPicture(*row);
+        ASSERT_TRUE(picture) << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
+        PeopleMatteRun run(models);
+        ClipScore score;
+        for (int i = 0; i < clip.frames; ++i) {
+            const VideoAutomaticMaskEngine::Matte matte = run.matte(clipFrame(*picture, clip, i), clip.why, i / 30.0);
+            const std::vector<PersonBox> boxes =
+                scaledBoxes(clipBoxes(row->people, picture->width, picture->height, clip, i), double(matte.width) / kClipWidth,
+                            double(matte.height) / kClipHeight);
+            score.add(boxes, matte.width, matte.height, [&](int x, int y) { return on(matte, x, y); }, true);
+        }
+        EXPECT_EQ(score.slowStepsOver, 0) << "steps changing more than 2 % of the matte, the worst " << 100 * score.worstChange << " %";
+        EXPECT_GE(score.leastCoveredShare(), kLeastFramesCovered) << "frames covering each person";
+        EXPECT_EQ(score.emptyWithPeople, 0) << "empty frames with people in view";
+    }
+
+    // A still shot of six men by a table, one of them (the one whose box overlaps the others'
+    // least) hidden under mid grey in its first frames: once he is shown, he is in the matte.
+    SCOPED_TRACE("a man coming into a still shot");
+    const HalvesRow* row = halvesRowNamed("six men by a table");
+    ASSERT_TRUE(row);
+    const std::optional<OwnRGBA8> picture = readHalvesPicture(*row);
+    ASSERT_TRUE(picture) << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
+    const auto shared = [](const PersonBox& a, const PersonBox& b) {
+        return double(std::max(0, std::min(a.x1, b.x1) - std::max(a.x0, b.x0))) * std::max(0, std::min(a.y1, b.y1) - std::max(a.y0, b.y0));
+    };
+    std::size_t hidden = 0;
+    double least = 1e18;
+    for (std::size_t k = 0; k < row->people.size(); ++k) {
+        if (!row->people[k].halfInView) continue;
+        double overlap = 0;
+        for (std::size_t o = 0; o < row->people.size(); ++o) overlap += o == k ? 0 : shared(row->people[k], row->people[o]);
+        if (overlap < least) least = overlap, hidden = k;
+    }
+    OwnRGBA8 without = *picture;
+    const PersonBox& man = row->people[hidden];
+    for (int y = std::max(man.y0, 0); y < std::min(man.y1, without.height); ++y)
+        for (int x = std::max(man.x0, 0); x < std::min(man.x1, without.width); ++x)
+            for (int c = 0; c < 3; ++c) without.bytes[(std::size_t(y) * without.width + x) * 4 + std::size_t(c)] = 128;
+    const PeopleClip still{"a man coming into a still shot", row->why, CameraMove::pan, 0, 12};
+    PeopleMatteRun run(models);
+    for (int i = 0; i < still.frames; ++i) {
+        const VideoAutomaticMaskEngine::Matte matte = run.matte(clipFrame(i < 6 ? without : *picture, still, i), still.why, i / 30.0);
+        if (i < 6) continue;
+        const std::vector<PersonBox> boxes = scaledBoxes(clipBoxes(row->people, picture->width, picture->height, still, i),
+                                                         double(matte.width) / kClipWidth, double(matte.height) / kClipHeight);
+        const PeopleScore s = scorePeople(boxes, matte.width, matte.height, [&](int x, int y) { return on(matte, x, y); });
+        EXPECT_GE(s.covers[hidden], kLeastBoxCover) << "frame " << i << ": the man shown is not in the matte";
+    }
 }
