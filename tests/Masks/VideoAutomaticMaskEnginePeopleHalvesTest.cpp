@@ -48,6 +48,28 @@ OwnRGBA8 frameOf(const OwnRGBA8& picture) {
                                                               OwnImageResampling::Filter::triangle)};
 }
 
+// A generated clip's frames through one engine in order, judged: a step is slow where the clip
+// moves the picture less than a pixel a frame. None (a failure added) when its picture is missing.
+std::optional<ClipScore> playedClip(const std::shared_ptr<OwnAIEngine>& models, const PeopleClip& clip) {
+    const HalvesRow* found = halvesRowNamed(clip.row);
+    const std::optional<OwnRGBA8> read = found ? readHalvesPicture(*found) : std::nullopt;
+    if (!read) {
+        ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << (found ? halvesPicturePath(found->path) : clip.row);
+        return std::nullopt;
+    }
+    const HalvesRow& row = *found;
+    const OwnRGBA8& picture = *read;
+    PeopleMatteRun run(models);
+    ClipScore score;
+    for (int i = 0; i < clip.frames; ++i) {
+        const VideoAutomaticMaskEngine::Matte matte = run.matte(clipFrame(picture, clip, i), clip.why, i / 30.0);
+        const std::vector<PersonBox> boxes = scaledBoxes(clipBoxes(row.people, picture.width, picture.height, clip, i),
+                                                         double(matte.width) / kClipWidth, double(matte.height) / kClipHeight);
+        score.add(boxes, matte.width, matte.height, [&](int x, int y) { return on(matte, x, y); }, clip.pixelsPerFrame < 1);
+    }
+    return score;
+}
+
 }  // namespace
 
 // The "인물 자동" matte of a 1080-row frame of each picture of the second people table's judging
@@ -109,19 +131,9 @@ TEST(VideoAutomaticMaskEngine, HoldsThePeopleOfSlowPansTiltsAndZoomsFrameAfterFr
     if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     for (const PeopleClip& clip : peopleClips(60)) {
         SCOPED_TRACE(clip.why);
-        const HalvesRow* row = halvesRowNamed(clip.row);
-        ASSERT_TRUE(row) << clip.row;
-        const std::optional<OwnRGBA8> picture = readHalvesPicture(*row);
-        ASSERT_TRUE(picture) << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
-        PeopleMatteRun run(models);
-        ClipScore score;
-        for (int i = 0; i < clip.frames; ++i) {
-            const VideoAutomaticMaskEngine::Matte matte = run.matte(clipFrame(*picture, clip, i), clip.why, i / 30.0);
-            const std::vector<PersonBox> boxes =
-                scaledBoxes(clipBoxes(row->people, picture->width, picture->height, clip, i), double(matte.width) / kClipWidth,
-                            double(matte.height) / kClipHeight);
-            score.add(boxes, matte.width, matte.height, [&](int x, int y) { return on(matte, x, y); }, clip.pixelsPerFrame < 1);
-        }
+        const std::optional<ClipScore> played = playedClip(models, clip);
+        if (!played) continue;
+        const ClipScore& score = *played;
         std::string frames;
         for (const std::string& f : score.perFrame) frames += f + " ";
         std::printf("people clips | %-44s | least covered %5.1f %% of frames | empty %d | worst change %5.1f %% | %s\n", clip.why,
@@ -214,19 +226,9 @@ TEST(VideoAutomaticMaskEngine, LetsNobodyIntoTheMatteOfANearStillClipWhereThePic
     for (const PeopleClip& clip : peopleTuningClips(60)) {
         if (std::string(clip.why) != "slow tilt over a family of seven" && std::string(clip.why) != "slow zoom into seven women at night") continue;
         SCOPED_TRACE(clip.why);
-        const HalvesRow* row = halvesRowNamed(clip.row);
-        ASSERT_TRUE(row) << clip.row;
-        const std::optional<OwnRGBA8> picture = readHalvesPicture(*row);
-        ASSERT_TRUE(picture) << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
-        PeopleMatteRun run(models);
-        ClipScore score;
-        for (int i = 0; i < clip.frames; ++i) {
-            const VideoAutomaticMaskEngine::Matte matte = run.matte(clipFrame(*picture, clip, i), clip.why, i / 30.0);
-            const std::vector<PersonBox> boxes =
-                scaledBoxes(clipBoxes(row->people, picture->width, picture->height, clip, i), double(matte.width) / kClipWidth,
-                            double(matte.height) / kClipHeight);
-            score.add(boxes, matte.width, matte.height, [&](int x, int y) { return on(matte, x, y); }, true);
-        }
+        const std::optional<ClipScore> played = playedClip(models, clip);
+        if (!played) continue;
+        const ClipScore& score = *played;
         EXPECT_EQ(score.slowStepsOver, 0) << "steps changing more than 2 % of the matte, the worst " << 100 * score.worstChange << " %";
         EXPECT_GE(score.leastCoveredShare(), kLeastFramesCovered) << "frames covering each person";
         EXPECT_EQ(score.emptyWithPeople, 0) << "empty frames with people in view";
