@@ -84,8 +84,8 @@ struct OwnPeopleRule {
     OwnFinerSquares finer;
     OwnFinerSquares finerSecond;
     // In a clip, when someone is followed from the frame before: whether someone standing where
-    // nobody followed stands may join the people (none: anyone may). The video matte keeps them
-    // out where the picture under them held since the frame before.
+    // nobody followed stands may join the people (none: anyone may): the video matte's test of
+    // the picture under them (VideoPeopleNumbers::leastJoinMoved), weighed by the tuning program.
     std::function<bool(const OwnPersonBox&)> mayJoin;
 };
 

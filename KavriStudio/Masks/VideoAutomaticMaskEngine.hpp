@@ -57,12 +57,12 @@ std::string videoAutomaticMaskSourceID(const std::filesystem::path& file);
 // people kept in the new frame: outside them the new matte is taken whole. The application uses
 // the defaults, chosen on the tuning clips (bench/people-tuning.sh prints their table).
 //
-// Someone found in a followed frame standing where nobody followed stands joins its people only
-// where the picture under them moved: at least leastJoinMoved of their box's pixels moved by
-// steadyLumaStep levels or more since the frame before (0: anyone joins). So on a still or slowly
-// moving shot a person the detector takes for one in one frame and not in the next is not let in
-// and out of the matte, while someone walking in joins it. When nobody was followed, anyone found
-// joins.
+// Someone found in a followed frame standing where nobody followed stands may be let join its
+// people only where the picture under them moved: at least leastJoinMoved of their box's pixels
+// moved by steadyLumaStep levels or more since the frame before (0, as built: anyone joins; when
+// nobody was followed, anyone found joins). Measured on the tuning clips and left off: it keeps
+// second boxes from flickering in and out of near-still shots, but lost a soldier of a slow tilt
+// for two frames.
 //
 // A matte already made of a frame (the playhead parked there) answers a play in order reaching it
 // when nobody the play follows would drop out of it: each of them is kept there (a person kept
@@ -72,7 +72,7 @@ struct VideoPeopleNumbers {
     OwnPeopleRule rule;
     double steadyLumaStep = 32;
     double steadyLeastShare = 0.3;
-    double leastJoinMoved = 0.05;
+    double leastJoinMoved = 0;
     double keptHold = 0.5;
 };
 
