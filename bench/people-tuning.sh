@@ -6,7 +6,8 @@
 # one line each; see bench/programs/PeopleRuleTuning.cpp. A rule is chosen by the most rows
 # passing, those with people and those without added together; ties go to fewer rows where the
 # photo and video entries disagree on how many people there are, then to the value nearer the
-# rule before (the smaller reach). Each stage keeps the numbers the stages before it chose, and the
+# rule before (the smaller reach); the clips of stage 9 by the most clips passing and, on --parked,
+# the clips whose play shows the parked matte. Each stage keeps the numbers the stages before it chose, and the
 # last lines are the rule as built, with the rows it misses, and the clips of the folders. Stage 5
 # measures second detectors after the rule, each per threshold (the pose detector at 0.9 chosen
 # there, as the rule is chosen); it needs npm for MoveNet's package.
@@ -108,6 +109,10 @@ for presence in 0.85 0.88 0.9 0.92 0.95; do c+=("presence=$presence"); done
 c+=("presence=0.9,segmented=0.5")
 run "${c[@]}"
 
+echo "## 9. the video matte over time, on the generated tuning clips of the people tables and the folders' clips: the landmark presence of stage 8, someone new in a followed frame joining only where at least joinmoved of their box moved (0: anyone joins), and (--parked) a parked frame's matte answering a play through it when the people kept there hold kepthold of each person followed (2: only a person overlapping them). The rule as built is presence=0.9,joinmoved=0,kepthold=0.5 (joinmoved 0.01 passed the most clips, but lost a soldier of the tables' slow tilt, so it is off)"
+run --clips presence=0.95,joinmoved=0 presence=0.9,joinmoved=0 presence=0.9,joinmoved=0.01 presence=0.9,joinmoved=0.02 presence=0.9,joinmoved=0.05 presence=0.9,joinmoved=0.1
+run --parked presence=0.95,kepthold=2 presence=0.9,kepthold=2 presence=0.9,kepthold=0.5 presence=0.9,kepthold=0.7 presence=0.9,kepthold=0.9
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 
@@ -115,4 +120,4 @@ echo "## the rule as built"
 run --rows --weigh -
 
 echo "## the tuning clips through the video matte, the rule as built"
-run --clips
+run --clips --rows

@@ -246,6 +246,26 @@ std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected
                 vouched[i] = fromFrame[c] ? kFollowed : kSecond;
         if (people[i].score >= rule.sureScore && vouched[i] == kUnsure) vouched[i] = kSure;
     }
+    // Someone standing where nobody followed from the frame before stands joins only where the rule
+    // lets them.
+    // Each person followed is the one of them overlapping them most (at least kOwnFollowedOverlap);
+    // anyone else is new.
+    if (followed && framePeople > 0 && rule.mayJoin) {
+        std::vector<char> stands(people.size(), 0);
+        for (std::size_t f = 0; f < framePeople; ++f) {
+            std::size_t best = people.size();
+            double most = kOwnFollowedOverlap;
+            for (std::size_t i = 0; i < people.size(); ++i)
+                if (const double o = ownBoxOverlap(people[i], (*followed)[f]); !stands[i] && o >= most) best = i, most = o;
+            if (best < people.size()) stands[best] = 1;
+        }
+        std::vector<OwnPersonBox> joined;
+        std::vector<char> joinedVouched;
+        for (std::size_t i = 0; i < people.size(); ++i)
+            if (stands[i] || rule.mayJoin(people[i])) joined.push_back(people[i]), joinedVouched.push_back(vouched[i]);
+        people = std::move(joined);
+        vouched = std::move(joinedVouched);
+    }
     return people;
 }
 

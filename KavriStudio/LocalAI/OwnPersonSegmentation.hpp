@@ -48,7 +48,7 @@ inline constexpr const char* kOwnSegmentationInput = "input";
 struct OwnPeopleRule {
     double sureScore = 0.55;
     double leastScore = 0.35;
-    double leastPresence = 0.95;
+    double leastPresence = 0.9;
     double leastSegmented = 0.3;
     double reach = 0.05;
     double segmentationGate = 0.0;
@@ -83,6 +83,10 @@ struct OwnPeopleRule {
     // more on the subject entry's photographs with people, past the time they are allowed.
     OwnFinerSquares finer;
     OwnFinerSquares finerSecond;
+    // In a clip, when someone is followed from the frame before: whether someone standing where
+    // nobody followed stands may join the people (none: anyone may): the video matte's test of
+    // the picture under them (VideoPeopleNumbers::leastJoinMoved), weighed by the tuning program.
+    std::function<bool(const OwnPersonBox&)> mayJoin;
 };
 
 // Whether the rule takes a detection for another kind of thing (OwnPeopleRule::rivalShare).

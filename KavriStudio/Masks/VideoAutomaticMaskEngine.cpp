@@ -113,14 +113,14 @@ std::vector<std::uint8_t> lumaOf(const OwnRGBA8& frame) {
     return luma;
 }
 
-// The people matte of a followed frame held where the picture holds (kSteadyLumaStep): a value the
+// The people matte of a followed frame held where the picture holds (VideoPeopleNumbers): a value the
 // new matte lowers falls only part of the way where the luma stayed as it was, inside the square
 // someone kept in this frame is outlined in (their box and kOwnOutlineMargin of its longer side
 // round it). Anywhere else the new matte stands: what lies beside the people found is not held in.
 void holdWhereThePictureHolds(std::vector<std::uint8_t>& grey, const std::vector<std::uint8_t>& luma,
                               const std::vector<std::uint8_t>& greyBefore, const std::vector<std::uint8_t>& lumaBefore, int width,
-                              const std::vector<OwnPersonBox>& people) {
-    constexpr double step = VideoAutomaticMaskEngine::kSteadyLumaStep, least = VideoAutomaticMaskEngine::kSteadyLeastShare;
+                              const std::vector<OwnPersonBox>& people, const VideoPeopleNumbers& numbers) {
+    const double step = numbers.steadyLumaStep, least = numbers.steadyLeastShare;
     const int height = width > 0 ? int(grey.size() / std::size_t(width)) : 0;
     const double reach = kOwnOutlineMargin;
     std::vector<std::uint8_t> held(grey.size(), 0);
@@ -137,6 +137,21 @@ void holdWhereThePictureHolds(std::vector<std::uint8_t>& grey, const std::vector
             grey[i] = std::uint8_t(std::lround(greyBefore[i] + share * (int(grey[i]) - int(greyBefore[i]))));
         }
     });
+}
+
+// The share of a box's pixels (inside the picture) whose luma moved by the numbers' steadyLumaStep
+// levels or more since the frame before.
+double movedShare(const std::vector<std::uint8_t>& luma, const std::vector<std::uint8_t>& lumaBefore, int width, const OwnPersonBox& b,
+                  const VideoPeopleNumbers& numbers) {
+    const int height = width > 0 ? int(luma.size() / std::size_t(width)) : 0;
+    const int x0 = std::clamp(int(std::floor(b.x0)), 0, width), x1 = std::clamp(int(std::ceil(b.x1)), 0, width);
+    const int y0 = std::clamp(int(std::floor(b.y0)), 0, height), y1 = std::clamp(int(std::ceil(b.y1)), 0, height);
+    if (x1 <= x0 || y1 <= y0 || lumaBefore.size() != luma.size()) return 1;
+    std::size_t moved = 0;
+    for (int y = y0; y < y1; ++y)
+        for (std::size_t i = std::size_t(y) * width + x0, end = std::size_t(y) * width + x1; i < end; ++i)
+            moved += std::abs(int(luma[i]) - int(lumaBefore[i])) >= numbers.steadyLumaStep ? 1 : 0;
+    return double(moved) / (double(x1 - x0) * double(y1 - y0));
 }
 
 // The w × h matte over `grey`; cannotRender when `grey` is not of that size.
@@ -279,8 +294,8 @@ std::size_t VideoAutomaticMaskEngine::FrameCache::bytes() const {
 // ---- the engine ----
 
 VideoAutomaticMaskEngine::VideoAutomaticMaskEngine(imaging::ColorSpace frameSpace, std::shared_ptr<OwnAIEngine> models,
-                                                   FrameCache& cache)
-    : frameSpace_(frameSpace), models_(std::move(models)), cache_(cache) {}
+                                                   FrameCache& cache, VideoPeopleNumbers numbers)
+    : frameSpace_(frameSpace), models_(std::move(models)), cache_(cache), numbers_(std::move(numbers)) {}
 
 std::shared_ptr<OwnAIEngine> VideoAutomaticMaskEngine::models() {
     if (!models_) models_ = OwnAIInput::shared().loadEngine();
@@ -383,17 +398,32 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::segmentationMatte(
 
 namespace {
 
+// The share of a box's area that the boxes `kept` hold together (counted on a grid of 32 × 32
+// cells over the box).
+double heldShare(const OwnPersonBox& b, const std::vector<OwnPersonBox>& kept) {
+    constexpr int cells = 32;
+    if (b.width() <= 0 || b.height() <= 0) return 0;
+    int held = 0;
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i) {
+            const double x = b.x0 + (i + 0.5) * b.width() / cells, y = b.y0 + (j + 0.5) * b.height() / cells;
+            held += std::ranges::any_of(kept, [&](const OwnPersonBox& k) { return x >= k.x0 && x < k.x1 && y >= k.y0 && y < k.y1; }) ? 1 : 0;
+        }
+    return double(held) / (cells * cells);
+}
+
 // Whether a matte made of a frame answers a play that reaches it following `people` (the people of
-// the frame before): it was made following them, or it keeps each of them whom the play would keep
-// unseen (a person it holds overlapping them by kOwnFollowedOverlap), so that nobody followed drops
-// out of it.
-bool answersThePlay(const VideoAutomaticMaskEngine::Matte& matte, const std::vector<OwnPersonBox>& people) {
+// the frame before): it was made following them, or nobody followed drops out of it: each of them
+// whom the play would keep unseen is kept there (a person it holds overlapping them by
+// kOwnFollowedOverlap), or its people hold the numbers' keptHold of their box together.
+bool answersThePlay(const VideoAutomaticMaskEngine::Matte& matte, const std::vector<OwnPersonBox>& people, const VideoPeopleNumbers& numbers) {
     if (matte.followed && *matte.followed == people) return true;
     const std::vector<OwnPersonBox> nobody;
     const std::vector<OwnPersonBox>& kept = matte.people ? *matte.people : nobody;
     return std::ranges::all_of(people, [&](const OwnPersonBox& b) {
         return b.missed >= kOwnMostMissedFrames ||
-               std::ranges::any_of(kept, [&](const OwnPersonBox& k) { return ownBoxOverlap(k, b) >= kOwnFollowedOverlap; });
+               std::ranges::any_of(kept, [&](const OwnPersonBox& k) { return ownBoxOverlap(k, b) >= kOwnFollowedOverlap; }) ||
+               (numbers.keptHold <= 1 && heldShare(b, kept) >= numbers.keptHold);
     });
 }
 
@@ -418,7 +448,7 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::peopleMatte(const imag
     const bool follows = sameSize && sourceTime > before->second.time && sourceTime - before->second.time <= kFollowedGap;
     const auto followedPeople =
         follows && before->second.people ? before->second.people : std::make_shared<const std::vector<OwnPersonBox>>();
-    if (std::optional<Matte> kept = cache_.matte(key); kept && (!follows || answersThePlay(*kept, *followedPeople))) {
+    if (std::optional<Matte> kept = cache_.matte(key); kept && (!follows || answersThePlay(*kept, *followedPeople, numbers_))) {
         // Followed from here on as if analysed now; its luma is made only if a frame after it is analysed.
         follow(sourceID, Followed{sourceTime, w, h, kept->people, 0, {}, frame, kept->grey});
         return *kept;
@@ -434,10 +464,13 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::peopleMatte(const imag
     std::vector<std::uint8_t> luma;
     const std::shared_ptr<const std::vector<std::uint8_t>> grey =
         infer(cancellation, [&](const std::shared_ptr<OwnAIEngine>& engine, const dispatch::CancellationToken& token) {
-            mask = ownPersonMask(*engine, analysed, token, {}, follows ? followedPeople.get() : nullptr);
-            std::vector<std::uint8_t> matte = greyOf(mask.values);
             luma = lumaOf(analysed);
-            if (follows) holdWhereThePictureHolds(matte, luma, *before->second.grey, before->second.luma, w, mask.found);
+            OwnPeopleRule rule = numbers_.rule;
+            if (follows && numbers_.leastJoinMoved > 0)
+                rule.mayJoin = [&](const OwnPersonBox& b) { return movedShare(luma, before->second.luma, w, b, numbers_) >= numbers_.leastJoinMoved; };
+            mask = ownPersonMask(*engine, analysed, token, {}, follows ? followedPeople.get() : nullptr, rule);
+            std::vector<std::uint8_t> matte = greyOf(mask.values);
+            if (follows) holdWhereThePictureHolds(matte, luma, *before->second.grey, before->second.luma, w, mask.found, numbers_);
             return matte;
         });
     Matte matte = greyMatte(w, h, grey, std::make_shared<const std::vector<OwnPersonBox>>(std::move(mask.found)));

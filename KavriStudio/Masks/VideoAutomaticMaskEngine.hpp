@@ -16,6 +16,7 @@
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnImageResampling.hpp"
 #include "LocalAI/OwnPeopleDetection.hpp"
+#include "LocalAI/OwnPersonSegmentation.hpp"
 #include "Masks/LayerMask.hpp"
 #include "Platform/Dispatch/CancellationToken.hpp"
 #include "Platform/Dispatch/SerialQueue.hpp"
@@ -48,6 +49,33 @@ private:
 // the file changes it. Throws PosixError when the file cannot be examined.
 std::string videoAutomaticMaskSourceID(const std::filesystem::path& file);
 
+// The numbers the "인물 자동" matte is made with over time: who is a person in a frame (the rule),
+// and how the matte of a followed frame holds where the picture holds: where the luma moved by
+// steadyLumaStep levels or more since the frame before, the new matte is taken whole; where it
+// stayed, a value the new matte lowers falls only steadyLeastShare of the way (in between, in
+// proportion), and a value it raises is taken at once. It holds only inside the squares of the
+// people kept in the new frame: outside them the new matte is taken whole. The application uses
+// the defaults, chosen on the tuning clips (bench/people-tuning.sh prints their table).
+//
+// Someone found in a followed frame standing where nobody followed stands may be let join its
+// people only where the picture under them moved: at least leastJoinMoved of their box's pixels
+// moved by steadyLumaStep levels or more since the frame before (0, as built: anyone joins; when
+// nobody was followed, anyone found joins). Measured on the tuning clips and left off: it keeps
+// second boxes from flickering in and out of near-still shots, but lost a soldier of a slow tilt
+// for two frames.
+//
+// A matte already made of a frame (the playhead parked there) answers a play in order reaching it
+// when nobody the play follows would drop out of it: each of them is kept there (a person kept
+// overlapping them by kOwnFollowedOverlap), or the people kept there hold at least keptHold of
+// their box together (another detection of people the matte already holds; above 1: never).
+struct VideoPeopleNumbers {
+    OwnPeopleRule rule;
+    double steadyLumaStep = 32;
+    double steadyLeastShare = 0.3;
+    double leastJoinMoved = 0;
+    double keptHold = 0.5;
+};
+
 // The per-frame people or foreground matte of a clip's source frames. People come from the person
 // segmentation network; the foreground is the subject engine's subject (people, else the middle
 // subject GrabCut finds), black where it finds none. Mattes are kept in one cache per process, so
@@ -58,14 +86,6 @@ public:
     static constexpr int kAnalysisSide = 1536;
     // The longest step from one analysed frame of a source to the next that still follows its people.
     static constexpr double kFollowedGap = 0.25;
-    // A followed frame's people matte holds where the picture holds: where the luma moved by
-    // kSteadyLumaStep levels or more since the frame before, the new matte is taken whole; where
-    // it stayed, a value the new matte lowers falls only kSteadyLeastShare of the way (in between,
-    // in proportion), and a value it raises is taken at once. It holds only inside the boxes of
-    // the people kept in the new frame: outside them the new matte is taken whole. Chosen on
-    // generated clips of the tuning half of the people tables.
-    static constexpr double kSteadyLumaStep = 32;
-    static constexpr double kSteadyLeastShare = 0.3;
 
     // An 8-bit grey matte, rows top to bottom, its top-left pixel at (0, 0).
     struct Matte {
@@ -107,7 +127,7 @@ public:
     // on-device engine unless given.
     explicit VideoAutomaticMaskEngine(imaging::ColorSpace frameSpace = imaging::ColorSpace::extendedLinearDisplayP3,
                                       std::shared_ptr<OwnAIEngine> models = nullptr,
-                                      FrameCache& cache = FrameCache::shared());
+                                      FrameCache& cache = FrameCache::shared(), VideoPeopleNumbers numbers = {});
 
     // The matte of one source frame at `sourceTime` seconds of the file named by `sourceID`.
     // The frame is analysed at most 1536 pixels on its longer side; the matte has the analysed
@@ -115,7 +135,7 @@ public:
     // a frame that follows the last one asked for of that source (later by at most kFollowedGap
     // seconds, at the same size: playback, export) are followed from it (ownPersonMask), so that
     // someone who stays in view does not drop out of one frame, and its people matte holds where
-    // the picture holds (kSteadyLumaStep); a frame reached otherwise (a jump) starts afresh, and
+    // the picture holds (VideoPeopleNumbers); a frame reached otherwise (a jump) starts afresh, and
     // the last frame asked for again (a paused re-render) gets the matte it was given. A frame has
     // one people matte whoever asks: a play in order reaching a frame already made (the playhead
     // parked there, an earlier play) shows that matte, unless someone it follows would drop out of
@@ -171,6 +191,7 @@ private:
     imaging::ColorSpace frameSpace_;
     std::shared_ptr<OwnAIEngine> models_;
     FrameCache& cache_;
+    VideoPeopleNumbers numbers_;
     int inferenceCount_ = 0;
     struct ModelFailure {
         OwnAIError error;

@@ -24,8 +24,21 @@
 //           and on a row without anyone given a mask, each person kept: their score, the best
 //           score another kind has there (OwnPersonBox::rival), and the stage that kept them.
 //   --rows  also prints each row that misses, and each row where the entries disagree, per candidate.
-//   --clips prints instead the table of the folders' clips (support/PeopleSetClips.hpp) through the
-//           video matte, with the rule as built.
+//   --clips prints instead, per candidate, the table of the generated tuning clips of the people
+//           tables and of the folders' clips (support/PeopleSetClips.hpp) through the video matte:
+//           a line per clip and one of them all (the clips passing, the slow steps changing more than
+//           2 % of the matte, the least share of frames covering someone, the empty frames with people
+//           in view). Beside the rule's numbers a clip candidate may set the matte's hold over time
+//           (VideoPeopleNumbers): luma, hold, joinmoved, kepthold (steadyLumaStep, steadyLeastShare,
+//           leastJoinMoved, keptHold).
+//           No candidate: the rule as built. With --rows, each slow step changing more than 2 % of
+//           the matte is printed under its clip, with the people kept before and after it, and the
+//           frames covering each person (and, where someone is covered in too few, the people
+//           kept in each frame); --only TEXT keeps the clips whose names hold TEXT.
+//   --parked prints instead, per candidate, for each generated tuning clip a play in order through
+//           a frame the playhead was parked on (a fresh analysis, then a step to the next): whether
+//           the play shows the parked frame's own matte, the marked people it misses, and whom the
+//           play follows there that the fresh analysis does not keep.
 //   --weigh also prints, per candidate, how the unsure detections the landmark network was asked
 //           about split by its answers: those on a marked person and those on nobody.
 //   A candidate's "second=pose,at=SCORE" sets the mask's own second pass (OwnPeopleRule::secondScore),
@@ -46,6 +59,7 @@
 #include "LocalAI/OwnPersonSegmentation.hpp"
 #include "LocalAI/OwnPoseDetection.hpp"
 #include "Masks/SubjectMaskEngine.hpp"
+#include "Masks/VideoAutomaticMaskEngine.hpp"
 #include "support/InstalledPeopleEngine.hpp"
 #include "support/PeopleSetClips.hpp"
 #include "support/PeopleSetFolder.hpp"
@@ -78,6 +92,7 @@ Row entryPictures(std::string name, std::vector<PersonBox> people, const OwnRGBA
 // A candidate: the rule's numbers, and the second detector run after it with its least score.
 struct Candidate {
     OwnPeopleRule rule;
+    VideoPeopleNumbers overTime;
     std::string second;
     double at = 0.5;
 };
@@ -115,11 +130,16 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "rival") r.rivalShare = v;
         else if (key == "rivalbelow") r.rivalBelow = v;
         else if (key == "secondpresence") r.leastSecondPresence = v;
+        else if (key == "luma") c.overTime.steadyLumaStep = v;
+        else if (key == "hold") c.overTime.steadyLeastShare = v;
+        else if (key == "joinmoved") c.overTime.leastJoinMoved = v;
+        else if (key == "kepthold") c.overTime.keptHold = v;
         else throw std::runtime_error("unknown number: " + key);
     }
     // The mask's own second pass at the candidate's score; none beside another detector.
     if (c.second == "pose") r.secondScore = c.at;
     else if (!c.second.empty()) r.secondScore = 2;
+    c.overTime.rule = r;
     return c;
 }
 
@@ -209,6 +229,56 @@ void printCauses(OwnAIEngine& engine, const std::vector<Row>& table, const OwnPe
     }
 }
 
+// A play in order through a frame the playhead was parked on, on each generated tuning clip (12
+// frames, parked on the middle one, as the video matte's tests do): whether the play shows the
+// parked frame's own matte there, and, where it does not, whom the play follows that the parked
+// frame's fresh analysis does not keep (their box, score, and whether they stand on someone marked).
+void printParked(const std::shared_ptr<OwnAIEngine>& engine, const Candidate& candidate) {
+    for (const PeopleClip& clip : peopleTuningClips(12)) {
+        const HalvesRow* row = halvesRowNamed(clip.row);
+        const std::optional<OwnRGBA8> picture = row ? readHalvesPicture(*row) : std::nullopt;
+        if (!picture) continue;
+        const imaging::ImageContext context(imaging::ColorSpace::extendedLinearBT2020);
+        const auto image = [&](int i) {
+            const OwnRGBA8 frame = clipFrame(*picture, clip, i);
+            imaging::Bitmap b;
+            b.width = frame.width, b.height = frame.height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
+            b.data = frame.bytes;
+            return context.image(b);
+        };
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine monitor(imaging::ColorSpace::extendedLinearBT2020, engine, cache, candidate.overTime);
+        VideoAutomaticMaskCancellation token;
+        const int parked = clip.frames / 2;
+        const auto matte = [&](int i) { return monitor.segmentationMatte(image(i), clip.why, VideoAutomaticMaskSelection::people, 1, token, i / 30.0); };
+        const VideoAutomaticMaskEngine::Matte shown = matte(parked);
+        matte(parked + 1);
+        VideoAutomaticMaskEngine::Matte before = matte(0);
+        for (int i = 1; i < parked; ++i) before = matte(i);
+        const VideoAutomaticMaskEngine::Matte played = matte(parked);
+        const bool same = *played.grey == *shown.grey;
+        const std::vector<PersonBox> boxes = scaledBoxes(clipBoxes(row->people, picture->width, picture->height, clip, parked),
+                                                         double(played.width) / kClipWidth, double(played.height) / kClipHeight);
+        const PeopleScore score = scorePeople(boxes, played.width, played.height, [&](int x, int y) { return (*shown.grey)[std::size_t(y) * played.width + x] >= 128; });
+        int uncovered = 0;
+        for (std::size_t k = 0; k < boxes.size(); ++k) uncovered += personRequired(boxes[k], played.height) && score.covers[k] < kLeastBoxCover ? 1 : 0;
+        std::string lacking;
+        for (const OwnPersonBox& b : *before.people)
+            if (std::ranges::none_of(*shown.people, [&](const OwnPersonBox& k) { return ownBoxOverlap(k, b) >= kOwnFollowedOverlap; })) {
+                double overlap = 0;
+                bool shared = false;
+                for (const OwnPersonBox& k : *shown.people) overlap = std::max(overlap, ownBoxOverlap(k, b)), shared = shared || ownMostlyShared(k, b);
+                char t[192];
+                std::snprintf(t, sizeof t, " [%.0f,%.0f %.0fx%.0f score %.2f%s%s, overlapping someone kept by %.2f%s]", b.x0, b.y0, b.width(),
+                              b.height(), b.score, b.missed ? " unseen" : "", onMarkedPerson(b, boxes) ? " on someone marked" : " on nobody marked",
+                              overlap, shared ? ", mostly shared" : "");
+                lacking += t;
+            }
+        std::printf("  parked | %-40s | the play shows the parked matte: %s | marked people the parked matte misses: %d | followed, not in the parked frame's analysis:%s\n",
+                    clip.why, same ? "yes" : "no", uncovered, lacking.empty() ? " none" : lacking.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,9 +299,54 @@ int main(int argc, char** argv) {
     bool rows = false, weigh = false, causes = false;
     std::vector<std::unique_ptr<bench::SecondPeopleDetector>> seconds;
     for (int i = first; i < argc; ++i)
+        if (std::strcmp(argv[i], "--parked") == 0) {
+            for (int k = first; k < argc; ++k)
+                if (k != i) {
+                    std::printf("%s\n", argv[k]);
+                    printParked(engine, candidateOf(argv[k]));
+                    std::fflush(stdout);
+                }
+            return 0;
+        }
+    for (int i = first; i < argc; ++i)
         if (std::strcmp(argv[i], "--clips") == 0) {
-            for (const std::string& folder : folders)
-                for (const bench::SetClipResult& r : bench::judgedSetClips(folder, engine)) std::printf("%s\n", bench::setClipLine(r).c_str());
+            std::vector<std::string> texts;
+            std::string only;  // the clips whose names hold it, when given
+            for (int k = first; k < argc; ++k)
+                if (std::strcmp(argv[k], "--rows") == 0) rows = true;
+                else if (std::strcmp(argv[k], "--only") == 0 && k + 1 < argc) only = argv[++k];
+                else if (k != i) texts.push_back(argv[k]);
+            if (texts.empty()) texts.push_back("-");
+            for (const std::string& text : texts) {
+                const Candidate candidate = candidateOf(text);
+                std::vector<bench::SetClipResult> results = bench::judgedTuningClips(engine, candidate.overTime, only);
+                for (const std::string& folder : folders)
+                    std::ranges::move(bench::judgedSetClips(folder, engine, candidate.overTime, only), std::back_inserter(results));
+                int passing = 0, over = 0, slow = 0, empty = 0;
+                double least = 1, worst = 0;
+                std::vector<double> ms;
+                for (const bench::SetClipResult& r : results) {
+                    std::printf("  %s\n", bench::setClipLine(r).c_str());
+                    if (rows) {
+                        std::string people;
+                        for (std::size_t k = 0; k < r.score.required.size(); ++k)
+                            if (r.score.required[k] > 0) people += " " + std::to_string(k) + ":" + std::to_string(r.score.covered[k]) + "/" + std::to_string(r.score.required[k]);
+                        std::printf("      frames covering each person required:%s\n", people.c_str());
+                        for (const std::string& step : r.steps) std::printf("      %s\n", step.c_str());
+                        if (r.score.leastCoveredShare() < testing::kLeastFramesCovered)
+                            for (std::size_t f = 0; f < r.kept.size(); ++f) std::printf("      frame %zu: %s\n", f, r.kept[f].c_str());
+                    }
+                    passing += r.score.passes() ? 1 : 0, over += r.score.slowStepsOver, slow += r.score.slowSteps;
+                    empty += r.score.emptyWithPeople, least = std::min(least, r.score.leastCoveredShare());
+                    worst = std::max(worst, r.score.worstChange);
+                    std::ranges::copy(r.ms, std::back_inserter(ms));
+                }
+                std::ranges::sort(ms);
+                std::printf("%-40s clips passing %2d of %2zu | slow steps over 2 %% %3d of %4d (worst %4.1f %%) | least covered %5.1f %% | empty %d | median %5.1f ms | max %5.1f ms\n",
+                            text.c_str(), passing, results.size(), over, slow, 100 * worst, 100 * least, empty, ms.empty() ? 0 : ms[ms.size() / 2],
+                            ms.empty() ? 0 : ms.back());
+                std::fflush(stdout);
+            }
             return 0;
         }
     std::vector<std::string> candidates;

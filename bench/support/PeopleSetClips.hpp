@@ -7,9 +7,11 @@
 // clip judge (ClipScore): a step counts as slow when the picture moves less than a pixel a frame.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,15 +29,63 @@ struct SetClipResult {
     std::string name;
     testing::ClipScore score;
     std::vector<double> ms;  // each frame's matte
+    // Each slow step changing more than 2 % of the matte: the frame, the people kept before and
+    // after it and the box of the pixels that changed sides.
+    std::vector<std::string> steps;
+    std::vector<std::string> kept;  // per frame, the people kept in its matte
 };
 
-// Every clip of the folder, in the order of their names; none without a clips folder.
-inline std::vector<SetClipResult> judgedSetClips(const std::string& folder, const std::shared_ptr<OwnAIEngine>& engine) {
+// The share of each required person's box the matte covers, in percent.
+inline std::string requiredCovers(const std::vector<testing::PersonBox>& boxes, const VideoAutomaticMaskEngine::Matte& m) {
+    const testing::PeopleScore s =
+        testing::scorePeople(boxes, m.width, m.height, [&](int x, int y) { return (*m.grey)[std::size_t(y) * m.width + x] >= 128; });
+    std::string t = " covers";
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+        if (testing::personRequired(boxes[k], m.height)) t += " " + std::to_string(k) + ":" + std::to_string(int(100 * s.covers[k]));
+    return t + ";";
+}
+
+// The people a matte keeps, each as [x,y wxh score], "unseen" when carried where the detector saw
+// nobody.
+inline std::string keptPeople(const VideoAutomaticMaskEngine::Matte& k) {
+    std::string s;
+    if (k.people)
+        for (const OwnPersonBox& b : *k.people) {
+            char t[96];
+            std::snprintf(t, sizeof t, " [%.0f,%.0f %.0fx%.0f %.2f%s]", b.x0, b.y0, b.width(), b.height(), b.score, b.missed ? " unseen" : "");
+            s += t;
+        }
+    return s;
+}
+
+// Notes the step to matte `m` in `result` when it is slow and changes more than 2 % of the matte.
+inline void noteStep(SetClipResult& result, std::size_t frame, const VideoAutomaticMaskEngine::Matte& m,
+                     const std::optional<VideoAutomaticMaskEngine::Matte>& before, bool slow) {
+    if (!slow || !before || before->grey->size() != m.grey->size()) return;
+    std::size_t changed = 0;
+    int x0 = m.width, y0 = m.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x) {
+            const std::size_t i = std::size_t(y) * m.width + x;
+            if (((*m.grey)[i] >= 128) == ((*before->grey)[i] >= 128)) continue;
+            ++changed, x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    if (double(changed) / double(m.grey->size()) <= testing::kMostSlowFrameChange) return;
+    char line[160];
+    std::snprintf(line, sizeof line, "frame %zu: %.1f %% changed in [%d,%d]-[%d,%d]", frame, 100.0 * double(changed) / double(m.grey->size()), x0,
+                  y0, x1, y1);
+    result.steps.push_back(std::string(line) + "; before" + keptPeople(*before) + "; after" + keptPeople(m));
+}
+
+// Every clip of the folder (those whose names hold `only`), in the order of their names; none
+// without a clips folder.
+inline std::vector<SetClipResult> judgedSetClips(const std::string& folder, const std::shared_ptr<OwnAIEngine>& engine,
+                                                 const VideoPeopleNumbers& numbers = {}, const std::string& only = {}) {
     std::vector<std::filesystem::path> marks;
     const std::filesystem::path clips = std::filesystem::path(folder) / "clips";
     if (!std::filesystem::is_directory(clips)) return {};
     for (const auto& e : std::filesystem::directory_iterator(clips))
-        if (e.path().extension() == ".json") marks.push_back(e.path());
+        if (e.path().extension() == ".json" && e.path().stem().string().find(only) != std::string::npos) marks.push_back(e.path());
     std::sort(marks.begin(), marks.end());
     std::vector<SetClipResult> results;
     for (const std::filesystem::path& mark : marks) {
@@ -51,10 +101,11 @@ inline std::vector<SetClipResult> judgedSetClips(const std::string& folder, cons
         const int width = truth.at("size").at(0).get<int>(), height = truth.at("size").at(1).get<int>();
         const double fps = truth.value("fps", 25.0);
         VideoAutomaticMaskEngine::FrameCache cache;
-        VideoAutomaticMaskEngine matter(imaging::ColorSpace::extendedLinearBT2020, engine, cache);
+        VideoAutomaticMaskEngine matter(imaging::ColorSpace::extendedLinearBT2020, engine, cache, numbers);
         VideoAutomaticMaskCancellation token;
         const imaging::ImageContext context(imaging::ColorSpace::extendedLinearBT2020);
-        SetClipResult result{mark.stem().string(), {}, {}};
+        SetClipResult result{mark.stem().string(), {}, {}, {}};
+        std::optional<VideoAutomaticMaskEngine::Matte> last;
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const std::optional<av::VideoFrame> frame = reader.nextFrame();
             if (!frame) break;
@@ -84,6 +135,49 @@ inline std::vector<SetClipResult> judgedSetClips(const std::string& folder, cons
                 slow = moved < 1;
             }
             result.score.add(boxes, m.width, m.height, [&](int x, int y) { return (*m.grey)[std::size_t(y) * m.width + x] >= 128; }, slow);
+            noteStep(result, i, m, last, slow);
+            result.kept.push_back(result.score.perFrame.back() + requiredCovers(boxes, m) + keptPeople(m));
+            last = m;
+        }
+        results.push_back(std::move(result));
+    }
+    return results;
+}
+
+// The generated clips over pictures of the people tables meant for tuning the matte over time
+// (testing::peopleTuningClips, `frames` frames each at 30 a second), fed in order as a play
+// renders them (those whose names hold `only`); a step is slow when the clip moves the picture less than a pixel a frame.
+inline std::vector<SetClipResult> judgedTuningClips(const std::shared_ptr<OwnAIEngine>& engine,
+                                                    const VideoPeopleNumbers& numbers = {}, const std::string& only = {}, int frames = 60) {
+    std::vector<SetClipResult> results;
+    for (const testing::PeopleClip& clip : testing::peopleTuningClips(frames)) {
+        if (std::string(clip.why).find(only) == std::string::npos) continue;
+        const testing::HalvesRow* row = testing::halvesRowNamed(clip.row);
+        const std::optional<OwnRGBA8> picture = row ? testing::readHalvesPicture(*row) : std::nullopt;
+        if (!picture) continue;
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine matter(imaging::ColorSpace::extendedLinearBT2020, engine, cache, numbers);
+        VideoAutomaticMaskCancellation token;
+        const imaging::ImageContext context(imaging::ColorSpace::extendedLinearBT2020);
+        SetClipResult result{clip.why, {}, {}, {}};
+        std::optional<VideoAutomaticMaskEngine::Matte> last;
+        for (int i = 0; i < clip.frames; ++i) {
+            const OwnRGBA8 frame = testing::clipFrame(*picture, clip, i);
+            imaging::Bitmap b;
+            b.width = frame.width, b.height = frame.height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
+            b.data = frame.bytes;
+            const auto start = std::chrono::steady_clock::now();
+            const VideoAutomaticMaskEngine::Matte m =
+                matter.segmentationMatte(context.image(b), clip.why, VideoAutomaticMaskSelection::people, 1, token, i / 30.0);
+            result.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            const std::vector<testing::PersonBox> boxes =
+                testing::scaledBoxes(testing::clipBoxes(row->people, picture->width, picture->height, clip, i),
+                                     double(m.width) / testing::kClipWidth, double(m.height) / testing::kClipHeight);
+            result.score.add(boxes, m.width, m.height, [&](int x, int y) { return (*m.grey)[std::size_t(y) * m.width + x] >= 128; },
+                             clip.pixelsPerFrame < 1);
+            noteStep(result, std::size_t(i), m, last, clip.pixelsPerFrame < 1);
+            result.kept.push_back(result.score.perFrame.back() + requiredCovers(boxes, m) + keptPeople(m));
+            last = m;
         }
         results.push_back(std::move(result));
     }
@@ -95,7 +189,7 @@ inline std::string setClipLine(const SetClipResult& r) {
     std::vector<double> ms = r.ms;
     std::sort(ms.begin(), ms.end());
     char line[256];
-    std::snprintf(line, sizeof line, "clip %-20s | %3d frames | least covered %5.1f %% | empty %d | slow steps over 2 %% %3d of %3d (worst %4.1f %%) | median %5.1f ms | max %5.1f ms%s",
+    std::snprintf(line, sizeof line, "clip %-36s | %3d frames | least covered %5.1f %% | empty %d | slow steps over 2 %% %3d of %3d (worst %4.1f %%) | median %5.1f ms | max %5.1f ms%s",
                   r.name.c_str(), r.score.frames, 100 * r.score.leastCoveredShare(), r.score.emptyWithPeople, r.score.slowStepsOver,
                   r.score.slowSteps, 100 * r.score.worstChange, ms.empty() ? 0 : ms[ms.size() / 2], ms.empty() ? 0 : ms.back(),
                   r.score.passes() ? "" : " MISS");

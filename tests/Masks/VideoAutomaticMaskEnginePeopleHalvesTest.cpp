@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -45,6 +46,28 @@ OwnRGBA8 frameOf(const OwnRGBA8& picture) {
     const int fh = 1080, fw = int(std::lround(double(picture.width) * fh / picture.height));
     return OwnRGBA8{fw, fh, OwnImageResampling::resampleBytes(picture.bytes, picture.width, picture.height, 4, fw, fh,
                                                               OwnImageResampling::Filter::triangle)};
+}
+
+// A generated clip's frames through one engine in order, judged: a step is slow where the clip
+// moves the picture less than a pixel a frame. None (a failure added) when its picture is missing.
+std::optional<ClipScore> playedClip(const std::shared_ptr<OwnAIEngine>& models, const PeopleClip& clip) {
+    const HalvesRow* found = halvesRowNamed(clip.row);
+    const std::optional<OwnRGBA8> read = found ? readHalvesPicture(*found) : std::nullopt;
+    if (!read) {
+        ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << (found ? halvesPicturePath(found->path) : clip.row);
+        return std::nullopt;
+    }
+    const HalvesRow& row = *found;
+    const OwnRGBA8& picture = *read;
+    PeopleMatteRun run(models);
+    ClipScore score;
+    for (int i = 0; i < clip.frames; ++i) {
+        const VideoAutomaticMaskEngine::Matte matte = run.matte(clipFrame(picture, clip, i), clip.why, i / 30.0);
+        const std::vector<PersonBox> boxes = scaledBoxes(clipBoxes(row.people, picture.width, picture.height, clip, i),
+                                                         double(matte.width) / kClipWidth, double(matte.height) / kClipHeight);
+        score.add(boxes, matte.width, matte.height, [&](int x, int y) { return on(matte, x, y); }, clip.pixelsPerFrame < 1);
+    }
+    return score;
 }
 
 }  // namespace
@@ -108,19 +131,9 @@ TEST(VideoAutomaticMaskEngine, HoldsThePeopleOfSlowPansTiltsAndZoomsFrameAfterFr
     if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     for (const PeopleClip& clip : peopleClips(60)) {
         SCOPED_TRACE(clip.why);
-        const HalvesRow* row = halvesRowNamed(clip.row);
-        ASSERT_TRUE(row) << clip.row;
-        const std::optional<OwnRGBA8> picture = readHalvesPicture(*row);
-        ASSERT_TRUE(picture) << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
-        PeopleMatteRun run(models);
-        ClipScore score;
-        for (int i = 0; i < clip.frames; ++i) {
-            const VideoAutomaticMaskEngine::Matte matte = run.matte(clipFrame(*picture, clip, i), clip.why, i / 30.0);
-            const std::vector<PersonBox> boxes =
-                scaledBoxes(clipBoxes(row->people, picture->width, picture->height, clip, i), double(matte.width) / kClipWidth,
-                            double(matte.height) / kClipHeight);
-            score.add(boxes, matte.width, matte.height, [&](int x, int y) { return on(matte, x, y); }, clip.pixelsPerFrame < 1);
-        }
+        const std::optional<ClipScore> played = playedClip(models, clip);
+        if (!played) continue;
+        const ClipScore& score = *played;
         std::string frames;
         for (const std::string& f : score.perFrame) frames += f + " ";
         std::printf("people clips | %-44s | least covered %5.1f %% of frames | empty %d | worst change %5.1f %% | %s\n", clip.why,
@@ -201,3 +214,4 @@ TEST(VideoAutomaticMaskEngine, ShowsAParkedFrameAndAPlayInOrderThroughItWithOneM
     }
     EXPECT_EQ(exporter.inferenceCount(), 0) << "the export's frames come from the cache";
 }
+
