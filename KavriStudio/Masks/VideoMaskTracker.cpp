@@ -16,7 +16,6 @@ namespace kavri {
 namespace {
 
 constexpr double kMinRegionSide = 0.015;
-constexpr double kMinConfidence = 0.45;
 constexpr double kMinBoxSide = 0.005;
 constexpr std::size_t kMaxFrames = 600;
 
@@ -105,7 +104,9 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
             seen = tracker->track(grey);
             token.throwIfCancelled();
         }
-        if (!seen || seen->confidence < kMinConfidence) {
+        // A pose the tracker itself did not carry on from is not one to keep as found: the frame
+        // waits in the gap, to be placed on the motion between the found poses or to end the run.
+        if (!seen || seen->confidence < vision::kTrackerSureConfidence) {
             if (i == 0 || gap.size() >= vision::kTrackerGapFrames ||
                 std::fabs(times[i] - times[lastFoundAt]) > vision::kTrackerGapSeconds + 1e-9) {
                 completed = false;

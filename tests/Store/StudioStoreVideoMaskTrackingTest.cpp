@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "Platform/Vision/PlanarTracker.hpp"
 #include "StoreHarness.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/SyntheticTrackingScene.hpp"
@@ -220,6 +221,40 @@ TEST(StudioStoreVideoMaskTracking, FollowsAFlatPosterByItsBordersUnderAPole) {
     ASSERT_EQ(a.tracking.size(), 30u);
     const BoxMiss miss = worstBoxMiss(t, a, 0);
     EXPECT_LT(miss.worst, 5.0) << "at frame " << miss.frame;
+}
+
+// A 1080p poster that a bar or a disc slides over slowly until it is wholly hidden, for a few frames,
+// and leaves again: while the cover comes and goes the frames show less and less of it, and a box the
+// tracker was not sure of (less sure than it carries on from) is never stored as found: it is placed
+// on the motion across the cover and marked. Every frame is kept, every box within 5 px of the
+// poster's.
+TEST(StudioStoreVideoMaskTracking, StoresNoBoxTheTrackerWasNotSureOfAsFound) {
+    if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    using Path = kavri::testing::CoverPass::Path;
+    struct Case {
+        const char* why;
+        kavri::testing::CoverPass pass;
+        const char* picture;  // shown on the cover; none: flat grey
+    };
+    for (const Case& c : {Case{"a textured bar from the left", {Path::fromTheLeft, 1, 3, 3, 0.07}, "baboon.jpg"},
+                          Case{"a grey bar from the top", {Path::fromTheTop, 1, 3, 3, 0.07}, nullptr},
+                          Case{"a grey disc", {Path::disc, 1, 3, 3, 0.1}, nullptr}}) {
+        SCOPED_TRACE(c.why);
+        kavri::testing::TrackingScene poster = kavri::testing::driftingPosterScene(1920, 1080, 30);
+        kavri::testing::passCoverOver(
+            poster, c.pass,
+            c.picture ? kavri::testing::ScenePicture::fromFile(std::string("/usr/share/doc/opencv-doc/examples/data/") + c.picture)
+                      : nullptr);
+        MaskTrackingHarness t({}, poster, 0);
+        const TrackedBoxes r = trackedBoxes(t, 0, false);
+        EXPECT_EQ(r.samples, 30u);
+        EXPECT_LT(r.miss.worst, 5.0) << "at frame " << r.miss.frame;
+        for (const MaskTrackingSample& s : t.component().animation->tracking)
+            if (s.confidence < vision::kTrackerSureConfidence) {
+                EXPECT_TRUE(s.bridged.value_or(false)) << "a box of confidence " << s.confidence << " stored as found at frame "
+                                                       << std::llround(s.time * 30);
+            }
+    }
 }
 
 TEST(StudioStoreVideoMaskTracking, ReportsACancelledRunAndRefusesTheLastFrame) {
