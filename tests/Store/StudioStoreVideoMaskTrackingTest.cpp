@@ -257,6 +257,22 @@ TEST(StudioStoreVideoMaskTracking, StoresNoBoxTheTrackerWasNotSureOfAsFound) {
     }
 }
 
+// A textured bar coming down over a 1080p poster faster than the tracker can bridge: the boxes found
+// as the last of the poster goes out of sight are fitted on the little of it that shows, and the run
+// ends before those not clearly sure, keeping no box more than 5 px off the poster's.
+TEST(StudioStoreVideoMaskTracking, EndsBeforeTheUnsureBoxesOfAPosterGoingOutOfSight) {
+    if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    kavri::testing::TrackingScene poster = kavri::testing::driftingPosterScene(1920, 1080, 30);
+    kavri::testing::passCoverOver(poster, {kavri::testing::CoverPass::Path::fromTheTop, 1, 3, 3, 0.12},
+                                  kavri::testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/baboon.jpg"));
+    MaskTrackingHarness t({}, poster, 0);
+    const TrackedBoxes r = trackedBoxes(t, 0, false);
+    EXPECT_GE(r.samples, 4u);
+    EXPECT_LT(r.miss.worst, 5.0) << "at frame " << r.miss.frame;
+    EXPECT_GE(t.component().animation->tracking.back().confidence, 0.75);
+    EXPECT_TRUE(t.h.store->status->ends_with(" · 신뢰도/길이 한계에서 중단")) << *t.h.store->status;
+}
+
 TEST(StudioStoreVideoMaskTracking, ReportsACancelledRunAndRefusesTheLastFrame) {
     MaskTrackingHarness t;
     dispatch::Task<VideoMaskTrackResult> run = t.h.store->trackVideoMask(false, [&] { t.finished = true; });
