@@ -130,16 +130,24 @@ TEST(StudioStoreVideoMaskTracking, StoresTheTrackedPathInTheShapeAsOneUndoStep) 
 // Tracked backwards from the last frame of a 1080p movie, a box drawn round a poster that the frame
 // shows turned a little takes in thin slivers of the background at its corners; as the poster turns
 // straight the stored box keeps round it rather than round the turned box: every sample's corners
-// within 5 px of the poster's box.
+// within 5 px of the poster's box. So too for a photograph over the same photograph, whose borders
+// show as edges along only part of their length.
 TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundASlightlyTurnedPosterWhenTrackedBackwards) {
     if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
     struct Case {
         const char* why;
         double degrees;  // the poster's turn on the last frame; it is straight on the first
+        const char* photo = nullptr;  // the poster's photograph, when not the graffiti
     };
-    for (const Case& c : {Case{"turned by 1.5 degrees", 1.5}, Case{"turned by 3 degrees", 3}, Case{"turned back 6 degrees", -6}}) {
+    for (const Case& c : {Case{"turned by 1.5 degrees", 1.5}, Case{"turned by 3 degrees", 3}, Case{"turned back 6 degrees", -6},
+                          Case{"a photograph over itself, turned by 6 degrees", 6, "baboon.jpg"},
+                          Case{"a photograph over itself, turned back 8 degrees", -8, "building.jpg"}}) {
         SCOPED_TRACE(c.why);
         kavri::testing::TrackingScene poster = kavri::testing::driftingPosterScene(1920, 1080, 30);
+        if (c.photo) {
+            poster.planePicture = kavri::testing::ScenePicture::fromFile(std::string("/usr/share/doc/opencv-doc/examples/data/") + c.photo);
+            poster.backgroundPicture = poster.planePicture;
+        }
         poster.planeAt = kavri::testing::posedPlaneScene(1920, 1080, poster.planeWidth, poster.planeHeight, 0.2,
                                                          [turn = c.degrees * 3.14159265358979 / 180](double f) {
                                                              const double t = f / 29;
