@@ -36,7 +36,7 @@ constexpr double kStepDepth = 0.5;       // pixels either side of a side at whic
 constexpr double kMostTurn = 40 * 3.14159265358979 / 180;  // the steepest turn of a rectangle drawn round
 constexpr double kTurnStep = 0.25 * 3.14159265358979 / 180;
 constexpr double kLeastEdgedShare = 0.5;  // share of each side of a turned rectangle that must show an edge
-constexpr double kTurnedOverBox = 3;     // how much more clearly a turned rectangle's sides must show than the box's
+constexpr double kTurnedOverBox = 2;     // how much more clearly a turned rectangle's sides must show than the box's
 
 double grey(const imaging::Bitmap& b, int x, int y) { return b.data[std::size_t(y) * std::size_t(b.width) + std::size_t(x)]; }
 

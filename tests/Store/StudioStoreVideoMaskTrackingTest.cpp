@@ -141,7 +141,8 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundASlightlyTurnedPosterWhenTrac
     };
     for (const Case& c : {Case{"turned by 1.5 degrees", 1.5}, Case{"turned by 3 degrees", 3}, Case{"turned back 6 degrees", -6},
                           Case{"a photograph over itself, turned by 6 degrees", 6, "baboon.jpg"},
-                          Case{"a photograph over itself, turned back 8 degrees", -8, "building.jpg"}}) {
+                          Case{"a photograph over itself, turned back 8 degrees", -8, "building.jpg"},
+                          Case{"a board's photograph over itself, turned by 7 degrees", 7, "board.jpg"}}) {
         SCOPED_TRACE(c.why);
         kavri::testing::TrackingScene poster = kavri::testing::driftingPosterScene(1920, 1080, 30);
         if (c.photo) {
