@@ -35,8 +35,8 @@ constexpr double kStepStretch = 8;       // pixels along a side over which grey 
 constexpr double kStepDepth = 0.5;       // pixels either side of a side at which those grey levels are read
 constexpr double kMostTurn = 40 * 3.14159265358979 / 180;  // the steepest turn of a rectangle drawn round
 constexpr double kTurnStep = 0.25 * 3.14159265358979 / 180;
-constexpr double kLeastEdgedShare = 0.6;  // share of each side of a turned rectangle that must show an edge
-constexpr double kTurnedOverBox = 3;     // how much more clearly a turned rectangle's sides must show than the box's
+constexpr double kLeastEdgedShare = 0.5;  // share of each side of a turned rectangle that must show an edge
+constexpr double kTurnedOverBox = 2;     // how much more clearly a turned rectangle's sides must show than the box's
 
 double grey(const imaging::Bitmap& b, int x, int y) { return b.data[std::size_t(y) * std::size_t(b.width) + std::size_t(x)]; }
 

@@ -16,9 +16,10 @@ namespace kavri {
 namespace {
 
 constexpr double kMinRegionSide = 0.015;
-constexpr double kMinConfidence = 0.45;
 constexpr double kMinBoxSide = 0.005;
 constexpr std::size_t kMaxFrames = 600;
+// The last poses before a loss that ends a run are kept only when at least this sure.
+constexpr double kLeastLastConfidence = 0.75;
 
 int clampedRate(double rate) { return int(std::clamp(std::isfinite(rate) ? std::round(rate) : 1.0, 1.0, 30.0)); }
 
@@ -79,6 +80,7 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
         std::optional<vision::TrackerObservation::Carried> carried;  // where the motion carried across the loss put it
     };
     std::vector<Unfound> gap;
+    bool lostForGood = false;  // the run ends where the region was lost
     vision::TrackerObservation lastFound;
     std::size_t lastFoundAt = 0;
     for (std::size_t i = 0; i < times.size(); ++i) {
@@ -105,10 +107,13 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
             seen = tracker->track(grey);
             token.throwIfCancelled();
         }
-        if (!seen || seen->confidence < kMinConfidence) {
+        // A pose the tracker itself did not carry on from is not one to keep as found: the frame
+        // waits in the gap, to be placed on the motion between the found poses or to end the run.
+        if (!seen || seen->confidence < vision::kTrackerSureConfidence) {
             if (i == 0 || gap.size() >= vision::kTrackerGapFrames ||
                 std::fabs(times[i] - times[lastFoundAt]) > vision::kTrackerGapSeconds + 1e-9) {
                 completed = false;
+                lostForGood = i > 0;
                 break;
             }
             gap.push_back({i, seen ? seen->confidence : 0, seen ? seen->carried : std::nullopt});
@@ -122,6 +127,7 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
         // Found again off the path carried across the loss: the frames in between cannot be placed.
         if (seen->unbridged && !gap.empty()) {
             completed = false;
+            lostForGood = true;
             break;
         }
         bool kept = true;
@@ -140,7 +146,13 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
         lastFoundAt = i;
     }
     // Times ran out while the region was lost: the frames since it was last found are not kept.
-    if (!gap.empty()) completed = false;
+    if (!gap.empty()) completed = false, lostForGood = true;
+    // The last poses before a loss the run ends at were found as the region went out of sight (a cover
+    // coming over it), fitted on what little of it showed: those not clearly sure are not kept, and
+    // the run ends before them.
+    while (lostForGood && result.samples.size() > 1 && !result.samples.back().bridged &&
+           result.samples.back().confidence < kLeastLastConfidence)
+        result.samples.pop_back();
     token.throwIfCancelled();
     if (result.samples.size() < 2) throw StudioError(kVideoMaskUnstableMessage);
     std::ranges::sort(result.samples, {}, &MaskTrackingSample::time);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "Platform/Vision/PlanarTracker.hpp"
 #include "StoreHarness.hpp"
 #include "support/MovieAssetFixture.hpp"
 #include "support/SyntheticTrackingScene.hpp"
@@ -129,16 +130,25 @@ TEST(StudioStoreVideoMaskTracking, StoresTheTrackedPathInTheShapeAsOneUndoStep) 
 // Tracked backwards from the last frame of a 1080p movie, a box drawn round a poster that the frame
 // shows turned a little takes in thin slivers of the background at its corners; as the poster turns
 // straight the stored box keeps round it rather than round the turned box: every sample's corners
-// within 5 px of the poster's box.
+// within 5 px of the poster's box. So too for a photograph over the same photograph, whose borders
+// show as edges along only part of their length.
 TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundASlightlyTurnedPosterWhenTrackedBackwards) {
     if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
     struct Case {
         const char* why;
         double degrees;  // the poster's turn on the last frame; it is straight on the first
+        const char* photo = nullptr;  // the poster's photograph, when not the graffiti
     };
-    for (const Case& c : {Case{"turned by 1.5 degrees", 1.5}, Case{"turned by 3 degrees", 3}, Case{"turned back 6 degrees", -6}}) {
+    for (const Case& c : {Case{"turned by 1.5 degrees", 1.5}, Case{"turned by 3 degrees", 3}, Case{"turned back 6 degrees", -6},
+                          Case{"a photograph over itself, turned by 6 degrees", 6, "baboon.jpg"},
+                          Case{"a photograph over itself, turned back 8 degrees", -8, "building.jpg"},
+                          Case{"a board's photograph over itself, turned by 7 degrees", 7, "board.jpg"}}) {
         SCOPED_TRACE(c.why);
         kavri::testing::TrackingScene poster = kavri::testing::driftingPosterScene(1920, 1080, 30);
+        if (c.photo) {
+            poster.planePicture = kavri::testing::ScenePicture::fromFile(std::string("/usr/share/doc/opencv-doc/examples/data/") + c.photo);
+            poster.backgroundPicture = poster.planePicture;
+        }
         poster.planeAt = kavri::testing::posedPlaneScene(1920, 1080, poster.planeWidth, poster.planeHeight, 0.2,
                                                          [turn = c.degrees * 3.14159265358979 / 180](double f) {
                                                              const double t = f / 29;
@@ -220,6 +230,56 @@ TEST(StudioStoreVideoMaskTracking, FollowsAFlatPosterByItsBordersUnderAPole) {
     ASSERT_EQ(a.tracking.size(), 30u);
     const BoxMiss miss = worstBoxMiss(t, a, 0);
     EXPECT_LT(miss.worst, 5.0) << "at frame " << miss.frame;
+}
+
+// A 1080p poster that a bar or a disc slides over slowly until it is wholly hidden, for a few frames,
+// and leaves again: while the cover comes and goes the frames show less and less of it, and a box the
+// tracker was not sure of (less sure than it carries on from) is never stored as found: it is placed
+// on the motion across the cover and marked. Every frame is kept, every box within 5 px of the
+// poster's.
+TEST(StudioStoreVideoMaskTracking, StoresNoBoxTheTrackerWasNotSureOfAsFound) {
+    if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    using Path = kavri::testing::CoverPass::Path;
+    struct Case {
+        const char* why;
+        kavri::testing::CoverPass pass;
+        const char* picture;  // shown on the cover; none: flat grey
+    };
+    for (const Case& c : {Case{"a textured bar from the left", {Path::fromTheLeft, 1, 3, 3, 0.07}, "baboon.jpg"},
+                          Case{"a grey bar from the top", {Path::fromTheTop, 1, 3, 3, 0.07}, nullptr},
+                          Case{"a grey disc", {Path::disc, 1, 3, 3, 0.1}, nullptr}}) {
+        SCOPED_TRACE(c.why);
+        kavri::testing::TrackingScene poster = kavri::testing::driftingPosterScene(1920, 1080, 30);
+        kavri::testing::passCoverOver(
+            poster, c.pass,
+            c.picture ? kavri::testing::ScenePicture::fromFile(std::string("/usr/share/doc/opencv-doc/examples/data/") + c.picture)
+                      : nullptr);
+        MaskTrackingHarness t({}, poster, 0);
+        const TrackedBoxes r = trackedBoxes(t, 0, false);
+        EXPECT_EQ(r.samples, 30u);
+        EXPECT_LT(r.miss.worst, 5.0) << "at frame " << r.miss.frame;
+        for (const MaskTrackingSample& s : t.component().animation->tracking)
+            if (s.confidence < vision::kTrackerSureConfidence) {
+                EXPECT_TRUE(s.bridged.value_or(false)) << "a box of confidence " << s.confidence << " stored as found at frame "
+                                                       << std::llround(s.time * 30);
+            }
+    }
+}
+
+// A textured bar coming down over a 1080p poster faster than the tracker can bridge: the boxes found
+// as the last of the poster goes out of sight are fitted on the little of it that shows, and the run
+// ends before those not clearly sure, keeping no box more than 5 px off the poster's.
+TEST(StudioStoreVideoMaskTracking, EndsBeforeTheUnsureBoxesOfAPosterGoingOutOfSight) {
+    if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    kavri::testing::TrackingScene poster = kavri::testing::driftingPosterScene(1920, 1080, 30);
+    kavri::testing::passCoverOver(poster, {kavri::testing::CoverPass::Path::fromTheTop, 1, 3, 3, 0.12},
+                                  kavri::testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/baboon.jpg"));
+    MaskTrackingHarness t({}, poster, 0);
+    const TrackedBoxes r = trackedBoxes(t, 0, false);
+    EXPECT_GE(r.samples, 4u);
+    EXPECT_LT(r.miss.worst, 5.0) << "at frame " << r.miss.frame;
+    EXPECT_GE(t.component().animation->tracking.back().confidence, 0.75);
+    EXPECT_TRUE(t.h.store->status->ends_with(" · 신뢰도/길이 한계에서 중단")) << *t.h.store->status;
 }
 
 TEST(StudioStoreVideoMaskTracking, ReportsACancelledRunAndRefusesTheLastFrame) {

@@ -57,6 +57,10 @@ struct TrackerObservation {
     Point place(const Point& firstFramePoint) const;
 };
 
+// The least confidence of a pose the tracker carries on from: a frame whose pose is less sure than
+// this is one the region was not found on, whatever was measured there.
+inline constexpr double kTrackerSureConfidence = 0.5;
+
 // A run that loses its region carries on across at most this many frames in a row, and no further
 // than this many seconds past the last frame the region was found on, while the tracker looks for
 // it again; the frames in between are kept only when it is found within that gap.
