@@ -472,6 +472,7 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
         int u0 = 0, u1 = -1;
         if (p < outlined) u0 = std::max(0, column(p, region.x)), u1 = std::min(squares[p].pixels - 1, column(p, region.x + region.width - 1));
         const float gate = p < outlined ? float(rule.segmentationGate) : 0.0f;
+        const float outlineGate = float(rule.outlineGate);
         const std::vector<std::uint8_t>* nearPerson = p < outlined && !near[p].empty() ? &near[p] : nullptr;
         const double unit = p < outlined ? kLandmarkSide / squares[p].side : 0;
         // Whether the segmentation answer counts at pixel (x, y).
@@ -499,7 +500,11 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
                     }
                     const bool inBox = rowInBox && x >= box.x && x < box.x + box.width;
                     float v = shape;
-                    if (inBox && rowInWindow && x >= a0 && x < a1 && shape >= gate && counts(x, y)) v = std::max(v, answered[std::size_t(x - a0)]);
+                    if (inBox && rowInWindow && x >= a0 && x < a1) {
+                        const float answer = answered[std::size_t(x - a0)];
+                        if (answer < outlineGate) v = 0.0f;
+                        if (shape >= gate && counts(x, y)) v = std::max(v, answer);
+                    }
                     mask.values[at] = std::max(mask.values[at], v);
                 }
             }

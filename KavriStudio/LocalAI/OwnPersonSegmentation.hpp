@@ -65,8 +65,13 @@ struct OwnPeopleRule {
     double segmentationNear = -1;
     double nearAgreement = 0;
     double nearOwned = 0;
+    // Inside a person's box the landmark network's outline counts only where the segmentation
+    // network's answer is at least `outlineGate` (0: everywhere). Off: on the tuning table (stage 9)
+    // it refused a house plant but left more rows with someone covered too little.
+    double outlineGate = 0;
     // The mask's edges are refined against the picture (vision::refineMatte) over a radius of this
     // many times the one its enlargement asks for (vision::matteRefinementRadius); 0: not refined.
+    // At 0 and 0.5 the tuning table (stage 9) passed the same rows, so the radius stays.
     double refinement = 1;
     // Each person is outlined in a square round them (below): at most `mostOutlines` squares of
     // each network are looked at, for the best people first; someone inside an earlier

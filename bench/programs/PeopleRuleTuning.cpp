@@ -13,8 +13,8 @@
 //   CANDIDATE: name=value pairs joined by commas over the rule's defaults, e.g. "sure=0.5,least=0.3"
 //   (sure, least, presence, segmented, reach, gate, near, agree, owned, outlines, shared:
 //   OwnPeopleRule's sureScore, leastScore, leastPresence, leastSegmented, reach, segmentationGate,
-//   segmentationNear, nearAgreement, nearOwned, mostOutlines, sharedOutline; refine:
-//   OwnPeopleRule::refinement); "-" for the defaults. The closer look at small people (OwnFinerSquares):
+//   segmentationNear, nearAgreement, nearOwned, mostOutlines, sharedOutline; refine, outlinegate:
+//   OwnPeopleRule::refinement, outlineGate); "-" for the defaults. The closer look at small people (OwnFinerSquares):
 //   finer, overlap, zmost, zleast, zsmall, zsure (OwnPeopleRule::finer's share, overlap, most, least,
 //   smaller, closerSure); posefiner, poseoverlap: the pose detector on every square of a finer grid
 //   (OwnPeopleRule::finerSecond's share and overlap, at most 8 squares). rival, rivalbelow,
@@ -119,6 +119,7 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "agree") r.nearAgreement = v;
         else if (key == "owned") r.nearOwned = v;
         else if (key == "refine") r.refinement = v;
+        else if (key == "outlinegate") r.outlineGate = v;
         else if (key == "outlines") r.mostOutlines = int(v);
         else if (key == "shared") r.sharedOutline = v;
         else if (key == "finer") r.finer.share = v;
