@@ -113,11 +113,14 @@ echo "## 9. the video matte over time, on the generated tuning clips of the peop
 run --clips presence=0.95,joinmoved=0 presence=0.9,joinmoved=0 presence=0.9,joinmoved=0.01 presence=0.9,joinmoved=0.02 presence=0.9,joinmoved=0.05 presence=0.9,joinmoved=0.1
 run --parked presence=0.95,kepthold=2 presence=0.9,kepthold=2 presence=0.9,kepthold=0.5 presence=0.9,kepthold=0.7 presence=0.9,kepthold=0.9
 
+echo "## 10. how far the mask reaches round each person: the segmentation network's answer in a person's box only where the landmark network's outline is at least the gate, or only within a share of the box's longer side of its outline (near), where at least a share of what the segmentation network marks in the box lies so near (agree) and at least a share of the outline lies in the box (owned); the landmark outline's reach past the box; the landmark outline in the box only where the segmentation network's answer is at least outlinegate; the refinement's radius against the picture (refine, times the radius its enlargement asks for; 0: none). Each line also counts the rows with people missed by cause"
+run --classes - gate=0.01 gate=0.03 gate=0.1 near=0.05 near=0.1,agree=0.7 near=0.1,agree=0.7,owned=0.8 reach=0 reach=0.025 outlinegate=0.1 outlinegate=0.3 refine=0 refine=0.5
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 
 echo "## the rule as built"
-run --rows --weigh -
+run --rows --weigh --classes -
 
 echo "## the tuning clips through the video matte, the rule as built"
 run --clips --rows

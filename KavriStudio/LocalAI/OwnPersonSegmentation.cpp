@@ -173,6 +173,63 @@ std::vector<float> landmarkOutline(OwnAIEngine& engine, const std::vector<std::u
     return std::move(logits);
 }
 
+// Where a landmark outline (kLandmarkSide × kLandmarkSide values) is at or above one half, or
+// within `radius` of its values of such a place (a square round each): 1 there, 0 elsewhere.
+std::vector<std::uint8_t> nearOutline(const std::vector<float>& outline, int radius) {
+    constexpr int side = kLandmarkSide;
+    std::vector<std::uint8_t> on(outline.size()), across(outline.size());
+    for (std::size_t i = 0; i < outline.size(); ++i) on[i] = outline[i] >= 0.5f ? 1 : 0;
+    // Whether a run of `side` values, `step` apart from `first`, holds a 1 within the radius of each.
+    const auto spread = [&](const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to, std::size_t first, std::size_t step) {
+        std::array<int, side + 1> sums{};
+        for (int k = 0; k < side; ++k) sums[std::size_t(k + 1)] = sums[std::size_t(k)] + from[first + std::size_t(k) * step];
+        for (int k = 0; k < side; ++k)
+            to[first + std::size_t(k) * step] = sums[std::size_t(std::min(side, k + radius + 1))] > sums[std::size_t(std::max(0, k - radius))] ? 1 : 0;
+    };
+    for (std::size_t row = 0; row < std::size_t(side); ++row) spread(on, across, row * side, 1);
+    for (std::size_t column = 0; column < std::size_t(side); ++column) spread(across, on, column, side);
+    return on;
+}
+
+// Of what the segmentation network's square answer over `window` marks (at or above one half) in a
+// person's box, the share near their landmark outline (`near`, over `square`), on the outline's grid.
+double nearShare(const std::vector<float>& answer, const Window& window, const OwnPersonBox& b, const Square& square,
+                 const std::vector<std::uint8_t>& near) {
+    constexpr int side = kOwnSegmentationSide;
+    const double unit = square.side / kLandmarkSide;
+    std::size_t marked = 0, nearBy = 0;
+    for (int t = 0; t < kLandmarkSide; ++t) {
+        const double y = square.y + (t + 0.5) * unit;
+        if (y < b.y0 || y >= b.y1 || y < window.y || y >= window.y + window.height) continue;
+        const int v = std::min(side - 1, int((y - window.y) * side / window.height));
+        for (int u = 0; u < kLandmarkSide; ++u) {
+            const double x = square.x + (u + 0.5) * unit;
+            if (x < b.x0 || x >= b.x1 || x < window.x || x >= window.x + window.width) continue;
+            const int c = std::min(side - 1, int((x - window.x) * side / window.width));
+            if (answer[std::size_t(v) * side + std::size_t(c)] < 0.5f) continue;
+            ++marked;
+            nearBy += near[std::size_t(t) * kLandmarkSide + std::size_t(u)];
+        }
+    }
+    return marked ? double(nearBy) / double(marked) : 1.0;
+}
+
+// The share of a landmark outline (over `square`, at or above one half) inside a person's box.
+double ownedShare(const std::vector<float>& outline, const OwnPersonBox& b, const Square& square) {
+    const double unit = square.side / kLandmarkSide;
+    std::size_t on = 0, inBox = 0;
+    for (int t = 0; t < kLandmarkSide; ++t) {
+        const double y = square.y + (t + 0.5) * unit;
+        for (int u = 0; u < kLandmarkSide; ++u) {
+            if (outline[std::size_t(t) * kLandmarkSide + std::size_t(u)] < 0.5f) continue;
+            const double x = square.x + (u + 0.5) * unit;
+            ++on;
+            inBox += x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1 ? 1 : 0;
+        }
+    }
+    return on ? double(inBox) / double(on) : 0.0;
+}
+
 Square landmarkSquare(const OwnPersonBox& b) {
     const double side = std::max(b.width(), b.height()) * (1 + 2 * kOwnOutlineMargin);
     return {(b.x0 + b.x1) / 2 - side / 2, (b.y0 + b.y1) / 2 - side / 2, side, std::clamp(int(std::lround(side)), 1, kLargestOutline)};
@@ -398,6 +455,18 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
         else if (const std::size_t p = i - windows.size(); p < outlined) outlinesOfPeople[p].emplace(shapes[p], squares[p].pixels, squares[p].pixels, kLandmarkSide);
         else if (beyond) wholeAnswer.emplace(whole, w, h);
     });
+    // Where each outlined person's segmentation answer counts (OwnPeopleRule::segmentationNear).
+    std::vector<std::vector<std::uint8_t>> near(outlined);
+    if (rule.segmentationNear >= 0)
+        tbb::parallel_for(std::size_t(0), outlined, [&](std::size_t p) {
+            if (own[p] < 0) return;
+            const double longer = std::max(people[p].width(), people[p].height());
+            near[p] = nearOutline(shapes[p], int(std::lround(rule.segmentationNear * longer * kLandmarkSide / squares[p].side)));
+            if (rule.nearAgreement > 0 &&
+                nearShare(answers[std::size_t(own[p])], windows[std::size_t(own[p])], people[p], squares[p], near[p]) < rule.nearAgreement)
+                near[p].clear();
+            if (rule.nearOwned > 0 && ownedShare(shapes[p], people[p], squares[p]) < rule.nearOwned) near[p].clear();
+        });
     std::vector<std::uint8_t> inside(mask.values.size(), 0);
     double enlargement = double(std::max(w, h)) / kOwnSegmentationSide;
     for (std::size_t p = 0; p < people.size(); ++p) {
@@ -423,6 +492,15 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
         int u0 = 0, u1 = -1;
         if (p < outlined) u0 = std::max(0, column(p, region.x)), u1 = std::min(squares[p].pixels - 1, column(p, region.x + region.width - 1));
         const float gate = p < outlined ? float(rule.segmentationGate) : 0.0f;
+        const float outlineGate = float(rule.outlineGate);
+        const std::vector<std::uint8_t>* nearPerson = p < outlined && !near[p].empty() ? &near[p] : nullptr;
+        const double unit = p < outlined ? kLandmarkSide / squares[p].side : 0;
+        // Whether the segmentation answer counts at pixel (x, y).
+        const auto counts = [&](int x, int y) {
+            if (!nearPerson) return true;
+            const int u = int(std::floor((x + 0.5 - squares[p].x) * unit)), t = int(std::floor((y + 0.5 - squares[p].y) * unit));
+            return u >= 0 && u < kLandmarkSide && t >= 0 && t < kLandmarkSide && (*nearPerson)[std::size_t(t) * kLandmarkSide + std::size_t(u)] != 0;
+        };
         tbb::parallel_for(tbb::blocked_range<int>(region.y, region.y + region.height, 8), [&](const tbb::blocked_range<int>& rows) {
             std::vector<float> answered(std::size_t(std::max(a1 - a0, 0))), figure(std::size_t(std::max(u1 - u0 + 1, 0)));
             for (int y = rows.begin(); y < rows.end(); ++y) {
@@ -442,7 +520,11 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
                     }
                     const bool inBox = rowInBox && x >= box.x && x < box.x + box.width;
                     float v = shape;
-                    if (inBox && rowInWindow && x >= a0 && x < a1 && shape >= gate) v = std::max(v, answered[std::size_t(x - a0)]);
+                    if (inBox && rowInWindow && x >= a0 && x < a1) {
+                        const float answer = answered[std::size_t(x - a0)];
+                        if (answer < outlineGate) v = 0.0f;
+                        if (shape >= gate && counts(x, y)) v = std::max(v, answer);
+                    }
                     mask.values[at] = std::max(mask.values[at], v);
                 }
             }
@@ -450,7 +532,8 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
     }
     cancellation.throwIfCancelled();
     // An answer enlarged from the network's square steps in blocks: its edges are moved onto the picture's.
-    if (enlargement >= 1.5) vision::refineMatte(mask.values, rgb, w, h, vision::matteRefinementRadius(enlargement));
+    if (enlargement >= 1.5 && rule.refinement > 0)
+        vision::refineMatte(mask.values, rgb, w, h, vision::matteRefinementRadius(enlargement * rule.refinement));
     tbb::parallel_for(std::size_t(0), mask.values.size(), std::size_t(65536), [&](std::size_t start) {
         for (std::size_t i = start; i < std::min(mask.values.size(), start + 65536); ++i)
             if (!inside[i]) mask.values[i] = 0.0f;

@@ -8,12 +8,13 @@
 // the rows with people passing, the rows without anyone left empty, the rows where the two entries
 // disagree on who is a person, and the median time of a picture.
 //
-// usage: people_rule_tuning SET_FOLDER... [--rows] [--weigh] [--causes] [--second FOLDER] CANDIDATE...
+// usage: people_rule_tuning SET_FOLDER... [--rows] [--weigh] [--causes] [--classes] [--second FOLDER] CANDIDATE...
 //   SET_FOLDER: each folder holding a boxes.json; its rows are named "set FOLDER'S NAME/ROW".
 //   CANDIDATE: name=value pairs joined by commas over the rule's defaults, e.g. "sure=0.5,least=0.3"
-//   (sure, least, presence, segmented, reach, gate, outlines, shared: OwnPeopleRule's sureScore,
-//   leastScore, leastPresence, leastSegmented, reach, segmentationGate, mostOutlines,
-//   sharedOutline); "-" for the defaults. The closer look at small people (OwnFinerSquares):
+//   (sure, least, presence, segmented, reach, gate, near, agree, owned, outlines, shared:
+//   OwnPeopleRule's sureScore, leastScore, leastPresence, leastSegmented, reach, segmentationGate,
+//   segmentationNear, nearAgreement, nearOwned, mostOutlines, sharedOutline; refine, outlinegate:
+//   OwnPeopleRule::refinement, outlineGate); "-" for the defaults. The closer look at small people (OwnFinerSquares):
 //   finer, overlap, zmost, zleast, zsmall, zsure (OwnPeopleRule::finer's share, overlap, most, least,
 //   smaller, closerSure); posefiner, poseoverlap: the pose detector on every square of a finer grid
 //   (OwnPeopleRule::finerSecond's share and overlap, at most 8 squares). rival, rivalbelow,
@@ -39,6 +40,10 @@
 //           a frame the playhead was parked on (a fresh analysis, then a step to the next): whether
 //           the play shows the parked frame's own matte, the marked people it misses, and whom the
 //           play follows there that the fresh analysis does not keep.
+//   --classes also prints, per candidate, the rows with people missed counted by cause (missCause):
+//           not found, covered too little, or too much outside everyone and where that lies; and
+//           the share of the mask outside everyone marked over the rows with people (with --rows,
+//           each row's).
 //   --weigh also prints, per candidate, how the unsure detections the landmark network was asked
 //           about split by its answers: those on a marked person and those on nobody.
 //   A candidate's "second=pose,at=SCORE" sets the mask's own second pass (OwnPeopleRule::secondScore),
@@ -47,6 +52,7 @@
 //   second pass instead. The line gives the median time of a picture (both passes) and of the
 //   photo entry and the video entry (a 1080-row frame) apart.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -75,6 +81,13 @@ struct Row {
     std::vector<PersonBox> people;
     int width = 0, height = 0;  // the picture's own size, the marks' pixels
     OwnRGBA8 photo, frame;      // the two entries' pictures, as they stand
+};
+
+// A row of the table before its picture is read: its pictures are read again for each candidate,
+// so that the table's pictures need not all be held at once.
+struct RowSource {
+    std::string name, path;  // the path as halvesPicturePath reads it
+    std::vector<PersonBox> people;
 };
 
 OwnRGBA8 resized(const OwnRGBA8& p, int w, int h) {
@@ -117,6 +130,11 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "segmented") r.leastSegmented = v;
         else if (key == "reach") r.reach = v;
         else if (key == "gate") r.segmentationGate = v;
+        else if (key == "near") r.segmentationNear = v;
+        else if (key == "agree") r.nearAgreement = v;
+        else if (key == "owned") r.nearOwned = v;
+        else if (key == "refine") r.refinement = v;
+        else if (key == "outlinegate") r.outlineGate = v;
         else if (key == "outlines") r.mostOutlines = int(v);
         else if (key == "shared") r.sharedOutline = v;
         else if (key == "finer") r.finer.share = v;
@@ -148,6 +166,11 @@ struct Tally {
     std::vector<double> ms, photoMs, videoMs;
     std::vector<std::string> missed;
     std::vector<std::string> disagreed;  // the rows where the entries keep different numbers of people
+    // The rows with people missed, by cause (missCause): the counts in kMissCauses' order.
+    std::array<int, 5> causes{};
+    // Per row with people, the share of its mask outside everyone marked.
+    std::vector<double> outside;
+    std::vector<std::string> outsideRows;
     // The detections weighed: score, presence, segmented share, and whether they lie on a marked person.
     struct Weighed {
         double score, presence, segmented;
@@ -166,11 +189,57 @@ bool onMarkedPerson(const OwnPersonBox& b, const std::vector<PersonBox>& marked)
     return false;
 }
 
+// Why a row with people is missed, in this order: someone required has no kept person on them;
+// someone required has one but is covered too little; or everyone is covered and more than a tenth
+// of the mask lies outside everyone marked, most of it in the box (and reach) of someone kept on a
+// marked person (the outline taking in what lies beside or inside their box), in the box of
+// someone kept on nobody marked, or elsewhere.
+constexpr const char* kMissCauses[5] = {"not found", "covered too little", "outside: beside a person", "outside: kept on nobody",
+                                        "outside: elsewhere"};
+int missCause(const PeopleScore& score, const std::vector<PersonBox>& boxes, const OwnPersonMask& mask, const OwnPeopleRule& rule) {
+    bool little = false;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const PersonBox& b = boxes[i];
+        if (!personRequired(b, mask.height) || score.covers[i] >= kLeastBoxCover) continue;
+        const OwnPersonBox marked{double(b.x0), double(b.y0), double(b.x1), double(b.y1), 0, 0};
+        if (std::ranges::none_of(mask.found, [&](const OwnPersonBox& k) { return ownBoxOverlap(k, marked) >= 0.3 || ownMostlyShared(k, marked); }))
+            return 0;
+        little = true;
+    }
+    if (little) return 1;
+    // Each outside pixel by the kept boxes (grown by the reach) holding it.
+    std::vector<char> onPerson;
+    for (const OwnPersonBox& k : mask.found) onPerson.push_back(onMarkedPerson(k, boxes));
+    std::size_t beside = 0, nobody = 0, elsewhere = 0;
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x) {
+            if (mask.values[std::size_t(y) * mask.width + x] < 0.5f) continue;
+            if (std::ranges::any_of(boxes, [&](const PersonBox& b) { return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1; })) continue;
+            int held = -1;
+            for (std::size_t k = 0; k < mask.found.size(); ++k) {
+                const OwnPersonBox& f = mask.found[k];
+                const double by = rule.reach * std::max(f.width(), f.height());
+                if (x + 0.5 >= f.x0 - by && x + 0.5 < f.x1 + by && y + 0.5 >= f.y0 - by && y + 0.5 < f.y1 + by) held = std::max(held, int(onPerson[k]));
+            }
+            (held == 1 ? beside : held == 0 ? nobody : elsewhere)++;
+        }
+    if (beside >= nobody && beside >= elsewhere) return 2;
+    return nobody >= elsewhere ? 3 : 4;
+}
+
+// A row's pictures through both entries, as they stand and mirrored, read from its file (none when
+// it cannot be read).
+std::optional<Row> loadedRow(const RowSource& source);
+
 // Why each required person a row misses is missed, on the video entry's frame as it stands: their
 // height (in the frame and in the detector's pixels at the finest square holding them), the best
 // score any detection on them has in either detector, and what the rule made of it.
-void printCauses(OwnAIEngine& engine, const std::vector<Row>& table, const OwnPeopleRule& rule) {
-    for (const Row& row : table) {
+
+void printCauses(OwnAIEngine& engine, const std::vector<RowSource>& sources, const OwnPeopleRule& rule) {
+    for (const RowSource& source : sources) {
+        const std::optional<Row> loaded = loadedRow(source);
+        if (!loaded) continue;
+        const Row& row = *loaded;
         const OwnRGBA8& picture = row.frame;
         const std::vector<PersonBox> boxes = scaledBoxes(row.people, double(picture.width) / row.width, double(picture.height) / row.height);
         const OwnPersonMask mask = ownPersonMask(engine, picture, {}, {}, nullptr, rule);
@@ -279,6 +348,12 @@ void printParked(const std::shared_ptr<OwnAIEngine>& engine, const Candidate& ca
     }
 }
 
+std::optional<Row> loadedRow(const RowSource& source) {
+    const std::optional<OwnRGBA8> picture = readHalvesPicture({source.name.c_str(), source.path.c_str(), source.people, TableHalf::tuning});
+    if (!picture) return std::nullopt;
+    return entryPictures(source.name, source.people, *picture);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -288,7 +363,7 @@ int main(int argc, char** argv) {
     for (; first < argc && std::filesystem::is_regular_file(std::filesystem::path(argv[first]) / "boxes.json"); ++first)
         folders.push_back(argv[first]);
     if (folders.empty() || first >= argc) {
-        std::fprintf(stderr, "usage: people_rule_tuning SET_FOLDER... [--rows] [--weigh] [--causes] [--second FOLDER] CANDIDATE...\n");
+        std::fprintf(stderr, "usage: people_rule_tuning SET_FOLDER... [--rows] [--weigh] [--causes] [--classes] [--second FOLDER] CANDIDATE...\n");
         return 2;
     }
     const std::shared_ptr<OwnAIEngine> engine = bench::installedPeopleEngine();
@@ -296,7 +371,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the person models are not installed (scripts/install-models.sh)\n");
         return 1;
     }
-    bool rows = false, weigh = false, causes = false;
+    bool rows = false, weigh = false, causes = false, classes = false;
     std::vector<std::unique_ptr<bench::SecondPeopleDetector>> seconds;
     for (int i = first; i < argc; ++i)
         if (std::strcmp(argv[i], "--parked") == 0) {
@@ -354,31 +429,22 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--rows") == 0) rows = true;
         else if (std::strcmp(argv[i], "--weigh") == 0) weigh = true;
         else if (std::strcmp(argv[i], "--causes") == 0) causes = true;
+        else if (std::strcmp(argv[i], "--classes") == 0) classes = true;
         else if (std::strcmp(argv[i], "--second") == 0 && i + 1 < argc) seconds = bench::secondPeopleDetectors(argv[++i]);
         else candidates.push_back(argv[i]);
     }
-    std::vector<Row> table;
+    std::vector<RowSource> table;
     int missing = 0;
-    for (const HalvesRow& row : peopleHalvesTable()) {
-        const std::optional<OwnRGBA8> picture = readHalvesPicture(row);
-        if (!picture) {
-            ++missing;
-            continue;
-        }
-        table.push_back(entryPictures(row.why, row.people, *picture));
-    }
+    const auto add = [&](RowSource source) {
+        if (std::filesystem::exists(halvesPicturePath(source.path))) table.push_back(std::move(source));
+        else ++missing;
+    };
+    for (const HalvesRow& row : peopleHalvesTable()) add({row.why, row.path, row.people});
     for (const std::string& folder : folders) {
         std::filesystem::path named = std::filesystem::path(folder).lexically_normal();
         if (named.filename().empty()) named = named.parent_path();
         const std::string set = named.filename().string();
-        for (const bench::SetRow& row : bench::peopleSetRows(folder)) {
-            const std::optional<OwnRGBA8> picture = readHalvesPicture({row.name.c_str(), row.path.c_str(), row.people, TableHalf::tuning});
-            if (!picture) {
-                ++missing;
-                continue;
-            }
-            table.push_back(entryPictures("set " + set + "/" + row.name, row.people, *picture));
-        }
+        for (const bench::SetRow& row : bench::peopleSetRows(folder)) add({"set " + set + "/" + row.name, row.path, row.people});
     }
     std::printf("# tuning half: %zu pictures (%d not installed), each through both entries, as it stands and mirrored\n", table.size(),
                 missing);
@@ -401,7 +467,10 @@ int main(int argc, char** argv) {
             continue;
         }
         Tally t;
-        for (const Row& row : table) {
+        for (const RowSource& source : table) {
+            const std::optional<Row> loaded = loadedRow(source);
+            if (!loaded) continue;
+            const Row& row = *loaded;
             const bool withPeople = std::ranges::any_of(row.people, [&](const PersonBox& b) { return personRequired(b, row.height); });
             for (const bool mirrored : {false, true}) {
                 int found[2] = {0, 0};
@@ -436,11 +505,19 @@ int main(int argc, char** argv) {
                     const bool passes = score.passes();
                     if (withPeople) ++t.peopleRows, t.peoplePassed += passes ? 1 : 0;
                     else if (row.people.empty()) ++t.emptyRows, t.emptyPassed += passes ? 1 : 0;
+                    if (withPeople) {
+                        t.outside.push_back(score.outside);
+                        char line[64];
+                        std::snprintf(line, sizeof line, "%5.1f %% ", 100 * score.outside);
+                        t.outsideRows.push_back(line + std::string(entries[entry]) + " | " + row.name + (mirrored ? ", mirrored" : ""));
+                    }
+                    int cause = -1;
+                    if (!passes && withPeople) ++t.causes[std::size_t(cause = missCause(score, boxes, mask, rule))];
                     if (!passes) {
                         std::string kept;
                         for (const OwnPersonBox& b : mask.found) kept.append(" ").append(std::to_string(int(b.score * 100 + 0.5)));
                         t.missed.push_back(std::string(entries[entry]) + " | " + row.name + (mirrored ? ", mirrored" : "") + " | " +
-                                           scoreLine(score) + "| kept at" + kept);
+                                           scoreLine(score) + "| kept at" + kept + (cause >= 0 ? std::string(" | ") + kMissCauses[cause] : ""));
                     }
                     ++entry;
                 }
@@ -462,6 +539,19 @@ int main(int argc, char** argv) {
         std::snprintf(empty, sizeof empty, "%d/%d %.1f%%", t.emptyPassed, t.emptyRows, 100.0 * t.emptyPassed / std::max(t.emptyRows, 1));
         std::printf("%-58s %14s %14s %9d %6.1fms %6.1fms %6.1fms\n", text.c_str(), people, empty, t.disagreements, median(t.ms),
                     median(t.photoMs), median(t.videoMs));
+        if (classes) {
+            std::printf("    rows with people missed by cause:");
+            for (std::size_t c = 0; c < t.causes.size(); ++c) std::printf("%s %s %d", c ? "," : "", kMissCauses[c], t.causes[c]);
+            std::vector<double> o = t.outside;
+            std::sort(o.begin(), o.end());
+            double sum = 0;
+            for (const double v : o) sum += v;
+            std::printf("    share of the mask outside everyone marked, rows with people: mean %.2f %%, 90th percentile %.2f %%, over 5 %%: %zu rows\n",
+                        100 * sum / double(std::max<std::size_t>(o.size(), 1)), o.empty() ? 0.0 : 100 * o[o.size() * 9 / 10],
+                        std::size_t(std::ranges::count_if(o, [](double v) { return v > 0.05; })));
+            if (rows)
+                for (const std::string& r : t.outsideRows) std::printf("    outside %s\n", r.c_str());
+        }
         if (rows)
             for (const std::string& m : t.missed) std::printf("    miss %s\n", m.c_str());
         if (rows)

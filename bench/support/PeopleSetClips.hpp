@@ -104,7 +104,7 @@ inline std::vector<SetClipResult> judgedSetClips(const std::string& folder, cons
         VideoAutomaticMaskEngine matter(imaging::ColorSpace::extendedLinearBT2020, engine, cache, numbers);
         VideoAutomaticMaskCancellation token;
         const imaging::ImageContext context(imaging::ColorSpace::extendedLinearBT2020);
-        SetClipResult result{mark.stem().string(), {}, {}, {}};
+        SetClipResult result{mark.stem().string(), {}, {}, {}, {}};
         std::optional<VideoAutomaticMaskEngine::Matte> last;
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const std::optional<av::VideoFrame> frame = reader.nextFrame();
@@ -159,7 +159,7 @@ inline std::vector<SetClipResult> judgedTuningClips(const std::shared_ptr<OwnAIE
         VideoAutomaticMaskEngine matter(imaging::ColorSpace::extendedLinearBT2020, engine, cache, numbers);
         VideoAutomaticMaskCancellation token;
         const imaging::ImageContext context(imaging::ColorSpace::extendedLinearBT2020);
-        SetClipResult result{clip.why, {}, {}, {}};
+        SetClipResult result{clip.why, {}, {}, {}, {}};
         std::optional<VideoAutomaticMaskEngine::Matte> last;
         for (int i = 0; i < clip.frames; ++i) {
             const OwnRGBA8 frame = testing::clipFrame(*picture, clip, i);
