@@ -790,6 +790,38 @@ TEST(VideoLayerTrackerCoverTest, FollowsTheCentreOfAPosterTurningAwayOutOfThePic
     }
 }
 
+// A 1080p poster shaken as a hand-held camera shakes it (up to 50 px each way across and 26 px up
+// and down, at 2 to 4 shakes a second), a shutter open all the frame long blurring it along its
+// motion by up to 30 px, one way on one frame and another way on the next: a frame blurred one way
+// against its reference shows its fine detail too faintly across the blur to fit the poster's
+// perspective on, so its corners keep the last frame's shape and stay within 5 px of the truth on
+// every frame, forwards from the first frame and backwards from the last, itself blurred.
+TEST(VideoLayerTrackerCoverTest, FollowsTheCornersOfAPosterShakenWithMotionBlurAlongItsShake) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 45;
+    const PosterTracking poster({"shaken", kFrames, [](TrackingScene&) {}, [](std::int64_t frames) {
+                                     TrackingScene scene = testing::driftingPosterScene(1920, 1080, frames);
+                                     scene.planeAt = testing::posedPlaneScene(1920, 1080, scene.planeWidth, scene.planeHeight, 0.2,
+                                                                              [](double f) {
+                                                                                  const double t = f / 30, tau = 6.283185307179586;
+                                                                                  return testing::PlanePose{
+                                                                                      .x = 0.45 + (24 * std::sin(tau * 2.3 * t) +
+                                                                                                   26 * std::sin(tau * 3.3 * t + 1)) / 1920,
+                                                                                      .y = 0.5 + (14 * std::sin(tau * 2.9 * t + 0.5) +
+                                                                                                  12 * std::sin(tau * 3.7 * t + 2)) / 1080};
+                                                                              })
+                                                         .planeAt;
+                                     scene.shutter = 1;
+                                     return scene;
+                                 }});
+    for (bool backward : {false, true}) {
+        SCOPED_TRACE(backward ? "backwards" : "forwards");
+        const PosterResult r = poster.track(LayerTrackingMode::screen, backward);
+        EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+        EXPECT_LT(r.worst, 5.0) << "mean " << r.mean;
+    }
+}
+
 // A movie whose samples are overwritten from some point on, as a damaged copy has them: the file
 // keeps its size and its index, the pictures past that point cannot be decoded.
 std::string damagedMovie(const TrackingScene& scene, std::int64_t frames, const std::string& path, double keptShare) {

@@ -66,6 +66,7 @@ constexpr double kProofMargin = 0.05;     // how much better the references must
 constexpr int kLightCell = 16;            // side of the cells the light is compared on, in pixels
 constexpr double kBlurGap = 1.4;          // ratio of sharpness between reference and frame that is matched
 constexpr double kBlurOneWay = 1.6;       // spread of that ratio over four ways beyond which a blur runs one way
+constexpr double kBlurStep = 3.5;         // pixels the region must move by, on the frame or its reference, for that to be a motion blur
 constexpr double kBlurHeldShape = 1.3;    // ratio of sharpness above which a blurred frame keeps the last frame's shape
 constexpr double kOutOfFocus = 2.0;       // ratio of the whole first frame's sharpness to a frame's that is a focus pull
 constexpr double kBlurSteps[] = {0.5, 0.75, 1.0, 1.35, 1.7, 2.1, 2.6, 3.2, 4.0};  // blurs tried, sigma in pixels
@@ -333,6 +334,7 @@ std::vector<int> flow(cv::InputArray a, cv::InputArray b, const std::vector<cv::
 struct Reference {
     std::vector<cv::Mat> levels;  // level k is 2^k times smaller; index coordinates scale by 2^-k
     Homography motion;
+    double step = 0;  // pixels the region's corners moved at most from the frame before it (the first: to the next)
 };
 
 // The image levels of an optical-flow pyramid built with derivatives (images and derivatives alternate).
@@ -566,20 +568,24 @@ double sharpnessAtAnyLight(const cv::Mat& image, const cv::Mat& mask) {
 // between a sharp and a blurred picture optical flow leans towards the blurred one's strongest
 // edges. Measured whatever the light of the two: a picture brought to a blurred frame's light first
 // loses contrast with it, which would pass for blur and leave it sharper than the frame. `region`
-// is in their coordinates. True when one of them was blurred.
-bool matchBlur(cv::Mat& picture, cv::Mat& current, const std::vector<cv::Point2f>& region) {
+// is in their coordinates. True when one of them was blurred; `oneWay` tells that the two are
+// blurred along different ways (a shaking camera's motion blur, on the frame or on the reference),
+// which no even blur matches.
+bool matchBlur(cv::Mat& picture, cv::Mat& current, const std::vector<cv::Point2f>& region, bool& oneWay) {
+    oneWay = false;
     const cv::Mat mask = insideMask(picture.size(), region);
     if (cv::countNonZero(mask) < 64) return false;
     const std::array<double, 4> ea = sharpnessOf(picture, mask), eb = sharpnessOf(current, mask);
-    const double a = sharpnessAtAnyLight(picture, mask), b = sharpnessAtAnyLight(current, mask);
-    if (!(a > 0) || !(b > 0) || std::abs(std::log(a / b)) < std::log(kBlurGap)) return false;
     // A blur along one way (a camera's shake) is not matched by an even one.
     double least = 1e300, most = 0;
     for (std::size_t k = 0; k < 4; ++k) {
         if (!(ea[k] > 0) || !(eb[k] > 0)) return false;
         least = std::min(least, eb[k] / ea[k]), most = std::max(most, eb[k] / ea[k]);
     }
-    if (most / least > kBlurOneWay) return false;
+    oneWay = most / least > kBlurOneWay;
+    if (oneWay) return false;
+    const double a = sharpnessAtAnyLight(picture, mask), b = sharpnessAtAnyLight(current, mask);
+    if (!(a > 0) || !(b > 0) || std::abs(std::log(a / b)) < std::log(kBlurGap)) return false;
     cv::Mat& sharper = a > b ? picture : current;
     const double target = std::min(a, b);
     double chosen = 0, closest = std::abs(std::log(std::max(a, b) / target));
@@ -1031,9 +1037,10 @@ struct OpenCvTracker::Impl {
         const bool heldShape = lost == 0 && sharperBy(w.picture, frame, region) > kBlurHeldShape && outOfFocus();
         // A box is brought to the blur only through such a focus pull: on a poster with little
         // texture a cover over part of it changes the sharpness measured there as much as a blur.
+        bool blurredOneWay = false;
         if (levels == kRefineLevels && lost == 0 && (model == TrackerModel::quad || heldShape)) {
             cv::Mat picture = unlit.clone();
-            if (matchBlur(picture, frame, region)) {
+            if (matchBlur(picture, frame, region, blurredOneWay)) {
                 matchLight(picture, frame, region);
                 w.picture = std::move(picture);
             }
@@ -1067,11 +1074,15 @@ struct OpenCvTracker::Impl {
         // A box's features may lie on part of it only; it is seen on one side only when the features
         // looked for spread over it and those that agree do not.
         const bool oneSided = f && !spansRegion(places, f->inliers) && (model == TrackerModel::quad || spansRegion(places, use));
-        if (oneSided || (f && heldShape)) {
+        // A one-way blur is a motion blur only where the region moves, on the frame or on the
+        // reference; on a still one it is a cover coming in over part of it.
+        const bool movingBlur = blurredOneWay && std::max(distance(estimate, motion), ref.step) >= kBlurStep;
+        if (oneSided || (f && heldShape) || (f && movingBlur && model == TrackerModel::quad)) {
             // Seen on one side only (the rest covered or out of the frame), the region's perspective,
-            // stretch and shear would be extrapolated from that side, and out of focus they would be
-            // fitted on too little: keep the last frame's and fit only how the region moved on,
-            // turned and changed size.
+            // stretch and shear would be extrapolated from that side, and out of focus, or blurred
+            // along another way than the reference, they would be fitted on too little (across a
+            // motion blur a feature is found only along it): keep the last frame's and fit only how
+            // the region moved on, turned and changed size.
             std::vector<cv::Point2f> last(features.size());
             for (int i : use) last[std::size_t(i)] = apply(motion, places[std::size_t(i)]);
             if (std::optional<Fit> step = fitMotion(FitShape::similarity, last, found, use, rng)) {
@@ -1362,6 +1373,8 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
     }
     // Back from a loss, the step the prediction carried the region by goes on.
     m.before = refinding && m.before ? *m.before * m.motion.inv() * result : m.motion;
+    const double step = m.distance(result, m.motion);
+    if (m.framesFound == 0) m.first.step = step;
     m.motion = result;
     m.lost = 0;
     ++m.framesFound;
@@ -1371,7 +1384,7 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
     // Features and references are taken only from a region seen whole, never from a cover over it.
     if (seen.shown >= kRedetectShown) m.redetect(current, result);
     if (++m.sinceRefresh >= kRefreshInterval && seen.shown >= kRefreshShown) {
-        m.recent = Reference{imageLevels(pyramid), result};
+        m.recent = Reference{imageLevels(pyramid), result, step};
         m.recentKeys = keysOf(current, applied(result, m.area), result.inv());
         m.sinceRefresh = 0;
     }
