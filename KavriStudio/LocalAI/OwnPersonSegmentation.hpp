@@ -60,18 +60,18 @@ struct OwnPeopleRule {
     // outlines someone else there (of people overlapping, the one in front) or misses part of them.
     // And only where at least `nearOwned` of the landmark outline lies in the person's box: an
     // outline reaching far out of it is someone else's. Off, as the gate: on the tuning table
-    // (bench/people-tuning.sh, stage 9) the landmark outline leaves out arms, legs and people behind
+    // (bench/people-tuning.sh, stage 10) the landmark outline leaves out arms, legs and people behind
     // others often enough that every such cut lost more rows with people than it gained.
     double segmentationNear = -1;
     double nearAgreement = 0;
     double nearOwned = 0;
     // Inside a person's box the landmark network's outline counts only where the segmentation
-    // network's answer is at least `outlineGate` (0: everywhere). Off: on the tuning table (stage 9)
+    // network's answer is at least `outlineGate` (0: everywhere). Off: on the tuning table (stage 10)
     // it refused a house plant but left more rows with someone covered too little.
     double outlineGate = 0;
     // The mask's edges are refined against the picture (vision::refineMatte) over a radius of this
     // many times the one its enlargement asks for (vision::matteRefinementRadius); 0: not refined.
-    // At 0 and 0.5 the tuning table (stage 9) passed the same rows, so the radius stays.
+    // At 0 and 0.5 the tuning table (stage 10) passed the same rows, so the radius stays.
     double refinement = 1;
     // Each person is outlined in a square round them (below): at most `mostOutlines` squares of
     // each network are looked at, for the best people first; someone inside an earlier
