@@ -62,9 +62,7 @@ struct MatteRun {
     imaging::ImageContext context{imaging::ColorSpace::extendedLinearBT2020};
     // Tagged as a decoded movie frame is.
     imaging::Image image(const OwnRGBA8& frame) const {
-        imaging::Bitmap b;
-        b.width = frame.width, b.height = frame.height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
-        b.data = frame.bytes;
+        const imaging::Bitmap b = movieFrameBitmap(frame);
         return context.image(b);
     }
     VideoAutomaticMaskEngine::Matte matte(const imaging::Image& frame, const std::string& source, double time) {

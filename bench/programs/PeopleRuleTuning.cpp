@@ -310,9 +310,7 @@ void printParked(const std::shared_ptr<OwnAIEngine>& engine, const Candidate& ca
         const imaging::ImageContext context(imaging::ColorSpace::extendedLinearBT2020);
         const auto image = [&](int i) {
             const OwnRGBA8 frame = clipFrame(*picture, clip, i);
-            imaging::Bitmap b;
-            b.width = frame.width, b.height = frame.height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
-            b.data = frame.bytes;
+            const imaging::Bitmap b = movieFrameBitmap(frame);
             return context.image(b);
         };
         VideoAutomaticMaskEngine::FrameCache cache;

@@ -25,6 +25,7 @@
 #include "Masks/VideoAutomaticMaskEngine.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "support/InstalledPeopleEngine.hpp"
+#include "support/PeopleClips.hpp"
 #include "support/PeopleSetFolder.hpp"
 
 using namespace kavri;
@@ -116,9 +117,7 @@ int main(int argc, char** argv) {
             {
                 const int fw = int(std::lround(double(picture.width) * 1080 / picture.height));
                 const OwnRGBA8 frame = resized(picture, fw, 1080);
-                imaging::Bitmap b;
-                b.width = frame.width, b.height = frame.height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
-                b.data = frame.bytes;
+                const imaging::Bitmap b = testing::movieFrameBitmap(frame);
                 const imaging::Image image = context.image(b);
                 VideoAutomaticMaskEngine::FrameCache cache;
                 VideoAutomaticMaskEngine matter{imaging::ColorSpace::extendedLinearBT2020, engine, cache};

@@ -163,9 +163,7 @@ inline std::vector<SetClipResult> judgedTuningClips(const std::shared_ptr<OwnAIE
         std::optional<VideoAutomaticMaskEngine::Matte> last;
         for (int i = 0; i < clip.frames; ++i) {
             const OwnRGBA8 frame = testing::clipFrame(*picture, clip, i);
-            imaging::Bitmap b;
-            b.width = frame.width, b.height = frame.height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
-            b.data = frame.bytes;
+            const imaging::Bitmap b = testing::movieFrameBitmap(frame);
             const auto start = std::chrono::steady_clock::now();
             const VideoAutomaticMaskEngine::Matte m =
                 matter.segmentationMatte(context.image(b), clip.why, VideoAutomaticMaskSelection::people, 1, token, i / 30.0);

@@ -32,9 +32,7 @@ struct PeopleMatteRun {
 
     VideoAutomaticMaskEngine::Matte matte(const OwnRGBA8& frame, const std::string& source, double time) {
         // Tagged as a decoded movie frame is.
-        imaging::Bitmap b;
-        b.width = frame.width, b.height = frame.height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
-        b.data = frame.bytes;
+        const imaging::Bitmap b = movieFrameBitmap(frame);
         return engine.segmentationMatte(frames.image(b), source, VideoAutomaticMaskSelection::people, 1, token, time);
     }
 };

@@ -54,6 +54,14 @@ inline ClipView clipView(const PeopleClip& clip, int width, int height, int i) {
     return v;
 }
 
+// `frame` tagged as a decoded movie frame is (8-bit RGBA on the BT.709 curve), for the video matte.
+inline imaging::Bitmap movieFrameBitmap(const OwnRGBA8& frame) {
+    imaging::Bitmap b;
+    b.width = frame.width, b.height = frame.height, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
+    b.data = frame.bytes;
+    return b;
+}
+
 // Frame `i` of the clip (bilinear over the picture, mid grey beyond it).
 inline OwnRGBA8 clipFrame(const OwnRGBA8& picture, const PeopleClip& clip, int i) {
     const ClipView v = clipView(clip, picture.width, picture.height, i);
