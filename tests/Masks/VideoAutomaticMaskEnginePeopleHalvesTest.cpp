@@ -50,8 +50,10 @@ OwnRGBA8 frameOf(const OwnRGBA8& picture) {
 }
 
 // A generated clip's frames through one engine in order, judged: a step is slow where the clip
-// moves the picture less than a pixel a frame. None (a failure added) when its picture is missing.
-std::optional<ClipScore> playedClip(const std::shared_ptr<OwnAIEngine>& models, const PeopleClip& clip) {
+// moves the picture less than a pixel a frame. The playhead is first parked on the frames
+// `parkedFirst` (each a jump, when they lie apart). None (a failure added) when its picture is missing.
+std::optional<ClipScore> playedClip(const std::shared_ptr<OwnAIEngine>& models, const PeopleClip& clip,
+                                    const std::vector<int>& parkedFirst = {}) {
     const HalvesRow* found = halvesRowNamed(clip.row);
     const std::optional<OwnRGBA8> read = found ? readHalvesPicture(*found) : std::nullopt;
     if (!read) {
@@ -61,6 +63,7 @@ std::optional<ClipScore> playedClip(const std::shared_ptr<OwnAIEngine>& models, 
     const HalvesRow& row = *found;
     const OwnRGBA8& picture = *read;
     PeopleMatteRun run(models);
+    for (const int parked : parkedFirst) run.matte(clipFrame(picture, clip, parked), clip.why, parked / 30.0);
     ClipScore score;
     for (int i = 0; i < clip.frames; ++i) {
         const VideoAutomaticMaskEngine::Matte matte = run.matte(clipFrame(picture, clip, i), clip.why, i / 30.0);
@@ -69,6 +72,24 @@ std::optional<ClipScore> playedClip(const std::shared_ptr<OwnAIEngine>& models, 
         score.add(boxes, matte.width, matte.height, [&](int x, int y) { return on(matte, x, y); }, clip.pixelsPerFrame < 1);
     }
     return score;
+}
+
+// The clip aims of a played clip: every marked person covered in 98 % of their frames, no step
+// where the picture moves under a pixel changing more than 2 % of the matte, no empty frame while
+// anyone is in view.
+void expectClipAims(const ClipScore& score) {
+    std::string frames;
+    for (const std::string& f : score.perFrame) frames += f + " ";
+    EXPECT_GE(score.leastCoveredShare(), kLeastFramesCovered) << "frames covering each person: " << frames;
+    EXPECT_EQ(score.slowStepsOver, 0) << "steps changing more than 2 % of the matte, the worst " << 100 * score.worstChange << " %";
+    EXPECT_EQ(score.emptyWithPeople, 0) << "empty frames with people in view";
+}
+
+// The generated tuning clip over the picture of the people table's row `row`, `frames` long.
+std::optional<PeopleClip> tuningClipOver(const std::string& row, int frames) {
+    for (const PeopleClip& clip : peopleTuningClips(frames))
+        if (row == clip.row) return clip;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -159,13 +180,7 @@ TEST(VideoAutomaticMaskEngine, KeepsUnsureNewcomersOutOfNearStillClipsOfGroups) 
         if (std::string(clip.row) != "a family of seven" && std::string(clip.row) != "seven women at a table at night") continue;
         SCOPED_TRACE(clip.why);
         ASSERT_LT(clip.pixelsPerFrame, 1);
-        const std::optional<ClipScore> played = playedClip(models, clip);
-        if (!played) continue;
-        std::string frames;
-        for (const std::string& f : played->perFrame) frames += f + " ";
-        EXPECT_GE(played->leastCoveredShare(), kLeastFramesCovered) << "frames covering each person: " << frames;
-        EXPECT_EQ(played->slowStepsOver, 0) << "steps changing more than 2 % of the matte, the worst " << 100 * played->worstChange << " %";
-        EXPECT_EQ(played->emptyWithPeople, 0) << "empty frames with people in view";
+        if (const std::optional<ClipScore> played = playedClip(models, clip)) expectClipAims(*played);
     }
 }
 
@@ -176,27 +191,9 @@ TEST(VideoAutomaticMaskEngine, KeepsUnsureNewcomersOutOfNearStillClipsOfGroups) 
 TEST(VideoAutomaticMaskEngine, KeepsAPlayThroughParkedFramesOfANearStillClipSteady) {
     const std::shared_ptr<OwnAIEngine> models = personModels();
     if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
-    const std::vector<PeopleClip> clips = peopleTuningClips(60);
-    const auto clip = std::ranges::find_if(clips, [](const PeopleClip& c) { return std::string(c.row) == "a family of seven"; });
-    ASSERT_NE(clip, clips.end());
-    const HalvesRow* row = halvesRowNamed(clip->row);
-    ASSERT_TRUE(row) << clip->row;
-    const std::optional<OwnRGBA8> picture = readHalvesPicture(*row);
-    ASSERT_TRUE(picture) << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
-    PeopleMatteRun run(models);
-    for (const int parked : {10, 20, 30, 40, 50}) run.matte(clipFrame(*picture, *clip, parked), clip->why, parked / 30.0);
-    ClipScore score;
-    for (int i = 0; i < clip->frames; ++i) {
-        const VideoAutomaticMaskEngine::Matte m = run.matte(clipFrame(*picture, *clip, i), clip->why, i / 30.0);
-        const std::vector<PersonBox> boxes = scaledBoxes(clipBoxes(row->people, picture->width, picture->height, *clip, i),
-                                                         double(m.width) / kClipWidth, double(m.height) / kClipHeight);
-        score.add(boxes, m.width, m.height, [&](int x, int y) { return on(m, x, y); }, clip->pixelsPerFrame < 1);
-    }
-    std::string frames;
-    for (const std::string& f : score.perFrame) frames += f + " ";
-    EXPECT_GE(score.leastCoveredShare(), kLeastFramesCovered) << "frames covering each person: " << frames;
-    EXPECT_EQ(score.slowStepsOver, 0) << "steps changing more than 2 % of the matte, the worst " << 100 * score.worstChange << " %";
-    EXPECT_EQ(score.emptyWithPeople, 0) << "empty frames with people in view";
+    const std::optional<PeopleClip> clip = tuningClipOver("a family of seven", 60);
+    ASSERT_TRUE(clip);
+    if (const std::optional<ClipScore> played = playedClip(models, *clip, {10, 20, 30, 40, 50})) expectClipAims(*played);
 }
 
 // The near-still zoom into seven women at night, parked on its middle frame (a fresh analysis,
@@ -206,9 +203,8 @@ TEST(VideoAutomaticMaskEngine, KeepsAPlayThroughParkedFramesOfANearStillClipStea
 TEST(VideoAutomaticMaskEngine, PlaysANearStillClipThroughAParkedFrameAsWithoutThePark) {
     const std::shared_ptr<OwnAIEngine> models = personModels();
     if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
-    const std::vector<PeopleClip> clips = peopleTuningClips(12);
-    const auto clip = std::ranges::find_if(clips, [](const PeopleClip& c) { return std::string(c.row) == "seven women at a table at night"; });
-    ASSERT_NE(clip, clips.end());
+    const std::optional<PeopleClip> clip = tuningClipOver("seven women at a table at night", 12);
+    ASSERT_TRUE(clip);
     const HalvesRow* row = halvesRowNamed(clip->row);
     ASSERT_TRUE(row) << clip->row;
     const std::optional<OwnRGBA8> picture = readHalvesPicture(*row);
