@@ -268,6 +268,7 @@ Window keptBox(const OwnPersonBox& b, int width, int height) {
 // the frame before, kSecond: only as one of the second pass's people, the followed past
 // `framePeople`).
 enum Vouched : char { kUnsure = 0, kSure, kFollowed, kSecond };
+
 std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected, const std::vector<OwnPersonBox>* followed,
                                        std::size_t framePeople, int width, const OwnPeopleRule& rule, std::vector<char>& vouched) {
     const auto rivalled = [&](const OwnPersonBox& b) { return ownRivalled(b, rule); };
@@ -275,16 +276,23 @@ std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected
     std::ranges::copy_if(detected, std::back_inserter(people), [&](const OwnPersonBox& b) { return b.score >= rule.leastScore && !rivalled(b); });
     std::vector<OwnPersonBox> carried;
     std::vector<char> fromFrame;  // per carried person: followed from the frame before
-    if (followed)
+    if (followed) {
+        // Each person followed is the detection paired with them (ownPairedPeople; with the rule's
+        // pairedFollowing off, any detection overlapping them); a sure one is among the people already.
+        const auto follows = [&](const OwnPersonBox& b) { return b.score >= kOwnFollowedScore && !rivalled(b); };
+        const std::vector<std::size_t> paired = ownPairedPeople(*followed, followed->size(), detected, follows);
         for (std::size_t f = 0; f < followed->size(); ++f) {
             const OwnPersonBox& before = (*followed)[f];
             const std::size_t had = carried.size();
-            const auto overlapping = [&](const OwnPersonBox& b) { return ownBoxOverlap(b, before) >= kOwnFollowedOverlap; };
-            if (std::ranges::any_of(people, [&](const OwnPersonBox& b) { return b.score >= rule.sureScore && overlapping(b); })) continue;
-            const auto seen =
-                std::ranges::find_if(detected, [&](const OwnPersonBox& b) { return b.score >= kOwnFollowedScore && !rivalled(b) && overlapping(b); });
-            if (seen != detected.end()) {
-                carried.push_back(*seen);
+            std::size_t seen = paired[f];
+            if (!rule.pairedFollowing) {
+                const auto overlapping = [&](const OwnPersonBox& b) { return ownBoxOverlap(b, before) >= kOwnFollowedOverlap; };
+                if (std::ranges::any_of(people, [&](const OwnPersonBox& b) { return b.score >= rule.sureScore && overlapping(b); })) continue;
+                seen = std::size_t(std::ranges::find_if(detected, [&](const OwnPersonBox& b) { return follows(b) && overlapping(b); }) - detected.begin());
+            }
+            if (seen < detected.size() && detected[seen].score >= rule.sureScore) continue;
+            if (seen < detected.size()) {
+                carried.push_back(detected[seen]);
             } else if (before.missed < kOwnMostMissedFrames) {
                 OwnPersonBox kept = before;
                 ++kept.missed;
@@ -292,6 +300,7 @@ std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected
             }
             if (carried.size() > had) fromFrame.push_back(f < framePeople);
         }
+    }
     std::ranges::copy(carried, std::back_inserter(people));
     people = ownMergedPeople(std::move(people), width);
     // Whoever stands where someone followed is carried (the better of two boxes of them may be
@@ -305,17 +314,11 @@ std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected
     }
     // Someone standing where nobody followed from the frame before stands joins only where the rule
     // lets them.
-    // Each person followed is the one of them overlapping them most (at least kOwnFollowedOverlap);
-    // anyone else is new.
+    // Each person followed is the one of them paired with them (ownPairedPeople); anyone else is new.
     if (followed && framePeople > 0 && rule.mayJoin) {
         std::vector<char> stands(people.size(), 0);
-        for (std::size_t f = 0; f < framePeople; ++f) {
-            std::size_t best = people.size();
-            double most = kOwnFollowedOverlap;
-            for (std::size_t i = 0; i < people.size(); ++i)
-                if (const double o = ownBoxOverlap(people[i], (*followed)[f]); !stands[i] && o >= most) best = i, most = o;
-            if (best < people.size()) stands[best] = 1;
-        }
+        for (const std::size_t i : ownPairedPeople(*followed, framePeople, people))
+            if (i < people.size()) stands[i] = 1;
         std::vector<OwnPersonBox> joined;
         std::vector<char> joinedVouched;
         for (std::size_t i = 0; i < people.size(); ++i)
@@ -557,6 +560,26 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
 
 bool ownRivalled(const OwnPersonBox& b, const OwnPeopleRule& rule) {
     return rule.rivalShare > 0 && b.score < rule.rivalBelow && b.rival >= rule.rivalShare * b.score;
+}
+
+std::vector<std::size_t> ownPairedPeople(const std::vector<OwnPersonBox>& followed, std::size_t count, const std::vector<OwnPersonBox>& found,
+                                         const std::function<bool(const OwnPersonBox&)>& may) {
+    struct Pair {
+        double overlap;
+        std::size_t f, d;
+    };
+    std::vector<Pair> pairs;
+    count = std::min(count, followed.size());
+    for (std::size_t f = 0; f < count; ++f)
+        for (std::size_t d = 0; d < found.size(); ++d)
+            if (!may || may(found[d]))
+                if (const double o = ownBoxOverlap(found[d], followed[f]); o >= kOwnFollowedOverlap) pairs.push_back({o, f, d});
+    std::ranges::stable_sort(pairs, std::ranges::greater{}, &Pair::overlap);
+    std::vector<std::size_t> paired(count, found.size());
+    std::vector<char> taken(found.size(), 0);
+    for (const Pair& p : pairs)
+        if (paired[p.f] == found.size() && !taken[p.d]) paired[p.f] = p.d, taken[p.d] = 1;
+    return paired;
 }
 
 bool ownMostlyShared(const OwnPersonBox& a, const OwnPersonBox& b) {

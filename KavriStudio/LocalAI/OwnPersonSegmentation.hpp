@@ -105,13 +105,26 @@ struct OwnPeopleRule {
     OwnFinerSquares finer;
     OwnFinerSquares finerSecond;
     // In a clip, when someone is followed from the frame before: whether someone standing where
-    // nobody followed stands may join the people (none: anyone may): the video matte's test of
-    // the picture under them (VideoPeopleNumbers::leastJoinMoved), weighed by the tuning program.
+    // nobody followed stands (each person followed paired with one of the people, ownPairedPeople)
+    // may join the people (none: anyone may): the video matte's test of the picture under them
+    // (VideoPeopleNumbers::leastJoinMoved).
     std::function<bool(const OwnPersonBox&)> mayJoin;
+    // In a clip: each person followed is the detection paired with them, each detection standing
+    // for one of them at most (ownPairedPeople), so that two people standing close, their boxes
+    // overlapping, stay two; off: any detection overlapping someone followed stands for them, and a
+    // sure one for everyone it overlaps. Chosen on the tuning clips (bench/people-tuning.sh, stage 9).
+    bool pairedFollowing = true;
 };
 
 // Whether the rule takes a detection for another kind of thing (OwnPeopleRule::rivalShare).
 bool ownRivalled(const OwnPersonBox& b, const OwnPeopleRule& rule);
+
+// The first `count` of `followed` (people of the frame before) paired with `found` (those `may`
+// takes, every one without it), each with one of them at most and each of them with one at most,
+// the pairs overlapping most first (ownBoxOverlap at least kOwnFollowedOverlap): per person
+// followed, the index in `found` of their pair, found.size() for none.
+std::vector<std::size_t> ownPairedPeople(const std::vector<OwnPersonBox>& followed, std::size_t count, const std::vector<OwnPersonBox>& found,
+                                         const std::function<bool(const OwnPersonBox&)>& may = {});
 
 // Whether two boxes share at least half of the smaller one's area.
 bool ownMostlyShared(const OwnPersonBox& a, const OwnPersonBox& b);

@@ -413,13 +413,23 @@ double heldShare(const OwnPersonBox& b, const std::vector<OwnPersonBox>& kept) {
 }
 
 // Whether a matte made of a frame answers a play that reaches it following `people` (the people of
-// the frame before): it was made following them, or nobody followed drops out of it: each of them
-// whom the play would keep unseen is kept there (a person it holds overlapping them by
-// kOwnFollowedOverlap), or its people hold the numbers' keptHold of their box together.
-bool answersThePlay(const VideoAutomaticMaskEngine::Matte& matte, const std::vector<OwnPersonBox>& people, const VideoPeopleNumbers& numbers) {
+// the frame before): it was made following them, or nobody followed drops out of it (each of them
+// whom the play would keep unseen is kept there, a person it holds overlapping them by
+// kOwnFollowedOverlap, or its people hold the numbers' keptHold of their box together) and nobody
+// joins it whom the play would keep out: each person it keeps is paired with someone followed
+// (ownPairedPeople) or `mayJoin` lets them in.
+bool answersThePlay(const VideoAutomaticMaskEngine::Matte& matte, const std::vector<OwnPersonBox>& people, const VideoPeopleNumbers& numbers,
+                    const std::function<bool(const OwnPersonBox&)>& mayJoin) {
     if (matte.followed && *matte.followed == people) return true;
     const std::vector<OwnPersonBox> nobody;
     const std::vector<OwnPersonBox>& kept = matte.people ? *matte.people : nobody;
+    if (!people.empty() && numbers.leastJoinMoved > 0) {
+        std::vector<char> stands(kept.size(), 0);
+        for (const std::size_t i : ownPairedPeople(people, people.size(), kept))
+            if (i < kept.size()) stands[i] = 1;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            if (!stands[i] && !mayJoin(kept[i])) return false;
+    }
     return std::ranges::all_of(people, [&](const OwnPersonBox& b) {
         return b.missed >= kOwnMostMissedFrames ||
                std::ranges::any_of(kept, [&](const OwnPersonBox& k) { return ownBoxOverlap(k, b) >= kOwnFollowedOverlap; }) ||
@@ -448,27 +458,42 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::peopleMatte(const imag
     const bool follows = sameSize && sourceTime > before->second.time && sourceTime - before->second.time <= kFollowedGap;
     const auto followedPeople =
         follows && before->second.people ? before->second.people : std::make_shared<const std::vector<OwnPersonBox>>();
-    if (std::optional<Matte> kept = cache_.matte(key); kept && (!follows || answersThePlay(*kept, *followedPeople, numbers_))) {
+    // The frame before's luma, made when a frame following it needs it.
+    const auto lumaBefore = [&]() -> const std::vector<std::uint8_t>& {
+        if (before->second.luma.empty() && before->second.frame) {
+            before->second.luma = lumaOf(analysedPicture(*before->second.frame));
+            before->second.frame.reset();
+        }
+        return before->second.luma;
+    };
+    std::optional<OwnRGBA8> analysed;
+    std::vector<std::uint8_t> luma;
+    const auto analyse = [&] {
+        if (analysed) return;
+        analysed = analysedPicture(frame);
+        if (analysed->width != w || analysed->height != h) throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
+        luma = lumaOf(*analysed);
+    };
+    // Someone new in a followed frame joins only where the picture under them moved (VideoPeopleNumbers).
+    const auto mayJoin = [&](const OwnPersonBox& b) {
+        analyse();
+        return movedShare(luma, lumaBefore(), w, b, numbers_) >= numbers_.leastJoinMoved;
+    };
+    if (std::optional<Matte> kept = cache_.matte(key); kept && (!follows || answersThePlay(*kept, *followedPeople, numbers_, mayJoin))) {
         // Followed from here on as if analysed now; its luma is made only if a frame after it is analysed.
-        follow(sourceID, Followed{sourceTime, w, h, kept->people, 0, {}, frame, kept->grey});
+        if (analysed) follow(sourceID, Followed{sourceTime, w, h, kept->people, 0, std::move(luma), std::nullopt, kept->grey});
+        else follow(sourceID, Followed{sourceTime, w, h, kept->people, 0, {}, frame, kept->grey});
         return *kept;
     }
 
-    const OwnRGBA8 analysed = analysedPicture(frame);
-    if (analysed.width != w || analysed.height != h) throw SubjectMaskError(SubjectMaskError::Case::cannotRender);
-    if (follows && before->second.luma.empty() && before->second.frame) {
-        before->second.luma = lumaOf(analysedPicture(*before->second.frame));
-        before->second.frame.reset();
-    }
+    analyse();
+    if (follows) lumaBefore();
     OwnPersonMask mask;
-    std::vector<std::uint8_t> luma;
     const std::shared_ptr<const std::vector<std::uint8_t>> grey =
         infer(cancellation, [&](const std::shared_ptr<OwnAIEngine>& engine, const dispatch::CancellationToken& token) {
-            luma = lumaOf(analysed);
             OwnPeopleRule rule = numbers_.rule;
-            if (follows && numbers_.leastJoinMoved > 0)
-                rule.mayJoin = [&](const OwnPersonBox& b) { return movedShare(luma, before->second.luma, w, b, numbers_) >= numbers_.leastJoinMoved; };
-            mask = ownPersonMask(*engine, analysed, token, {}, follows ? followedPeople.get() : nullptr, rule);
+            if (follows && numbers_.leastJoinMoved > 0) rule.mayJoin = mayJoin;
+            mask = ownPersonMask(*engine, *analysed, token, {}, follows ? followedPeople.get() : nullptr, rule);
             std::vector<std::uint8_t> matte = greyOf(mask.values);
             if (follows) holdWhereThePictureHolds(matte, luma, *before->second.grey, before->second.luma, w, mask.found, numbers_);
             return matte;

@@ -57,22 +57,22 @@ std::string videoAutomaticMaskSourceID(const std::filesystem::path& file);
 // people kept in the new frame: outside them the new matte is taken whole. The application uses
 // the defaults, chosen on the tuning clips (bench/people-tuning.sh prints their table).
 //
-// Someone found in a followed frame standing where nobody followed stands may be let join its
-// people only where the picture under them moved: at least leastJoinMoved of their box's pixels
-// moved by steadyLumaStep levels or more since the frame before (0, as built: anyone joins; when
-// nobody was followed, anyone found joins). Measured on the tuning clips and left off: it keeps
-// second boxes from flickering in and out of near-still shots, but lost a soldier of a slow tilt
-// for two frames.
+// Someone found in a followed frame standing where nobody followed stands (each person followed
+// paired with one of the people found, ownPairedPeople) joins its people only where the picture
+// under them moved: at least leastJoinMoved of their box's pixels moved by steadyLumaStep levels
+// or more since the frame before (0: anyone joins; when nobody was followed, anyone found joins),
+// so that second boxes do not flicker in and out of near-still shots.
 //
 // A matte already made of a frame (the playhead parked there) answers a play in order reaching it
-// when nobody the play follows would drop out of it: each of them is kept there (a person kept
-// overlapping them by kOwnFollowedOverlap), or the people kept there hold at least keptHold of
-// their box together (another detection of people the matte already holds; above 1: never).
+// when nobody the play follows would drop out of it (each of them is kept there, a person kept
+// overlapping them by kOwnFollowedOverlap, or the people kept there hold at least keptHold of
+// their box together: another detection of people the matte already holds; above 1: never) and
+// it keeps nobody new whom the play would keep out (leastJoinMoved).
 struct VideoPeopleNumbers {
     OwnPeopleRule rule;
     double steadyLumaStep = 32;
     double steadyLeastShare = 0.3;
-    double leastJoinMoved = 0;
+    double leastJoinMoved = 0.01;
     double keptHold = 0.5;
 };
 

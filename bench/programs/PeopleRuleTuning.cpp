@@ -31,11 +31,11 @@
 //           2 % of the matte, the least share of frames covering someone, the empty frames with people
 //           in view). Beside the rule's numbers a clip candidate may set the matte's hold over time
 //           (VideoPeopleNumbers): luma, hold, joinmoved, kepthold (steadyLumaStep, steadyLeastShare,
-//           leastJoinMoved, keptHold).
+//           leastJoinMoved, keptHold), and paired (OwnPeopleRule::pairedFollowing, 0 or 1).
 //           No candidate: the rule as built. With --rows, each slow step changing more than 2 % of
 //           the matte is printed under its clip, with the people kept before and after it, and the
 //           frames covering each person (and, where someone is covered in too few, the people
-//           kept in each frame); --only TEXT keeps the clips whose names hold TEXT.
+//           kept in each frame; with --only, in every clip); --only TEXT keeps the clips whose names hold TEXT.
 //   --parked prints instead, per candidate, for each generated tuning clip a play in order through
 //           a frame the playhead was parked on (a fresh analysis, then a step to the next): whether
 //           the play shows the parked frame's own matte, the marked people it misses, and whom the
@@ -152,6 +152,7 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "hold") c.overTime.steadyLeastShare = v;
         else if (key == "joinmoved") c.overTime.leastJoinMoved = v;
         else if (key == "kepthold") c.overTime.keptHold = v;
+        else if (key == "paired") r.pairedFollowing = v != 0;
         else throw std::runtime_error("unknown number: " + key);
     }
     // The mask's own second pass at the candidate's score; none beside another detector.
@@ -406,7 +407,7 @@ int main(int argc, char** argv) {
                             if (r.score.required[k] > 0) people += " " + std::to_string(k) + ":" + std::to_string(r.score.covered[k]) + "/" + std::to_string(r.score.required[k]);
                         std::printf("      frames covering each person required:%s\n", people.c_str());
                         for (const std::string& step : r.steps) std::printf("      %s\n", step.c_str());
-                        if (r.score.leastCoveredShare() < testing::kLeastFramesCovered)
+                        if (r.score.leastCoveredShare() < testing::kLeastFramesCovered || !only.empty())
                             for (std::size_t f = 0; f < r.kept.size(); ++f) std::printf("      frame %zu: %s\n", f, r.kept[f].c_str());
                     }
                     passing += r.score.passes() ? 1 : 0, over += r.score.slowStepsOver, slow += r.score.slowSteps;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,13 +145,16 @@ inline std::vector<SetClipResult> judgedSetClips(const std::string& folder, cons
     return results;
 }
 
-// The generated clips over pictures of the people tables meant for tuning the matte over time
-// (testing::peopleTuningClips, `frames` frames each at 30 a second), fed in order as a play
-// renders them (those whose names hold `only`); a step is slow when the clip moves the picture less than a pixel a frame.
+// The generated clips over pictures of the people tables (testing::peopleTuningClips and the
+// tables' other clips, testing::peopleClips: every half of the tables tunes now), `frames` frames
+// each at 30 a second, fed in order as a play renders them (those whose names hold `only`); a step
+// is slow when the clip moves the picture less than a pixel a frame.
 inline std::vector<SetClipResult> judgedTuningClips(const std::shared_ptr<OwnAIEngine>& engine,
                                                     const VideoPeopleNumbers& numbers = {}, const std::string& only = {}, int frames = 60) {
     std::vector<SetClipResult> results;
-    for (const testing::PeopleClip& clip : testing::peopleTuningClips(frames)) {
+    std::vector<testing::PeopleClip> generated = testing::peopleTuningClips(frames);
+    std::ranges::copy(testing::peopleClips(frames), std::back_inserter(generated));
+    for (const testing::PeopleClip& clip : generated) {
         if (std::string(clip.why).find(only) == std::string::npos) continue;
         const testing::HalvesRow* row = testing::halvesRowNamed(clip.row);
         const std::optional<OwnRGBA8> picture = row ? testing::readHalvesPicture(*row) : std::nullopt;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "LocalAI/OwnAIEngine.hpp"
 #include "Masks/VideoAutomaticMaskEngine.hpp"
@@ -47,8 +50,10 @@ OwnRGBA8 frameOf(const OwnRGBA8& picture) {
 }
 
 // A generated clip's frames through one engine in order, judged: a step is slow where the clip
-// moves the picture less than a pixel a frame. None (a failure added) when its picture is missing.
-std::optional<ClipScore> playedClip(const std::shared_ptr<OwnAIEngine>& models, const PeopleClip& clip) {
+// moves the picture less than a pixel a frame. The playhead is first parked on the frames
+// `parkedFirst` (each a jump, when they lie apart). None (a failure added) when its picture is missing.
+std::optional<ClipScore> playedClip(const std::shared_ptr<OwnAIEngine>& models, const PeopleClip& clip,
+                                    const std::vector<int>& parkedFirst = {}) {
     const HalvesRow* found = halvesRowNamed(clip.row);
     const std::optional<OwnRGBA8> read = found ? readHalvesPicture(*found) : std::nullopt;
     if (!read) {
@@ -58,6 +63,7 @@ std::optional<ClipScore> playedClip(const std::shared_ptr<OwnAIEngine>& models, 
     const HalvesRow& row = *found;
     const OwnRGBA8& picture = *read;
     PeopleMatteRun run(models);
+    for (const int parked : parkedFirst) run.matte(clipFrame(picture, clip, parked), clip.why, parked / 30.0);
     ClipScore score;
     for (int i = 0; i < clip.frames; ++i) {
         const VideoAutomaticMaskEngine::Matte matte = run.matte(clipFrame(picture, clip, i), clip.why, i / 30.0);
@@ -66,6 +72,24 @@ std::optional<ClipScore> playedClip(const std::shared_ptr<OwnAIEngine>& models, 
         score.add(boxes, matte.width, matte.height, [&](int x, int y) { return on(matte, x, y); }, clip.pixelsPerFrame < 1);
     }
     return score;
+}
+
+// The clip aims of a played clip: every marked person covered in 98 % of their frames, no step
+// where the picture moves under a pixel changing more than 2 % of the matte, no empty frame while
+// anyone is in view.
+void expectClipAims(const ClipScore& score) {
+    std::string frames;
+    for (const std::string& f : score.perFrame) frames += f + " ";
+    EXPECT_GE(score.leastCoveredShare(), kLeastFramesCovered) << "frames covering each person: " << frames;
+    EXPECT_EQ(score.slowStepsOver, 0) << "steps changing more than 2 % of the matte, the worst " << 100 * score.worstChange << " %";
+    EXPECT_EQ(score.emptyWithPeople, 0) << "empty frames with people in view";
+}
+
+// The generated tuning clip over the picture of the people table's row `row`, `frames` long.
+std::optional<PeopleClip> tuningClipOver(const std::string& row, int frames) {
+    for (const PeopleClip& clip : peopleTuningClips(frames))
+        if (row == clip.row) return clip;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -141,6 +165,68 @@ TEST(VideoAutomaticMaskEngine, HoldsThePeopleOfSlowPansTiltsAndZoomsFrameAfterFr
             EXPECT_EQ(score.slowStepsOver, 0) << "steps changing more than 2 % of the matte, the worst " << 100 * score.worstChange << " %";
         }
         EXPECT_EQ(score.emptyWithPeople, 0) << "empty frames with people in view";
+    }
+}
+
+// The near-still clips over two groups (a family of seven, seven women at a table at night, each
+// made in code from its picture, the camera moving under a pixel a frame): unsure second boxes
+// found on people already followed, or beside them, do not join and leave the matte from one step
+// to the next. Everyone marked is covered in 98 % of their frames, no frame is empty, and no step
+// changes more than 2 % of the matte.
+TEST(VideoAutomaticMaskEngine, KeepsUnsureNewcomersOutOfNearStillClipsOfGroups) {
+    const std::shared_ptr<OwnAIEngine> models = personModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    for (const PeopleClip& clip : peopleTuningClips(60)) {
+        if (std::string(clip.row) != "a family of seven" && std::string(clip.row) != "seven women at a table at night") continue;
+        SCOPED_TRACE(clip.why);
+        ASSERT_LT(clip.pixelsPerFrame, 1);
+        if (const std::optional<ClipScore> played = playedClip(models, clip)) expectClipAims(*played);
+    }
+}
+
+// The near-still clip over a family of seven, the playhead first parked on frames across it (each
+// a jump, analysed afresh: whoever is found there is kept), then played in order from its start:
+// the play holds the clip's aims as a play without the parks does. A parked frame's matte keeping
+// someone the play would keep out of a near-still step does not bring them into the play.
+TEST(VideoAutomaticMaskEngine, KeepsAPlayThroughParkedFramesOfANearStillClipSteady) {
+    const std::shared_ptr<OwnAIEngine> models = personModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const std::optional<PeopleClip> clip = tuningClipOver("a family of seven", 60);
+    ASSERT_TRUE(clip);
+    if (const std::optional<ClipScore> played = playedClip(models, *clip, {10, 20, 30, 40, 50})) expectClipAims(*played);
+}
+
+// The near-still zoom into seven women at night, parked on its middle frame (a fresh analysis,
+// which keeps an unsure box beside the women that a play in order keeps out) and stepped to the
+// next, then played in order from its start: the play does not take the parked matte, which
+// would bring that box in, and shows every frame as a play without the park does.
+TEST(VideoAutomaticMaskEngine, PlaysANearStillClipThroughAParkedFrameAsWithoutThePark) {
+    const std::shared_ptr<OwnAIEngine> models = personModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const std::optional<PeopleClip> clip = tuningClipOver("seven women at a table at night", 12);
+    ASSERT_TRUE(clip);
+    const HalvesRow* row = halvesRowNamed(clip->row);
+    ASSERT_TRUE(row) << clip->row;
+    const std::optional<OwnRGBA8> picture = readHalvesPicture(*row);
+    ASSERT_TRUE(picture) << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
+    std::vector<OwnRGBA8> frames;
+    for (int i = 0; i < clip->frames; ++i) frames.push_back(clipFrame(*picture, *clip, i));
+
+    PeopleMatteRun plain(models);
+    std::vector<std::vector<std::uint8_t>> unparked;
+    for (int i = 0; i < clip->frames; ++i) unparked.push_back(*plain.matte(frames[std::size_t(i)], clip->why, i / 30.0).grey);
+
+    PeopleMatteRun monitor(models);
+    const int parked = clip->frames / 2;
+    monitor.matte(frames[std::size_t(parked)], clip->why, parked / 30.0);
+    monitor.matte(frames[std::size_t(parked + 1)], clip->why, (parked + 1) / 30.0);
+    for (int i = 0; i < clip->frames; ++i) {
+        const VideoAutomaticMaskEngine::Matte m = monitor.matte(frames[std::size_t(i)], clip->why, i / 30.0);
+        std::size_t apart = 0;
+        for (std::size_t p = 0; p < m.grey->size() && m.grey->size() == unparked[std::size_t(i)].size(); ++p)
+            apart += (*m.grey)[p] != unparked[std::size_t(i)][p] ? 1 : 0;
+        EXPECT_EQ(m.grey->size(), unparked[std::size_t(i)].size()) << "frame " << i;
+        EXPECT_EQ(apart, 0u) << "frame " << i << " played after the park";
     }
 }
 

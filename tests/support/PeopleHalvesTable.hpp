@@ -478,7 +478,7 @@ inline const std::vector<std::string> kJudgingHalfKnownMisses = {
     "video | a house plant",  // nobody there, but 9 % of the frame is selected
     "video | a house plant, mirrored",  // the same, mirrored
     // The generated clips.
-    "clip | slow zoom into seven in a shop",  // one of the six is found only once the zoom brings them near: 40 % of frames
+    "clip | slow zoom into seven in a shop",  // one of the six, found only as the zoom brings them near, never joins: 0 % of frames
 };
 
 inline bool knownJudgingMiss(const std::string& check, const std::string& row) {
