@@ -270,10 +270,14 @@ Window keptBox(const OwnPersonBox& b, int width, int height) {
 enum Vouched : char { kUnsure = 0, kSure, kFollowed, kSecond };
 
 std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected, const std::vector<OwnPersonBox>* followed,
-                                       std::size_t framePeople, int width, const OwnPeopleRule& rule, std::vector<char>& vouched) {
-    const auto rivalled = [&](const OwnPersonBox& b) { return ownRivalled(b, rule); };
+                                       std::size_t framePeople, int width, int height, const OwnPeopleRule& rule, std::vector<char>& vouched) {
+    const auto rivalled = [&](const OwnPersonBox& b) { return ownRivalled(b, rule, height); };
+    const auto tooSmall = [&](const OwnPersonBox& b) {
+        return b.score < rule.sureScore && b.score < rule.smallLeast && b.height() < rule.smallShare * std::min(width, height);
+    };
     std::vector<OwnPersonBox> people;
-    std::ranges::copy_if(detected, std::back_inserter(people), [&](const OwnPersonBox& b) { return b.score >= rule.leastScore && !rivalled(b); });
+    std::ranges::copy_if(detected, std::back_inserter(people),
+                         [&](const OwnPersonBox& b) { return b.score >= rule.leastScore && !rivalled(b) && !tooSmall(b); });
     std::vector<OwnPersonBox> carried;
     std::vector<char> fromFrame;  // per carried person: followed from the frame before
     if (followed) {
@@ -376,10 +380,10 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
     std::vector<char> vouched;
     std::vector<OwnPersonBox> people;
     {
-        const std::vector<OwnPersonBox> candidates = candidatesOf(detected, followed, framePeople, w, rule, vouched);
+        const std::vector<OwnPersonBox> candidates = candidatesOf(detected, followed, framePeople, w, h, rule, vouched);
         std::vector<char> kept;
         for (std::size_t i = 0; i < candidates.size(); ++i)
-            if (vouched[i] || i < std::size_t(rule.mostOutlines)) people.push_back(candidates[i]), kept.push_back(vouched[i]);
+            if (vouched[i] || i < std::size_t(rule.mostOutlines) || rule.beyondSegmented <= 1) people.push_back(candidates[i]), kept.push_back(vouched[i]);
         vouched = std::move(kept);
     }
     if (people.empty()) return mask;
@@ -441,7 +445,11 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             else if (vouched[p] == kSecond && presence[p] < rule.leastSecondPresence) person[p] = 0;
             mask.weighed.push_back({people[p], presence[p], segmented, bool(person[p])});
         } else if (!vouched[p]) {
-            person[p] = 0;
+            // Beyond the squares the landmark network sees: the segmentation network's word alone.
+            const Window box = keptBox(people[p], w, h);
+            person[p] = rule.beyondSegmented <= 1 && box.width > 0 && box.height > 0 &&
+                        (own[p] >= 0 ? segmentationShare(answers[std::size_t(own[p])], windows[std::size_t(own[p])], people[p])
+                                     : segmentationShare(whole, Window{0, 0, w, h}, people[p])) >= rule.beyondSegmented;
         }
 
     // The union of the outlines, each inside its person's box: the segmentation network's square
@@ -558,8 +566,9 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
 
 }  // namespace
 
-bool ownRivalled(const OwnPersonBox& b, const OwnPeopleRule& rule) {
-    return rule.rivalShare > 0 && b.score < rule.rivalBelow && b.rival >= rule.rivalShare * b.score;
+bool ownRivalled(const OwnPersonBox& b, const OwnPeopleRule& rule, int pictureHeight) {
+    return rule.rivalShare > 0 && b.score < rule.rivalBelow && b.rival >= rule.rivalShare * b.score &&
+           b.height() < rule.rivalLower * pictureHeight;
 }
 
 std::vector<std::size_t> ownPairedPeople(const std::vector<OwnPersonBox>& followed, std::size_t count, const std::vector<OwnPersonBox>& found,

@@ -96,6 +96,18 @@ struct OwnPeopleRule {
     double rivalShare = 0.7;
     double rivalBelow = 0.55;
     double leastSecondPresence = 0.1;
+    // Only a detection lower than `rivalLower` times the picture's height is refused as another
+    // kind (above 1: any): someone filling the picture is not taken for what they hold or wear.
+    // Someone unsure lower than `smallShare` times the picture's shorter side is a person only
+    // when scoring at least `smallLeast` (and the other networks seeing them): at that size the
+    // landmark and segmentation networks see a person in small things (a toy figure, a rope swing)
+    // as readily as in people. Someone unsure beyond the squares looked at (mostOutlines) would be
+    // a person where the segmentation network's answer marks at least `beyondSegmented` of their
+    // box (above 1: nobody, as built). Chosen on the tuning table (bench/people-tuning.sh, stage 11).
+    double rivalLower = 0.95;
+    double smallShare = 0.2;
+    double smallLeast = 0.5;
+    double beyondSegmented = 2;
     // The people detector's closer look at people small in its squares (OwnFinerSquares), and the
     // pose detector on every square of a finer grid (OwnFinerSquares::everywhere). Both off (share
     // 0): on the tuning table (bench/people-tuning.sh, stage 6) the closer look kept no more rows
@@ -117,7 +129,7 @@ struct OwnPeopleRule {
 };
 
 // Whether the rule takes a detection for another kind of thing (OwnPeopleRule::rivalShare).
-bool ownRivalled(const OwnPersonBox& b, const OwnPeopleRule& rule);
+bool ownRivalled(const OwnPersonBox& b, const OwnPeopleRule& rule, int pictureHeight);
 
 // The first `count` of `followed` (people of the frame before) paired with `found` (those `may`
 // takes, every one without it), each with one of them at most and each of them with one at most,

@@ -18,7 +18,8 @@
 //   finer, overlap, zmost, zleast, zsmall, zsure (OwnPeopleRule::finer's share, overlap, most, least,
 //   smaller, closerSure); posefiner, poseoverlap: the pose detector on every square of a finer grid
 //   (OwnPeopleRule::finerSecond's share and overlap, at most 8 squares). rival, rivalbelow,
-//   secondpresence: OwnPeopleRule's rivalShare, rivalBelow and leastSecondPresence.
+//   secondpresence: OwnPeopleRule's rivalShare, rivalBelow and leastSecondPresence. rivallower, beyond,
+//   small, smallleast: OwnPeopleRule's rivalLower, beyondSegmented, smallShare and smallLeast.
 //   --causes prints instead, per candidate, each required person of a row the video entry misses:
 //           their height, in the frame and in the detector's pixels at the finest square holding
 //           them, the best score either detector gives a box on them, and the rule's word on it;
@@ -148,6 +149,10 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "rival") r.rivalShare = v;
         else if (key == "rivalbelow") r.rivalBelow = v;
         else if (key == "secondpresence") r.leastSecondPresence = v;
+        else if (key == "rivallower") r.rivalLower = v;
+        else if (key == "beyond") r.beyondSegmented = v;
+        else if (key == "small") r.smallShare = v;
+        else if (key == "smallleast") r.smallLeast = v;
         else if (key == "luma") c.overTime.steadyLumaStep = v;
         else if (key == "hold") c.overTime.steadyLeastShare = v;
         else if (key == "joinmoved") c.overTime.leastJoinMoved = v;
@@ -285,6 +290,10 @@ void printCauses(OwnAIEngine& engine, const std::vector<RowSource>& sources, con
                     if (ownBoxOverlap(d, marked) >= 0.3) top = std::max(top, d.score);
                 return top;
             };
+            // The best detection on them, its other kinds' score and whether the rule refused it as another kind.
+            const OwnPersonBox* top = nullptr;
+            for (const OwnPersonBox& d : detected)
+                if (ownBoxOverlap(d, marked) >= 0.3 && (!top || d.score > top->score)) top = &d;
             std::string rule_;
             for (const OwnPersonMask::Weighed& w : mask.weighed)
                 if (ownBoxOverlap(w.box, marked) >= 0.3)
@@ -292,9 +301,10 @@ void printCauses(OwnAIEngine& engine, const std::vector<RowSource>& sources, con
                              " segmented " + std::to_string(w.segmented).substr(0, 4) + (w.kept ? " kept)" : " refused)");
             for (const OwnPersonBox& k : mask.found)
                 if (ownBoxOverlap(k, marked) >= 0.3) rule_ += " found";
-            std::printf("    person %zu: height %.0f%% (%d px, %.0f detector px), covered %.0f%%, detector %.2f, pose %.2f%s\n", i,
+            std::printf("    person %zu: height %.0f%% (%d px, %.0f detector px), covered %.0f%%, detector %.2f (rival %.2f%s), pose %.2f%s\n", i,
                         100.0 * (b.y1 - b.y0) / picture.height, b.y1 - b.y0, (b.y1 - b.y0) * kOwnPeopleDetectorSide / finest,
-                        100 * score.covers[i], best(detected), best(posed), rule_.c_str());
+                        100 * score.covers[i], best(detected), top ? top->rival : 0.0, top && ownRivalled(*top, rule, picture.height) ? ", refused as another kind" : "",
+                        best(posed), rule_.c_str());
         }
     }
 }

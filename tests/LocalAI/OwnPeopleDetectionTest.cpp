@@ -211,8 +211,27 @@ TEST(OwnPeopleDetection, TakesADetectionForAnotherKindWhereThatKindScoresTheRule
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "score " << c.score << ", rival " << c.rival << ", below " << c.below);
         rule.rivalBelow = c.below;
-        EXPECT_EQ(ownRivalled({0, 0, 10, 20, c.score, 0, c.rival}, rule), c.rivalled);
+        EXPECT_EQ(ownRivalled({0, 0, 10, 20, c.score, 0, c.rival}, rule, 100), c.rivalled);
     }
     rule.rivalShare = 0;
-    EXPECT_FALSE(ownRivalled({0, 0, 10, 20, 0.4, 0, 0.99}, rule)) << "off";
+    EXPECT_FALSE(ownRivalled({0, 0, 10, 20, 0.4, 0, 0.99}, rule, 100)) << "off";
+}
+
+// Someone filling the picture is not taken for another kind of thing (what they hold or wear
+// scores there too): only a detection lower than the rule's share (0.95) of the picture's height is.
+TEST(OwnPeopleDetection, TakesNobodyFillingThePictureForAnotherKind) {
+    const OwnPeopleRule rule;
+    const struct {
+        double top, bottom;
+        bool rivalled;
+    } cases[] = {
+        {0, 100, false},  // the whole height
+        {3, 98, false},   // just the share
+        {3, 97, true},    // under it
+        {40, 60, true},   // someone small
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "rows " << c.top << " to " << c.bottom);
+        EXPECT_EQ(ownRivalled({0, c.top, 50, c.bottom, 0.4, 0, 0.39}, rule, 100), c.rivalled);
+    }
 }
