@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -140,6 +141,12 @@ inline TrackerRun runTracker(const TrackerRunSetup& setup, const std::vector<Reg
         if (bridged) run.worstBridged = std::max(run.worstBridged, e);
     };
     std::vector<double> kept;  // the times of the kept samples
+    // KAVRI_TRACKING_FRAMES=1 prints every kept sample's frame, error, confidence and whether it was
+    // bridged to the error stream, to find where a run goes wrong; it takes no part in the judgement.
+    const bool perFrame = std::getenv("KAVRI_TRACKING_FRAMES") != nullptr;
+    auto dump = [&](std::int64_t frame, double error, double confidence, bool bridged) {
+        if (perFrame) std::fprintf(stderr, "  f%-3lld %7.2f px  conf %.3f%s\n", static_cast<long long>(frame), error, confidence, bridged ? "  bridged" : "");
+    };
     // The step between analysed frames, in frames: the mask tracker samples at most 30 a second.
     std::int64_t step = 1;
     const auto started = std::chrono::steady_clock::now();
@@ -156,10 +163,10 @@ inline TrackerRun runTracker(const TrackerRunSetup& setup, const std::vector<Reg
                 const double cx = sample.center.x * w, cy = (1 - sample.center.y) * h;
                 const double hw = sample.scaleX * region.width * w / 2, hh = sample.scaleY * region.height * h / 2;
                 const bool bridged = sample.bridged.value_or(false);
-                add(std::hypot(cx - hw - t[0], cy - hh - t[1]), i, bridged);
-                add(std::hypot(cx + hw - t[2], cy - hh - t[1]), i, bridged);
-                add(std::hypot(cx + hw - t[2], cy + hh - t[3]), i, bridged);
-                add(std::hypot(cx - hw - t[0], cy + hh - t[3]), i, bridged);
+                const double e[4] = {std::hypot(cx - hw - t[0], cy - hh - t[1]), std::hypot(cx + hw - t[2], cy - hh - t[1]),
+                                     std::hypot(cx + hw - t[2], cy + hh - t[3]), std::hypot(cx - hw - t[0], cy + hh - t[3])};
+                for (double ek : e) add(ek, i, bridged);
+                dump(i, *std::max_element(e, e + 4), sample.confidence, bridged);
                 if (bridged) ++run.bridged;
                 else run.lowest = std::min(run.lowest, sample.confidence);
                 kept.push_back(sample.time);
@@ -180,13 +187,18 @@ inline TrackerRun runTracker(const TrackerRunSetup& setup, const std::vector<Reg
                 const std::int64_t i = frameOf(sample.time);
                 const RegionTruth& t = truth[std::size_t(i)];
                 const bool bridged = sample.bridged.value_or(false);
+                double most = 0;
                 if (mode == TrackerMode::corners) {
-                    for (std::size_t k = 0; k < 4; ++k)
-                        add(std::hypot(sample.points[k].x * w - t.corners[k].x, sample.points[k].y * h - t.corners[k].y), i,
-                            bridged);
+                    for (std::size_t k = 0; k < 4; ++k) {
+                        const double e = std::hypot(sample.points[k].x * w - t.corners[k].x, sample.points[k].y * h - t.corners[k].y);
+                        add(e, i, bridged);
+                        most = std::max(most, e);
+                    }
                 } else {
-                    add(std::hypot(sample.points[0].x * w - t.centre.x, sample.points[0].y * h - t.centre.y), i, bridged);
+                    most = std::hypot(sample.points[0].x * w - t.centre.x, sample.points[0].y * h - t.centre.y);
+                    add(most, i, bridged);
                 }
+                dump(i, most, sample.confidence, bridged);
                 if (bridged) ++run.bridged;
                 else run.lowest = std::min(run.lowest, sample.confidence);
                 kept.push_back(sample.time);
