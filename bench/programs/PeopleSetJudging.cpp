@@ -8,9 +8,13 @@
 // subject entry's matte, which is GrabCut's middle subject where it finds nobody, against the
 // video matte), the rows where they keep different numbers of people (the subject entry's people
 // decision, subjectMaskPeople, against the people the video matte keeps), and the median time of
-// each entry. Exits 1 when a share is under its aim (90 % of the rows with
-// people, 97 % of those without) or a median time over its aim (the video matte 60 ms, the
-// subject entry 80 ms with people and 200 ms without).
+// each entry. Then it plays a clip over each picture with someone required whose shorter side is
+// at least 400 pixels: a slow camera move of 60 frames (a pan at 0.6 px a frame over a picture
+// wider than tall, else a tilt at 0.5), through the video matte in order, judged as the tables'
+// clips are (support/PeopleClips.hpp). Exits 1 when a share is under its aim (90 % of the rows
+// with people, 97 % of those without), a clip misses (every person required covered in 98 % of
+// their frames, no empty frame, no slow step changing over 2 % of the matte) or a median time is
+// over its aim (the video matte 60 ms, the subject entry 80 ms with people and 200 ms without).
 //
 // usage: people_set_judging SET_FOLDER
 #include <algorithm>
@@ -26,6 +30,7 @@
 #include "Platform/Imaging/ImageContext.hpp"
 #include "support/InstalledPeopleEngine.hpp"
 #include "support/PeopleClips.hpp"
+#include "support/PeopleSetClips.hpp"
 #include "support/PeopleSetFolder.hpp"
 
 using namespace kavri;
@@ -38,6 +43,8 @@ OwnRGBA8 resized(const OwnRGBA8& p, int w, int h) {
 }
 
 constexpr int kStoreSide = 1536;  // the store's subject entry reduces a picture to this
+constexpr int kLeastClipSide = 400;  // a clip is played over pictures at least this large
+constexpr int kClipFrames = 60;
 
 struct Share {
     int judged = 0, passed = 0;
@@ -71,6 +78,7 @@ int main(int argc, char** argv) {
     std::map<std::string, Share> shares;
     std::vector<double> subjectWithPeople, subjectWithout, video;
     int disagreements = 0, otherPeople = 0, missing = 0;
+    std::vector<std::pair<bench::SetRow, OwnRGBA8>> clipPictures;
     for (const bench::SetRow& row : rows) {
         const std::optional<OwnRGBA8> original = readHalvesPicture({row.name.c_str(), row.path.c_str(), row.people, TableHalf::judging});
         if (!original) {
@@ -79,6 +87,7 @@ int main(int argc, char** argv) {
             continue;
         }
         const bool withPeople = std::ranges::any_of(row.people, [&](const PersonBox& b) { return personRequired(b, original->height); });
+        if (withPeople && std::min(original->width, original->height) >= kLeastClipSide) clipPictures.emplace_back(row, *original);
         for (const bool mirrored : {false, true}) {
             const OwnRGBA8 picture = mirrored ? mirroredPicture(*original) : *original;
             const std::vector<PersonBox> marked = mirrored ? mirroredBoxes(row.people, picture.width) : row.people;
@@ -142,7 +151,17 @@ int main(int argc, char** argv) {
             }
         }
     }
-    bool missed = missing > 0;
+    std::printf("\n");
+    int clipsPassing = 0;
+    for (const auto& [row, picture] : clipPictures) {
+        const bool wide = picture.width >= picture.height;
+        const std::string why = (wide ? "slow pan over " : "slow tilt over ") + row.name;
+        const PeopleClip clip{why.c_str(), row.name.c_str(), wide ? CameraMove::pan : CameraMove::tilt, wide ? 0.6 : 0.5, kClipFrames};
+        const bench::SetClipResult r = bench::judgedGeneratedClip(engine, picture, row.people, clip);
+        clipsPassing += r.score.passes() ? 1 : 0;
+        std::printf("%s\n", bench::setClipLine(r).c_str());
+    }
+    bool missed = missing > 0 || clipsPassing < int(clipPictures.size());
     std::printf("\n%-44s %s\n", "judged", "passed");
     for (const auto& [what, s] : shares) {
         const double aim = what.find("without") != std::string::npos ? 0.97 : 0.9;
@@ -152,6 +171,7 @@ int main(int argc, char** argv) {
     }
     std::printf("rows with people where the entries disagree on anyone being there: %d\n", disagreements);
     std::printf("rows where the entries keep different numbers of people: %d\n", otherPeople);
+    std::printf("clips passing: %d of %zu%s\n", clipsPassing, clipPictures.size(), clipsPassing < int(clipPictures.size()) ? " MISS" : "");
     const struct {
         const char* what;
         double ms, aim;

@@ -145,12 +145,43 @@ inline std::vector<SetClipResult> judgedSetClips(const std::string& folder, cons
     return results;
 }
 
+// One generated clip over `picture` (its people marked by `people`), fed in order as a play
+// renders it, at 30 frames a second; a step is slow when the clip moves the picture less than a
+// pixel a frame.
+inline SetClipResult judgedGeneratedClip(const std::shared_ptr<OwnAIEngine>& engine, const OwnRGBA8& picture,
+                                         const std::vector<testing::PersonBox>& people, const testing::PeopleClip& clip,
+                                         const VideoPeopleNumbers& numbers = {}) {
+    VideoAutomaticMaskEngine::FrameCache cache;
+    VideoAutomaticMaskEngine matter(imaging::ColorSpace::extendedLinearBT2020, engine, cache, numbers);
+    VideoAutomaticMaskCancellation token;
+    const imaging::ImageContext context(imaging::ColorSpace::extendedLinearBT2020);
+    SetClipResult result{clip.why, {}, {}, {}, {}};
+    std::optional<VideoAutomaticMaskEngine::Matte> last;
+    for (int i = 0; i < clip.frames; ++i) {
+        const OwnRGBA8 frame = testing::clipFrame(picture, clip, i);
+        const imaging::Bitmap b = testing::movieFrameBitmap(frame);
+        const auto start = std::chrono::steady_clock::now();
+        const VideoAutomaticMaskEngine::Matte m =
+            matter.segmentationMatte(context.image(b), clip.why, VideoAutomaticMaskSelection::people, 1, token, i / 30.0);
+        result.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const std::vector<testing::PersonBox> boxes =
+            testing::scaledBoxes(testing::clipBoxes(people, picture.width, picture.height, clip, i),
+                                 double(m.width) / testing::kClipWidth, double(m.height) / testing::kClipHeight);
+        result.score.add(boxes, m.width, m.height, [&](int x, int y) { return (*m.grey)[std::size_t(y) * m.width + x] >= 128; },
+                         clip.pixelsPerFrame < 1);
+        noteStep(result, std::size_t(i), m, last, clip.pixelsPerFrame < 1);
+        result.kept.push_back(result.score.perFrame.back() + requiredCovers(boxes, m) + keptPeople(m));
+        last = m;
+    }
+    return result;
+}
+
 // The generated clips over pictures of the people tables (testing::peopleTuningClips and the
 // tables' other clips, testing::peopleClips: every half of the tables tunes now), `frames` frames
 // each at 30 a second, fed in order as a play renders them (those whose names hold `only`); a step
 // is slow when the clip moves the picture less than a pixel a frame.
-inline std::vector<SetClipResult> judgedTuningClips(const std::shared_ptr<OwnAIEngine>& engine,
-                                                    const VideoPeopleNumbers& numbers = {}, const std::string& only = {}, int frames = 60) {
+inline std::vector<SetClipResult> judgedTuningClips(const std::shared_ptr<OwnAIEngine>& engine, const VideoPeopleNumbers& numbers = {},
+                                                    const std::string& only = {}, int frames = 60) {
     std::vector<SetClipResult> results;
     std::vector<testing::PeopleClip> generated = testing::peopleTuningClips(frames);
     std::ranges::copy(testing::peopleClips(frames), std::back_inserter(generated));
@@ -159,29 +190,7 @@ inline std::vector<SetClipResult> judgedTuningClips(const std::shared_ptr<OwnAIE
         const testing::HalvesRow* row = testing::halvesRowNamed(clip.row);
         const std::optional<OwnRGBA8> picture = row ? testing::readHalvesPicture(*row) : std::nullopt;
         if (!picture) continue;
-        VideoAutomaticMaskEngine::FrameCache cache;
-        VideoAutomaticMaskEngine matter(imaging::ColorSpace::extendedLinearBT2020, engine, cache, numbers);
-        VideoAutomaticMaskCancellation token;
-        const imaging::ImageContext context(imaging::ColorSpace::extendedLinearBT2020);
-        SetClipResult result{clip.why, {}, {}, {}, {}};
-        std::optional<VideoAutomaticMaskEngine::Matte> last;
-        for (int i = 0; i < clip.frames; ++i) {
-            const OwnRGBA8 frame = testing::clipFrame(*picture, clip, i);
-            const imaging::Bitmap b = testing::movieFrameBitmap(frame);
-            const auto start = std::chrono::steady_clock::now();
-            const VideoAutomaticMaskEngine::Matte m =
-                matter.segmentationMatte(context.image(b), clip.why, VideoAutomaticMaskSelection::people, 1, token, i / 30.0);
-            result.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            const std::vector<testing::PersonBox> boxes =
-                testing::scaledBoxes(testing::clipBoxes(row->people, picture->width, picture->height, clip, i),
-                                     double(m.width) / testing::kClipWidth, double(m.height) / testing::kClipHeight);
-            result.score.add(boxes, m.width, m.height, [&](int x, int y) { return (*m.grey)[std::size_t(y) * m.width + x] >= 128; },
-                             clip.pixelsPerFrame < 1);
-            noteStep(result, std::size_t(i), m, last, clip.pixelsPerFrame < 1);
-            result.kept.push_back(result.score.perFrame.back() + requiredCovers(boxes, m) + keptPeople(m));
-            last = m;
-        }
-        results.push_back(std::move(result));
+        results.push_back(judgedGeneratedClip(engine, *picture, row->people, clip, numbers));
     }
     return results;
 }
