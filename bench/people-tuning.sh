@@ -116,11 +116,19 @@ run --parked presence=0.95,kepthold=2 presence=0.9,kepthold=2 presence=0.9,kepth
 echo "## 10. how far the mask reaches round each person: the segmentation network's answer in a person's box only where the landmark network's outline is at least the gate, or only within a share of the box's longer side of its outline (near), where at least a share of what the segmentation network marks in the box lies so near (agree) and at least a share of the outline lies in the box (owned); the landmark outline's reach past the box; the landmark outline in the box only where the segmentation network's answer is at least outlinegate; the refinement's radius against the picture (refine, times the radius its enlargement asks for; 0: none). Each line also counts the rows with people missed by cause"
 run --classes - gate=0.01 gate=0.03 gate=0.1 near=0.05 near=0.1,agree=0.7 near=0.1,agree=0.7,owned=0.8 reach=0 reach=0.025 outlinegate=0.1 outlinegate=0.3 refine=0 refine=0.5
 
+echo "## 11. outlining people more fully, from the rule before (b: secondmargin=-1,segleast=0.5): the outlining networks' answers inside the box of someone the landmark network sees (presence at least agreed, default 0.9) counted from segleast (the segmentation network) or outlineleast (the landmark outline) up instead of one half; what the mask encloses in a person's box filled (holes=1); the landmark outline's reach past the box; a second segmentation square per person, their box's longer side and secondmargin more on each side (for everyone, or only for those whose first square marks under secondbelow of their box), or the first squares' margin itself (segmargin). Each line also counts the rows with people missed by cause. The rule as built is secondmargin=0,segleast=0.4"
+b=secondmargin=-1,segleast=0.5
+run --classes $b $b,segleast=0.4 $b,segleast=0.3 $b,segleast=0.2 $b,outlineleast=0.4 $b,holes=1 $b,reach=0.1 $b,reach=0.2 $b,segmargin=0 \
+  segleast=0.5,secondmargin=0 segleast=0.5,secondmargin=0.5 segleast=0.5,secondmargin=0,secondbelow=0.5 secondmargin=0,segleast=0.4
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 
 echo "## the rule as built"
 run --rows --weigh --classes -
+
+echo "## what the outlining networks give inside the box of each person covered too little, the rule as built"
+run --outlines -
 
 echo "## the tuning clips through the video matte, the rule as built"
 run --clips --rows
