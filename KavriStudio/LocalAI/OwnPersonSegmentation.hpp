@@ -94,15 +94,17 @@ struct OwnPeopleRule {
     double secondBelow = 1;
     // The margin of the first segmentation squares round each person (a share of the box's longer side).
     double segmentationMargin = kOwnOutlineMargin;
-    // Inside the box of someone the landmark network sees (a presence of at least `agreedPresence`
-    // in their square), the segmentation network's answer counts as a person from
-    // `segmentationLeast` up (scaled so that it reaches one half there; 0.5: as answered): with the
-    // second square, 0.4 passed 2 rows with people more on the tuning table (stage 11) and kept
-    // every row without anyone. Measured and left off there: the landmark outline counted so from
-    // `outlineLeast` up, and (`holes`) what the mask leaves out inside a person's box but encloses
-    // there (not joined to the box's edge) given to them.
+    // Measured on the tuning table (stage 11) and left off: inside the box of someone the landmark
+    // network sees (a presence of at least `agreedPresence` in their square), the segmentation
+    // network's answer counted as a person from `segmentationLeast` up and the landmark outline
+    // from `outlineLeast` up (each scaled so that it reaches one half there; 0.5: as answered);
+    // and (`holes`) what the mask leaves out inside a person's box but encloses there (not joined
+    // to the box's edge) given to them. With the second square, the answer counted from 0.4 passed
+    // 2 rows with people more, but the scaled answer is no longer the network's: the matte's soft
+    // values rise, and a still shot's matte under grain changes sides of one half in more of its
+    // pixels from frame to frame (0.54 % of the players' frame, where 0.41 % without it).
     double agreedPresence = 0.9;
-    double segmentationLeast = 0.4;
+    double segmentationLeast = 0.5;
     double outlineLeast = 0.5;
     bool holes = false;
     // Each person is outlined in a square round them (below): at most `mostOutlines` squares of

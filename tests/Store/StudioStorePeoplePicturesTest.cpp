@@ -163,11 +163,10 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
 }
 
 // The subject entry on a photograph of the street from a fixed camera enlarged to 1920 × 1080
-// (the middle frame of the people table's slow pan over it), as it stands and mirrored: the
-// walkers are small in the squares they are outlined in, and the segmentation network, shown
-// them with the square's margin round them, outlined the walker with the dark coat at the right
-// under 40 % of their box. Outlined a second time in a square of their box alone, every walker
-// is selected.
+// (frame 45 of the people table's slow pan over it), as it stands and mirrored: the walkers are
+// small in the squares they are outlined in, and the segmentation network, shown them with the
+// square's margin round them, outlined two of the five in view under 40 % of their box. Outlined
+// a second time in a square of their box alone, every walker is selected.
 TEST(StudioStorePeoplePictures, TheSubjectEntryOutlinesEveryWalkerOfTheEnlargedStreet) {
     const std::filesystem::path models = testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
@@ -179,8 +178,8 @@ TEST(StudioStorePeoplePictures, TheSubjectEntryOutlinesEveryWalkerOfTheEnlargedS
     const std::vector<testing::PeopleClip> clips = testing::peopleTuningClips(60);
     const auto pan = std::ranges::find_if(clips, [](const testing::PeopleClip& c) { return std::string(c.why) == "slow pan over a street"; });
     ASSERT_NE(pan, clips.end());
-    const OwnRGBA8 enlarged = testing::clipFrame(*photo, *pan, 30);
-    const std::vector<PersonBox> people = testing::clipBoxes(street->people, photo->width, photo->height, *pan, 30);
+    const OwnRGBA8 enlarged = testing::clipFrame(*photo, *pan, 45);
+    const std::vector<PersonBox> people = testing::clipBoxes(street->people, photo->width, photo->height, *pan, 45);
     for (const bool mirrored : {false, true}) {
         SCOPED_TRACE(mirrored ? "mirrored" : "as it stands");
         PictureStore t(mirrored ? testing::mirroredPicture(enlarged) : enlarged, models);
