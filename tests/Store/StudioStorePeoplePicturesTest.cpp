@@ -165,7 +165,7 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
 // The subject entry on a photograph of the street from a fixed camera enlarged to 1920 × 1080
 // (frame 45 of the people table's slow pan over it), as it stands and mirrored: the walkers are
 // small in the squares they are outlined in, and the segmentation network, shown them with the
-// square's margin round them, outlined two of the five in view under 40 % of their box. Outlined
+X
 // a second time in a square of their box alone, every walker is selected.
 TEST(StudioStorePeoplePictures, TheSubjectEntryOutlinesEveryWalkerOfTheEnlargedStreet) {
     const std::filesystem::path models = testing::installedPersonModels();
