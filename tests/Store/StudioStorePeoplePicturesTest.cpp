@@ -45,6 +45,13 @@ std::vector<TableRow> tableRows() {
     return rows;
 }
 
+// The people table's street from a fixed camera.
+const MarkedPicture* streetRow() {
+    const auto& table = testing::markedPeoplePictures();
+    const auto street = std::ranges::find_if(table, [](const MarkedPicture& m) { return std::string(m.why).starts_with("street"); });
+    return street == table.end() ? nullptr : &*street;
+}
+
 // A row the table says the mask is known to miss is reported, not judged.
 void expectScore(const testing::PeopleScore& score, const char* entry, const TableRow& row) {
     std::string covers;
@@ -139,9 +146,8 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsThePlayerInTheDark) {
 TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutThePavementTheyWalkOn) {
     const std::filesystem::path models = testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
-    const auto& table = testing::markedPeoplePictures();
-    const auto street = std::ranges::find_if(table, [](const MarkedPicture& m) { return std::string(m.why).starts_with("street"); });
-    ASSERT_NE(street, table.end());
+    const MarkedPicture* street = streetRow();
+    ASSERT_TRUE(street);
     const std::optional<OwnRGBA8> photo = testing::readMarkedPicture(*street);
     ASSERT_TRUE(photo) << "not installed (scripts/install-deps.sh): " << testing::markedPicturePath(*street);
     for (const bool mirrored : {false, true}) {
@@ -165,14 +171,13 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
 // The subject entry on a photograph of the street from a fixed camera enlarged to 1920 × 1080
 // (frame 45 of the people table's slow pan over it), as it stands and mirrored: the walkers are
 // small in the squares they are outlined in, and the segmentation network, shown them with the
-X
+// square's margin round them, outlined one of the five in view under 40 % of their box. Outlined
 // a second time in a square of their box alone, every walker is selected.
 TEST(StudioStorePeoplePictures, TheSubjectEntryOutlinesEveryWalkerOfTheEnlargedStreet) {
     const std::filesystem::path models = testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
-    const auto& table = testing::markedPeoplePictures();
-    const auto street = std::ranges::find_if(table, [](const MarkedPicture& m) { return std::string(m.why).starts_with("street"); });
-    ASSERT_NE(street, table.end());
+    const MarkedPicture* street = streetRow();
+    ASSERT_TRUE(street);
     const std::optional<OwnRGBA8> photo = testing::readMarkedPicture(*street);
     ASSERT_TRUE(photo) << "not installed (scripts/install-deps.sh): " << testing::markedPicturePath(*street);
     const std::vector<testing::PeopleClip> clips = testing::peopleTuningClips(60);
