@@ -419,7 +419,7 @@ int main(int argc, char** argv) {
     for (; first < argc && std::filesystem::is_regular_file(std::filesystem::path(argv[first]) / "boxes.json"); ++first)
         folders.push_back(argv[first]);
     if (folders.empty() || first >= argc) {
-        std::fprintf(stderr, "usage: people_rule_tuning SET_FOLDER... [--rows] [--weigh] [--causes] [--classes] [--second FOLDER] CANDIDATE...\n");
+        std::fprintf(stderr, "usage: people_rule_tuning SET_FOLDER... [--rows] [--weigh] [--causes] [--classes] [--outlines] [--second FOLDER] CANDIDATE...\n");
         return 2;
     }
     const std::shared_ptr<OwnAIEngine> engine = bench::installedPeopleEngine();
