@@ -147,9 +147,8 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
     const std::filesystem::path models = testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     const MarkedPicture* street = streetRow();
-    ASSERT_TRUE(street);
-    const std::optional<OwnRGBA8> photo = testing::readMarkedPicture(*street);
-    ASSERT_TRUE(photo) << "not installed (scripts/install-deps.sh): " << testing::markedPicturePath(*street);
+    const std::optional<OwnRGBA8> photo = street ? testing::readMarkedPicture(*street) : std::nullopt;
+    ASSERT_TRUE(photo) << "the street's picture is not installed (scripts/install-deps.sh)";
     for (const bool mirrored : {false, true}) {
         SCOPED_TRACE(mirrored ? "mirrored" : "as it stands");
         PictureStore t(mirrored ? testing::mirroredPicture(*photo) : *photo, models);
@@ -177,9 +176,8 @@ TEST(StudioStorePeoplePictures, TheSubjectEntryOutlinesEveryWalkerOfTheEnlargedS
     const std::filesystem::path models = testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
     const MarkedPicture* street = streetRow();
-    ASSERT_TRUE(street);
-    const std::optional<OwnRGBA8> photo = testing::readMarkedPicture(*street);
-    ASSERT_TRUE(photo) << "not installed (scripts/install-deps.sh): " << testing::markedPicturePath(*street);
+    const std::optional<OwnRGBA8> photo = street ? testing::readMarkedPicture(*street) : std::nullopt;
+    ASSERT_TRUE(photo) << "the street's picture is not installed (scripts/install-deps.sh)";
     const std::vector<testing::PeopleClip> clips = testing::peopleTuningClips(60);
     const auto pan = std::ranges::find_if(clips, [](const testing::PeopleClip& c) { return std::string(c.why) == "slow pan over a street"; });
     ASSERT_NE(pan, clips.end());
