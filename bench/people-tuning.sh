@@ -118,19 +118,28 @@ run --parked presence=0.9,kepthold=0.5,joinmoved=0 presence=0.9,kepthold=0.5,joi
 echo "## 10. how far the mask reaches round each person: the segmentation network's answer in a person's box only where the landmark network's outline is at least the gate, or only within a share of the box's longer side of its outline (near), where at least a share of what the segmentation network marks in the box lies so near (agree) and at least a share of the outline lies in the box (owned); the landmark outline's reach past the box; the landmark outline in the box only where the segmentation network's answer is at least outlinegate; the refinement's radius against the picture (refine, times the radius its enlargement asks for; 0: none). Each line also counts the rows with people missed by cause"
 run --classes - gate=0.01 gate=0.03 gate=0.1 near=0.05 near=0.1,agree=0.7 near=0.1,agree=0.7,owned=0.8 reach=0 reach=0.025 outlinegate=0.1 outlinegate=0.3 refine=0 refine=0.5
 
-echo "## 11. who is found, on the table with the fourth former judging set: the other kinds' word only on detections lower than rivallower times the picture's height (2: all); someone unsure beyond the squares looked at a person where the segmentation network marks beyond of their box (2: nobody); someone unsure lower than small times the shorter side a person only at smallleast or more. The rule as built is rivallower=0.95,small=0.2,smallleast=0.5,beyond=2"
-c=(rivallower=2,small=0)
-for lower in 0.95 0.9 0.75; do c+=("rivallower=$lower,small=0"); done
-for beyond in 0.3 0.5; do c+=("rivallower=2,small=0,beyond=$beyond"); done
-for small in 0.2 0.15; do c+=("rivallower=2,small=$small,smallleast=0.5"); done
-c+=(rivallower=0.9,small=0.2,smallleast=0.5 -)
+echo "## 11. who is found, on the table with the fourth former judging set: the other kinds' word only on detections lower than rivallower times the picture's height (2: all); someone unsure beyond the squares looked at a person where the segmentation network marks beyond of their box (2: nobody); someone unsure lower than small times the shorter side a person only at smallleast or more. The rule as built is rivallower=0.95,small=0.2,smallleast=0.5,beyond=2 (measured without the second square of stage 12: secondmargin=-1)"
+w=secondmargin=-1
+c=(rivallower=2,small=0,$w)
+for lower in 0.95 0.9 0.75; do c+=("rivallower=$lower,small=0,$w"); done
+for beyond in 0.3 0.5; do c+=("rivallower=2,small=0,beyond=$beyond,$w"); done
+for small in 0.2 0.15; do c+=("rivallower=2,small=$small,smallleast=0.5,$w"); done
+c+=("rivallower=0.9,small=0.2,smallleast=0.5,$w" $w)
 run --classes "${c[@]}"
+
+echo "## 12. outlining people more fully, from the rule before (b: secondmargin=-1): the outlining networks' answers inside the box of someone the landmark network sees (presence at least agreed, default 0.9) counted from segleast (the segmentation network) or outlineleast (the landmark outline) up instead of one half; what the mask encloses in a person's box filled (holes=1); the landmark outline's reach past the box; a second segmentation square per person, their box's longer side and secondmargin more on each side (for everyone, or only for those whose first square marks under secondbelow of their box), or the first squares' margin itself (segmargin). Each line also counts the rows with people missed by cause. The rule as built is secondmargin=0 (with segleast=0.4 it passed 2 rows more, but the scaled answer raises the matte's soft values and its flicker under grain, so it is off)"
+b=secondmargin=-1
+run --classes $b $b,segleast=0.4 $b,segleast=0.3 $b,segleast=0.2 $b,outlineleast=0.4 $b,holes=1 $b,reach=0.1 $b,reach=0.2 $b,segmargin=0 \
+  - secondmargin=0.5 secondbelow=0.5 segleast=0.4
 
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 
 echo "## the rule as built"
 run --rows --weigh --classes -
+
+echo "## what the outlining networks give inside the box of each person covered too little, the rule as built"
+run --outlines -
 
 echo "## the tuning clips through the video matte, the rule as built"
 run --clips --rows

@@ -230,6 +230,54 @@ double ownedShare(const std::vector<float>& outline, const OwnPersonBox& b, cons
     return on ? double(inBox) / double(on) : 0.0;
 }
 
+// The share of a person's box a landmark outline (over `square`) holds at or above one half, on
+// the outline's grid.
+double outlineShare(const std::vector<float>& outline, const OwnPersonBox& b, const Square& square) {
+    const double unit = square.side / kLandmarkSide;
+    std::size_t cells = 0, on = 0;
+    for (int t = 0; t < kLandmarkSide; ++t) {
+        const double y = square.y + (t + 0.5) * unit;
+        if (y < b.y0 || y >= b.y1) continue;
+        for (int u = 0; u < kLandmarkSide; ++u) {
+            const double x = square.x + (u + 0.5) * unit;
+            if (x < b.x0 || x >= b.x1) continue;
+            ++cells;
+            on += outline[std::size_t(t) * kLandmarkSide + std::size_t(u)] >= 0.5f ? 1 : 0;
+        }
+    }
+    return cells ? double(on) / double(cells) : 0.0;
+}
+
+// What a mask leaves out (under one half) inside a part of the picture but encloses there, not
+// joined to the part's edge by what it leaves out (side by side or one above another), set to 1.
+void fillEnclosed(std::vector<float>& values, int width, const Window& part) {
+    if (part.width <= 0 || part.height <= 0) return;
+    const std::size_t pw = std::size_t(part.width);
+    std::vector<std::uint8_t> open(pw * std::size_t(part.height), 0);  // 1: left out and joined to the edge
+    std::vector<std::size_t> pending;
+    const auto at = [&](int x, int y) { return std::size_t(part.y + y) * std::size_t(width) + std::size_t(part.x + x); };
+    const auto reach = [&](int x, int y) {
+        const std::size_t i = std::size_t(y) * pw + std::size_t(x);
+        if (open[i] || values[at(x, y)] >= 0.5f) return;
+        open[i] = 1;
+        pending.push_back(i);
+    };
+    for (int x = 0; x < part.width; ++x) reach(x, 0), reach(x, part.height - 1);
+    for (int y = 0; y < part.height; ++y) reach(0, y), reach(part.width - 1, y);
+    while (!pending.empty()) {
+        const std::size_t i = pending.back();
+        pending.pop_back();
+        const int x = int(i % pw), y = int(i / pw);
+        if (x > 0) reach(x - 1, y);
+        if (x + 1 < part.width) reach(x + 1, y);
+        if (y > 0) reach(x, y - 1);
+        if (y + 1 < part.height) reach(x, y + 1);
+    }
+    for (int y = 0; y < part.height; ++y)
+        for (int x = 0; x < part.width; ++x)
+            if (!open[std::size_t(y) * pw + std::size_t(x)]) values[at(x, y)] = std::max(values[at(x, y)], 1.0f);
+}
+
 Square landmarkSquare(const OwnPersonBox& b) {
     const double side = std::max(b.width(), b.height()) * (1 + 2 * kOwnOutlineMargin);
     return {(b.x0 + b.x1) / 2 - side / 2, (b.y0 + b.y1) / 2 - side / 2, side, std::clamp(int(std::lround(side)), 1, kLargestOutline)};
@@ -241,9 +289,9 @@ std::vector<std::uint8_t> cropped(const std::vector<std::uint8_t>& rgb, int widt
 
 // The square round a person, as far as the picture holds it: moved inside the picture when it
 // fits there, cut by its edges otherwise.
-Window outlineWindow(const OwnPersonBox& b, int width, int height) {
+Window outlineWindow(const OwnPersonBox& b, int width, int height, double margin = kOwnOutlineMargin) {
     const double longer = std::max(b.width(), b.height());
-    const int side = std::max(1, int(std::lround(longer * (1 + 2 * kOwnOutlineMargin))));
+    const int side = std::max(1, int(std::lround(longer * (1 + 2 * margin))));
     const auto place = [&](double centre, int extent) {
         if (side >= extent) return std::pair{0, extent};
         const int start = std::clamp(int(std::lround(centre - side / 2.0)), 0, extent - side);
@@ -398,7 +446,7 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             if (windows[i].holds(people[p]) && std::max(windows[i].width, windows[i].height) <= rule.sharedOutline * longer) own[p] = int(i);
         if (own[p] < 0 && windows.size() < std::size_t(rule.mostOutlines)) {
             own[p] = int(windows.size());
-            windows.push_back(outlineWindow(people[p], w, h));
+            windows.push_back(outlineWindow(people[p], w, h, rule.segmentationMargin));
         }
     }
     // The segmentation network's squares and the landmark network's outlines of the best people:
@@ -415,6 +463,11 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
     }
     std::vector<float> whole;
     std::vector<float> presence(outlined, 0.0f);
+    // The second squares of the people outlined in a square of their own (OwnPeopleRule::secondMargin).
+    std::vector<Window> seconds(rule.secondMargin >= 0 ? outlined : 0);
+    std::vector<std::vector<float>> secondAnswers(seconds.size());
+    for (std::size_t p = 0; p < seconds.size(); ++p)
+        if (own[p] >= 0) seconds[p] = outlineWindow(people[p], w, h, rule.secondMargin);
     tbb::parallel_invoke(
         [&] {
             if (beyond) whole = networkAnswer(engine, rgb, w, h, cancellation);
@@ -430,7 +483,25 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
                 cancellation.throwIfCancelled();
                 shapes[p] = landmarkOutline(engine, rgb, w, h, squares[p], cancellation, &presence[p]);
             });
+        },
+        [&] {
+            if (rule.secondBelow < 1) return;
+            OwnAIEngine::forPassesSideBySide(seconds.size(), [&](std::size_t p) {
+                cancellation.throwIfCancelled();
+                if (seconds[p].width > 0)
+                    secondAnswers[p] = networkAnswer(engine, cropped(rgb, w, seconds[p]), seconds[p].width, seconds[p].height, cancellation);
+            });
         });
+    if (rule.secondBelow < 1 && !seconds.empty()) {
+        for (std::size_t p = 0; p < seconds.size(); ++p)
+            if (own[p] >= 0 && segmentationShare(answers[std::size_t(own[p])], windows[std::size_t(own[p])], people[p]) >= rule.secondBelow)
+                seconds[p] = Window{};
+        OwnAIEngine::forPassesSideBySide(seconds.size(), [&](std::size_t p) {
+            cancellation.throwIfCancelled();
+            if (seconds[p].width > 0)
+                secondAnswers[p] = networkAnswer(engine, cropped(rgb, w, seconds[p]), seconds[p].width, seconds[p].height, cancellation);
+        });
+    }
     if (std::ranges::any_of(answers, [](const std::vector<float>& o) { return o.empty(); }) ||
         std::ranges::any_of(shapes, [](const std::vector<float>& o) { return o.empty(); }) || (beyond && whole.empty()))
         throw dispatch::Cancelled();
@@ -443,7 +514,7 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             if (!vouched[p]) person[p] = presence[p] >= rule.leastPresence && segmented >= rule.leastSegmented;
             // Someone the landmark network sees nobody in is nobody on the second pass's word alone.
             else if (vouched[p] == kSecond && presence[p] < rule.leastSecondPresence) person[p] = 0;
-            mask.weighed.push_back({people[p], presence[p], segmented, bool(person[p])});
+            mask.weighed.push_back({people[p], presence[p], segmented, bool(person[p]), outlineShare(shapes[p], people[p], squares[p])});
         } else if (!vouched[p]) {
             // Beyond the squares the landmark network sees: the segmentation network's word alone.
             const Window box = keptBox(people[p], w, h);
@@ -459,12 +530,15 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
     // another, the rows of each box on all cores.
     const auto column = [&](std::size_t p, int x) { return int((x + 0.5 - squares[p].x) * (squares[p].pixels / squares[p].side)); };
     const auto row = [&](std::size_t p, int y) { return int((y + 0.5 - squares[p].y) * (squares[p].pixels / squares[p].side)); };
-    std::vector<std::optional<Enlarged>> squareAnswers(windows.size()), outlinesOfPeople(outlined);
+    std::vector<std::optional<Enlarged>> squareAnswers(windows.size()), outlinesOfPeople(outlined), secondSquares(seconds.size());
     std::optional<Enlarged> wholeAnswer;
-    tbb::parallel_for(std::size_t(0), windows.size() + outlined + 1, [&](std::size_t i) {
+    tbb::parallel_for(std::size_t(0), windows.size() + outlined + 1 + seconds.size(), [&](std::size_t i) {
         if (i < windows.size()) squareAnswers[i].emplace(answers[i], windows[i].width, windows[i].height);
         else if (const std::size_t p = i - windows.size(); p < outlined) outlinesOfPeople[p].emplace(shapes[p], squares[p].pixels, squares[p].pixels, kLandmarkSide);
-        else if (beyond) wholeAnswer.emplace(whole, w, h);
+        else if (p == outlined) {
+            if (beyond) wholeAnswer.emplace(whole, w, h);
+        } else if (const std::size_t q = p - outlined - 1; !secondAnswers[q].empty())
+            secondSquares[q].emplace(secondAnswers[q], seconds[q].width, seconds[q].height);
     });
     // Where each outlined person's segmentation answer counts (OwnPeopleRule::segmentationNear).
     std::vector<std::vector<std::uint8_t>> near(outlined);
@@ -506,6 +580,14 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
         const float outlineGate = float(rule.outlineGate);
         const std::vector<std::uint8_t>* nearPerson = p < outlined && !near[p].empty() ? &near[p] : nullptr;
         const double unit = p < outlined ? kLandmarkSide / squares[p].side : 0;
+        // Someone the landmark network sees: their networks' answers counted from lower values.
+        const bool agreed = p < outlined && presence[p] >= rule.agreedPresence;
+        const float answerScale = agreed ? float(0.5 / rule.segmentationLeast) : 1.0f;
+        const float shapeScale = agreed ? float(0.5 / rule.outlineLeast) : 1.0f;
+        const Enlarged* second = p < secondSquares.size() && secondSquares[p] ? &*secondSquares[p] : nullptr;
+        const Window secondWindow = second ? seconds[p] : Window{};
+        const int b0 = second ? std::max(box.x, secondWindow.x) : 0;
+        const int b1 = second ? std::min(box.x + box.width, secondWindow.x + secondWindow.width) : 0;
         // Whether the segmentation answer counts at pixel (x, y).
         const auto counts = [&](int x, int y) {
             if (!nearPerson) return true;
@@ -513,11 +595,14 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             return u >= 0 && u < kLandmarkSide && t >= 0 && t < kLandmarkSide && (*nearPerson)[std::size_t(t) * kLandmarkSide + std::size_t(u)] != 0;
         };
         tbb::parallel_for(tbb::blocked_range<int>(region.y, region.y + region.height, 8), [&](const tbb::blocked_range<int>& rows) {
-            std::vector<float> answered(std::size_t(std::max(a1 - a0, 0))), figure(std::size_t(std::max(u1 - u0 + 1, 0)));
+            std::vector<float> answered(std::size_t(std::max(a1 - a0, 0))), figure(std::size_t(std::max(u1 - u0 + 1, 0))),
+                secondAnswered(std::size_t(std::max(b1 - b0, 0)));
             for (int y = rows.begin(); y < rows.end(); ++y) {
                 const bool rowInBox = y >= box.y && y < box.y + box.height;
                 const bool rowInWindow = rowInBox && a1 > a0 && (!window || (y >= window->y && y < window->y + window->height));
                 if (rowInWindow) answer.row(y - dy, a0 - dx, a1 - dx, answered.data());
+                const bool rowInSecond = second && rowInBox && b1 > b0 && y >= secondWindow.y && y < secondWindow.y + secondWindow.height;
+                if (rowInSecond) second->row(y - secondWindow.y, b0 - secondWindow.x, b1 - secondWindow.x, secondAnswered.data());
                 const int t = p < outlined ? row(p, y) : -1;
                 const bool rowInSquare = u1 >= u0 && t >= 0 && t < squares[p].pixels;
                 if (rowInSquare) outlinesOfPeople[p]->row(t, u0, u1 + 1, figure.data());
@@ -530,9 +615,12 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
                         if (u >= u0 && u <= u1) shape = figure[std::size_t(u - u0)];
                     }
                     const bool inBox = rowInBox && x >= box.x && x < box.x + box.width;
+                    if (inBox) shape = std::min(1.0f, shape * shapeScale);
                     float v = shape;
                     if (inBox && rowInWindow && x >= a0 && x < a1) {
-                        const float answer = answered[std::size_t(x - a0)];
+                        float answer = answered[std::size_t(x - a0)];
+                        if (rowInSecond && x >= b0 && x < b1) answer = std::max(answer, secondAnswered[std::size_t(x - b0)]);
+                        answer = std::min(1.0f, answer * answerScale);
                         if (answer < outlineGate) v = 0.0f;
                         if (shape >= gate && counts(x, y)) v = std::max(v, answer);
                     }
@@ -549,6 +637,9 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
         for (std::size_t i = start; i < std::min(mask.values.size(), start + 65536); ++i)
             if (!inside[i]) mask.values[i] = 0.0f;
     });
+    if (rule.holes)
+        for (std::size_t p = 0; p < people.size(); ++p)
+            if (person[p]) fillEnclosed(mask.values, w, keptBox(people[p], w, h));
     // Someone the networks outline nowhere (nothing at or above one half in their box) is not kept.
     for (std::size_t p = 0; p < people.size(); ++p) {
         if (!person[p]) continue;

@@ -19,11 +19,13 @@ struct OwnPersonMask {
     std::vector<OwnPersonBox> found;
     // The detections the landmark network outlined, with the networks' word on them: the landmark
     // network's presence in their square and the share of their box the segmentation network
-    // marks; `kept`: among `found`.
+    // marks; `kept`: among `found`; `outlined`: the share of their box the landmark network's
+    // outline holds (at or above one half).
     struct Weighed {
         OwnPersonBox box;
         double presence = 0, segmented = 0;
         bool kept = false;
+        double outlined = 0;
         bool operator==(const Weighed&) const = default;
     };
     std::vector<Weighed> weighed;
@@ -34,6 +36,11 @@ struct OwnPersonMask {
 // The segmentation network's square input side, and the names of its input and output.
 inline constexpr int kOwnSegmentationSide = 256;
 inline constexpr const char* kOwnSegmentationInput = "input";
+
+// The square a person is outlined in is this share of their box's longer side wider on every
+// side, so that someone far off is outlined at the size a close-up gets: by the segmentation
+// network, and by the landmark network (a whole body's outline).
+inline constexpr double kOwnOutlineMargin = 0.15;
 
 // Who is a person, and how far their outline reaches. A detection (OwnPeopleDetection.hpp) scoring
 // at least `sureScore` is a person on the detector's word. One scoring at least `leastScore` but
@@ -73,12 +80,39 @@ struct OwnPeopleRule {
     // many times the one its enlargement asks for (vision::matteRefinementRadius); 0: not refined.
     // At 0 and 0.5 the tuning table (stage 10) passed the same rows, so the radius stays.
     double refinement = 1;
+    // Each person outlined in a square (below) is outlined by the segmentation network in a
+    // second square too, as wide as their box's longer side and `secondMargin` of it more on each
+    // side (negative: none), and inside their box the mask takes the greater of the two answers:
+    // someone small in the first square (a walker far off, a man in smoke, a skater) fills the
+    // second, where the network outlines more of them. With 0 the tuning table
+    // (bench/people-tuning.sh, stage 12) passed 12 rows with people more and kept every row
+    // without anyone; a margin of 0.5, or the second square only for those the first marks under
+    // half of, gained fewer; the first square itself without a margin gained none.
+    double secondMargin = 0;
+    // Only people whose first square marks under `secondBelow` of their box get the second square
+    // (1 or more: everyone), looked at once the first squares are answered.
+    double secondBelow = 1;
+    // The margin of the first segmentation squares round each person (a share of the box's longer side).
+    double segmentationMargin = kOwnOutlineMargin;
+    // Measured on the tuning table (stage 12) and left off: inside the box of someone the landmark
+    // network sees (a presence of at least `agreedPresence` in their square), the segmentation
+    // network's answer counted as a person from `segmentationLeast` up and the landmark outline
+    // from `outlineLeast` up (each scaled so that it reaches one half there; 0.5: as answered);
+    // and (`holes`) what the mask leaves out inside a person's box but encloses there (not joined
+    // to the box's edge) given to them. With the second square, the answer counted from 0.4 passed
+    // 2 rows with people more, but the scaled answer is no longer the network's: the matte's soft
+    // values rise, and a still shot's matte under grain changes sides of one half in more of its
+    // pixels from frame to frame (0.54 % of the players' frame, where 0.41 % without it).
+    double agreedPresence = 0.9;
+    double segmentationLeast = 0.5;
+    double outlineLeast = 0.5;
+    bool holes = false;
     // Each person is outlined in a square round them (below): at most `mostOutlines` squares of
     // each network are looked at, for the best people first; someone inside an earlier
     // segmentation square no more than `sharedOutline` times their box's longer side is outlined
     // in it, and anyone beyond is outlined by the segmentation network's answer for the whole
-    // picture. So a picture costs at most 1 + mostOutlines segmentation passes and mostOutlines
-    // landmark passes, however many people it holds.
+    // picture. So a picture costs at most 1 + 2 × mostOutlines segmentation passes (with the second
+    // squares) and mostOutlines landmark passes, however many people it holds.
     int mostOutlines = 12;
     double sharedOutline = 2.5;
     // The second pass, when the models' manifest names the pose detector (OwnPoseDetection.hpp):
@@ -148,10 +182,6 @@ bool ownMostlyShared(const OwnPersonBox& a, const OwnPersonBox& b);
 inline constexpr double kOwnFollowedScore = 0.25;
 inline constexpr double kOwnFollowedOverlap = 0.3;
 inline constexpr int kOwnMostMissedFrames = 3;
-// The square a person is outlined in is this share of their box's longer side wider on every
-// side, so that someone far off is outlined at the size a close-up gets: by the segmentation
-// network, and by the landmark network (a whole body's outline).
-inline constexpr double kOwnOutlineMargin = 0.15;
 
 // The 256 × 256 RGB input planes of the network (1 × 3 × 256 × 256, values 0…1): the picture
 // (width × height × 3 bytes, without alpha) squeezed to the square by OwnImageResampling.downsampleRGB.
@@ -165,7 +195,8 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // (OwnPeopleRule; in a clip, `followed` holds the people of the frame before, OwnPersonMask::found,
 // who are followed as above). Each person is outlined by the segmentation network and the landmark
 // network on a square round them (at most OwnPeopleRule::mostOutlines squares each, for the best detections
-// first: someone unsure beyond them is not kept), the segmentation network's answer for the whole
+// first: someone unsure beyond them is not kept) and by the segmentation network in a second,
+// closer square (OwnPeopleRule::secondMargin); the segmentation network's answer for the whole
 // picture outlines anyone sure beyond, and the mask is the union of those outlines, each kept to
 // its person's box and the reach of the rule; it is refined against the picture
 // (vision::refineMatte) so that its edges follow the picture's, and is 0 outside everyone.
@@ -174,7 +205,7 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // did not keep, the people are looked at once more with them. Every square the networks see is
 // shown one fixed way round (mirrored when its right half is the brighter), so that a mirrored
 // picture gives the mirrored mask. Work per picture is bounded whatever it holds: at most 1 +
-// kOwnMostTiles detector passes, 1 + mostOutlines segmentation passes and mostOutlines landmark
+// kOwnMostTiles detector passes, 1 + 2 × mostOutlines segmentation passes and mostOutlines landmark
 // passes, and for the second pass 1 + kOwnMostTiles pose detector passes and, when it finds
 // someone, that work once more. Without anyone the mask is 0 everywhere. Errors: OwnAIError
 // (missingModels, invalidModel), dispatch::Cancelled.

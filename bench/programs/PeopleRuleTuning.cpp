@@ -8,7 +8,7 @@
 // the rows with people passing, the rows without anyone left empty, the rows where the two entries
 // disagree on who is a person, and the median time of a picture.
 //
-// usage: people_rule_tuning SET_FOLDER... [--rows] [--weigh] [--causes] [--classes] [--second FOLDER] CANDIDATE...
+// usage: people_rule_tuning SET_FOLDER... [--rows] [--weigh] [--causes] [--classes] [--outlines] [--second FOLDER] CANDIDATE...
 //   SET_FOLDER: each folder holding a boxes.json; its rows are named "set FOLDER'S NAME/ROW".
 //   CANDIDATE: name=value pairs joined by commas over the rule's defaults, e.g. "sure=0.5,least=0.3"
 //   (sure, least, presence, segmented, reach, gate, near, agree, owned, outlines, shared:
@@ -25,6 +25,9 @@
 //           them, the best score either detector gives a box on them, and the rule's word on it;
 //           and on a row without anyone given a mask, each person kept: their score, the best
 //           score another kind has there (OwnPersonBox::rival), and the stage that kept them.
+//   --outlines prints instead, per candidate, each required person a row covers too little through
+//           either entry (as it stands): what each outlining network gives inside the box of whoever
+//           is kept on them, and the segmentation network's answer for the whole picture there.
 //   --rows  also prints each row that misses, and each row where the entries disagree, per candidate.
 //   --clips prints instead, per candidate, the table of the generated tuning clips of the people
 //           tables and of the folders' clips (support/PeopleSetClips.hpp) through the video matte:
@@ -137,6 +140,13 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "refine") r.refinement = v;
         else if (key == "outlinegate") r.outlineGate = v;
         else if (key == "outlines") r.mostOutlines = int(v);
+        else if (key == "agreed") r.agreedPresence = v;
+        else if (key == "segleast") r.segmentationLeast = v;
+        else if (key == "outlineleast") r.outlineLeast = v;
+        else if (key == "holes") r.holes = v > 0;
+        else if (key == "secondmargin") r.secondMargin = v;
+        else if (key == "segmargin") r.segmentationMargin = v;
+        else if (key == "secondbelow") r.secondBelow = v;
         else if (key == "shared") r.sharedOutline = v;
         else if (key == "finer") r.finer.share = v;
         else if (key == "overlap") r.finer.overlap = v;
@@ -309,6 +319,54 @@ void printCauses(OwnAIEngine& engine, const std::vector<RowSource>& sources, con
     }
 }
 
+// Each required person a row covers too little (someone kept stands on them, but under
+// kLeastBoxCover of their box is selected), through each entry as it stands: what each outlining
+// network gives inside the box of whoever is kept on them (the segmentation network's square, the
+// landmark network's outline, both at or above one half) and the segmentation network's answer for
+// the whole picture inside the marked box and the kept box.
+void printOutlines(OwnAIEngine& engine, const std::vector<RowSource>& sources, const OwnPeopleRule& rule) {
+    for (const RowSource& source : sources) {
+        const std::optional<Row> loaded = loadedRow(source);
+        if (!loaded) continue;
+        const Row& row = *loaded;
+        for (const bool video : {false, true}) {
+            const OwnRGBA8& picture = video ? row.frame : row.photo;
+            const std::vector<PersonBox> boxes = scaledBoxes(row.people, double(picture.width) / row.width, double(picture.height) / row.height);
+            const OwnPersonMask mask = video ? ownPersonMask(engine, picture, {}, {}, nullptr, rule) : subjectMaskPeople(engine, picture, {}, {}, rule);
+            const PeopleScore score = scorePeople(boxes, picture.width, picture.height, [&](int x, int y) {
+                return mask.values[std::size_t(y) * picture.width + x] >= 0.5f;
+            });
+            if (!score.anybody || score.passes()) continue;
+            std::optional<OwnPersonMask> whole;
+            const auto share = [&](const std::vector<float>& values, double x0, double y0, double x1, double y1) {
+                std::size_t all = 0, on = 0;
+                for (int y = std::max(0, int(y0)); y < std::min(picture.height, int(std::ceil(y1))); ++y)
+                    for (int x = std::max(0, int(x0)); x < std::min(picture.width, int(std::ceil(x1))); ++x)
+                        ++all, on += values[std::size_t(y) * picture.width + x] >= 0.5f ? 1 : 0;
+                return all ? double(on) / double(all) : 0.0;
+            };
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                const PersonBox& b = boxes[i];
+                if (!personRequired(b, picture.height) || score.covers[i] >= kLeastBoxCover) continue;
+                const OwnPersonBox marked{double(b.x0), double(b.y0), double(b.x1), double(b.y1), 0, 0};
+                const auto on = [&](const OwnPersonBox& k) { return ownBoxOverlap(k, marked) >= 0.3 || ownMostlyShared(k, marked); };
+                if (std::ranges::none_of(mask.found, on)) continue;
+                if (!whole) whole = ownPersonAnswer(engine, picture);
+                std::printf("  %s | %s | person %zu (%dx%d) covered %.0f%% | whole picture in the marked box %.0f%%\n", row.name.c_str(),
+                            video ? "video" : "photo", i, b.x1 - b.x0, b.y1 - b.y0, 100 * score.covers[i],
+                            100 * share(whole->values, b.x0, b.y0, b.x1, b.y1));
+                for (const OwnPersonMask::Weighed& w : mask.weighed)
+                    if (on(w.box))
+                        std::printf("      kept %.0fx%.0f (box/marked height %.2f) score %.2f presence %.2f | segmentation %.0f%% | landmark outline %.0f%% | whole picture %.0f%% | mask %.0f%% of the kept box%s\n",
+                                    w.box.width(), w.box.height(), w.box.height() / std::max(1, b.y1 - b.y0), w.box.score, w.presence,
+                                    100 * w.segmented, 100 * w.outlined, 100 * share(whole->values, w.box.x0, w.box.y0, w.box.x1, w.box.y1),
+                                    100 * share(mask.values, w.box.x0, w.box.y0, w.box.x1, w.box.y1), w.kept ? "" : " (not kept)");
+            }
+        }
+        std::fflush(stdout);
+    }
+}
+
 // A play in order through a frame the playhead was parked on, on each generated tuning clip (12
 // frames, parked on the middle one, as the video matte's tests do): whether the play shows the
 // parked frame's own matte there, and, where it does not, whom the play follows that the parked
@@ -372,7 +430,7 @@ int main(int argc, char** argv) {
     for (; first < argc && std::filesystem::is_regular_file(std::filesystem::path(argv[first]) / "boxes.json"); ++first)
         folders.push_back(argv[first]);
     if (folders.empty() || first >= argc) {
-        std::fprintf(stderr, "usage: people_rule_tuning SET_FOLDER... [--rows] [--weigh] [--causes] [--classes] [--second FOLDER] CANDIDATE...\n");
+        std::fprintf(stderr, "usage: people_rule_tuning SET_FOLDER... [--rows] [--weigh] [--causes] [--classes] [--outlines] [--second FOLDER] CANDIDATE...\n");
         return 2;
     }
     const std::shared_ptr<OwnAIEngine> engine = bench::installedPeopleEngine();
@@ -380,7 +438,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the person models are not installed (scripts/install-models.sh)\n");
         return 1;
     }
-    bool rows = false, weigh = false, causes = false, classes = false;
+    bool rows = false, weigh = false, causes = false, classes = false, outlines = false;
     std::vector<std::unique_ptr<bench::SecondPeopleDetector>> seconds;
     for (int i = first; i < argc; ++i)
         if (std::strcmp(argv[i], "--parked") == 0) {
@@ -439,6 +497,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--weigh") == 0) weigh = true;
         else if (std::strcmp(argv[i], "--causes") == 0) causes = true;
         else if (std::strcmp(argv[i], "--classes") == 0) classes = true;
+        else if (std::strcmp(argv[i], "--outlines") == 0) outlines = true;
         else if (std::strcmp(argv[i], "--second") == 0 && i + 1 < argc) seconds = bench::secondPeopleDetectors(argv[++i]);
         else candidates.push_back(argv[i]);
     }
@@ -461,6 +520,13 @@ int main(int argc, char** argv) {
         for (const std::string& text : candidates) {
             std::printf("causes of the misses, %s\n", text.c_str());
             printCauses(*engine, table, candidateOf(text).rule);
+        }
+        return 0;
+    }
+    if (outlines) {
+        for (const std::string& text : candidates) {
+            std::printf("outlines of the people covered too little, %s\n", text.c_str());
+            printOutlines(*engine, table, candidateOf(text).rule);
         }
         return 0;
     }

@@ -230,6 +230,29 @@ TEST(VideoAutomaticMaskEngine, PlaysANearStillClipThroughAParkedFrameAsWithoutTh
     }
 }
 
+// The slow pan over the street from a fixed camera (a tuning clip of the people table, 60 frames
+// of 1080p): the walkers are small in their squares, and the segmentation network, shown them with
+// the square's margin round them, outlined one of them under 40 % of their box in all but four
+// frames although they were found in every one. Outlined a second time in a square of their box
+// alone, every walker in view is covered in at least nine frames of ten (the furthest in 57 of
+// the 60; the clips' aim of 98 % is not reached on this one).
+TEST(VideoAutomaticMaskEngine, OutlinesEveryWalkerOfTheSlowPanOverTheStreetInNearlyEveryFrame) {
+    const std::shared_ptr<OwnAIEngine> models = personModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const std::vector<PeopleClip> clips = peopleTuningClips(60);
+    const auto street = std::ranges::find_if(clips, [](const PeopleClip& c) { return std::string(c.why) == "slow pan over a street"; });
+    ASSERT_NE(street, clips.end());
+    const std::optional<ClipScore> played = playedClip(models, *street);
+    ASSERT_TRUE(played);
+    for (std::size_t k = 0; k < played->required.size(); ++k) {
+        if (played->required[k] == 0) continue;
+        SCOPED_TRACE("walker " + std::to_string(k));
+        std::printf("people clips | slow pan over a street | walker %zu covered in %d of %d frames\n", k, played->covered[k], played->required[k]);
+        EXPECT_GE(played->covered[k], 0.9 * played->required[k]);
+    }
+    EXPECT_EQ(played->emptyWithPeople, 0);
+}
+
 // A 1080p clip of the people table: a frame has one "인물 자동" matte whoever asks for it first. The
 // playhead parked on a frame in the middle (a fresh analysis) and stepped to the next, a play in
 // order from the first frame shows the frames before the parked one as a play without the park

@@ -11,6 +11,7 @@
 #include "Store/StudioStoreSubjectMask.hpp"
 #include "PictureStoreHarness.hpp"
 #include "support/AstronautBackground.hpp"
+#include "support/PeopleClips.hpp"
 #include "support/PeopleHalvesTable.hpp"
 #include "support/PeoplePictureTable.hpp"
 #include "support/ProgramOutput.hpp"
@@ -42,6 +43,13 @@ std::vector<TableRow> tableRows() {
                         testing::mirroredBoxes(marked.people, picture->width), marked.mirroredMiss});
     }
     return rows;
+}
+
+// The people table's street from a fixed camera.
+const MarkedPicture* streetRow() {
+    const auto& table = testing::markedPeoplePictures();
+    const auto street = std::ranges::find_if(table, [](const MarkedPicture& m) { return std::string(m.why).starts_with("street"); });
+    return street == table.end() ? nullptr : &*street;
 }
 
 // A row the table says the mask is known to miss is reported, not judged.
@@ -138,11 +146,9 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsThePlayerInTheDark) {
 TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutThePavementTheyWalkOn) {
     const std::filesystem::path models = testing::installedPersonModels();
     if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
-    const auto& table = testing::markedPeoplePictures();
-    const auto street = std::ranges::find_if(table, [](const MarkedPicture& m) { return std::string(m.why).starts_with("street"); });
-    ASSERT_NE(street, table.end());
-    const std::optional<OwnRGBA8> photo = testing::readMarkedPicture(*street);
-    ASSERT_TRUE(photo) << "not installed (scripts/install-deps.sh): " << testing::markedPicturePath(*street);
+    const MarkedPicture* street = streetRow();
+    const std::optional<OwnRGBA8> photo = street ? testing::readMarkedPicture(*street) : std::nullopt;
+    ASSERT_TRUE(photo) << "the street's picture is not installed (scripts/install-deps.sh)";
     for (const bool mirrored : {false, true}) {
         SCOPED_TRACE(mirrored ? "mirrored" : "as it stands");
         PictureStore t(mirrored ? testing::mirroredPicture(*photo) : *photo, models);
@@ -158,6 +164,37 @@ TEST(StudioStorePeoplePictures, TheSubjectEntrySelectsTheStreetsWalkersWithoutTh
         ASSERT_EQ(score.covers.size(), marked.size());
         EXPECT_GE(score.covers.front(), testing::kLeastBoxCover) << "the walker far off at the left";
         EXPECT_GE(score.covers.back(), testing::kLeastBoxCover) << "the woman beside the man at the top right";
+    }
+}
+
+// The subject entry on a photograph of the street from a fixed camera enlarged to 1920 × 1080
+// (frame 45 of the people table's slow pan over it), as it stands and mirrored: the walkers are
+// small in the squares they are outlined in, and the segmentation network, shown them with the
+// square's margin round them, outlined one of the five in view under 40 % of their box. Outlined
+// a second time in a square of their box alone, every walker is selected.
+TEST(StudioStorePeoplePictures, TheSubjectEntryOutlinesEveryWalkerOfTheEnlargedStreet) {
+    const std::filesystem::path models = testing::installedPersonModels();
+    if (models.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const MarkedPicture* street = streetRow();
+    const std::optional<OwnRGBA8> photo = street ? testing::readMarkedPicture(*street) : std::nullopt;
+    ASSERT_TRUE(photo) << "the street's picture is not installed (scripts/install-deps.sh)";
+    const std::vector<testing::PeopleClip> clips = testing::peopleTuningClips(60);
+    const auto pan = std::ranges::find_if(clips, [](const testing::PeopleClip& c) { return std::string(c.why) == "slow pan over a street"; });
+    ASSERT_NE(pan, clips.end());
+    const OwnRGBA8 enlarged = testing::clipFrame(*photo, *pan, 45);
+    const std::vector<PersonBox> people = testing::clipBoxes(street->people, photo->width, photo->height, *pan, 45);
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "as it stands");
+        PictureStore t(mirrored ? testing::mirroredPicture(enlarged) : enlarged, models);
+        const std::optional<imaging::GreyscalePngPixels> matte = t.subjectMatte();
+        ASSERT_TRUE(matte);
+        const std::vector<PersonBox> marked = mirrored ? testing::mirroredBoxes(people, enlarged.width) : people;
+        const testing::PeopleScore score = scoredMatte(*matte, marked, enlarged.width, enlarged.height);
+        std::string covers;
+        for (const double c : score.covers) covers += std::to_string(int(100 * c + 0.5)) + "% ";
+        std::printf("people pictures | enlarged street | %s | %d / %d | %s\n", mirrored ? "mirrored" : "as it stands", score.found,
+                    score.required, covers.c_str());
+        EXPECT_EQ(score.found, score.required) << "walkers selected, each box covered: " << covers;
     }
 }
 
