@@ -214,38 +214,29 @@ double nearShare(const std::vector<float>& answer, const Window& window, const O
     return marked ? double(nearBy) / double(marked) : 1.0;
 }
 
-// The share of a landmark outline (over `square`, at or above one half) inside a person's box.
-double ownedShare(const std::vector<float>& outline, const OwnPersonBox& b, const Square& square) {
+// A landmark outline (over `square`) counted on its grid against a person's box: its cells at or
+// above one half, those of them inside the box, and the box's cells.
+struct OutlineCells {
+    std::size_t on = 0, onInBox = 0, inBox = 0;
+    // The share of the outline inside the box.
+    double owned() const { return on ? double(onInBox) / double(on) : 0.0; }
+    // The share of the box the outline holds.
+    double holding() const { return inBox ? double(onInBox) / double(inBox) : 0.0; }
+};
+OutlineCells outlineCells(const std::vector<float>& outline, const OwnPersonBox& b, const Square& square) {
     const double unit = square.side / kLandmarkSide;
-    std::size_t on = 0, inBox = 0;
+    OutlineCells cells;
     for (int t = 0; t < kLandmarkSide; ++t) {
         const double y = square.y + (t + 0.5) * unit;
-        for (int u = 0; u < kLandmarkSide; ++u) {
-            if (outline[std::size_t(t) * kLandmarkSide + std::size_t(u)] < 0.5f) continue;
-            const double x = square.x + (u + 0.5) * unit;
-            ++on;
-            inBox += x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1 ? 1 : 0;
-        }
-    }
-    return on ? double(inBox) / double(on) : 0.0;
-}
-
-// The share of a person's box a landmark outline (over `square`) holds at or above one half, on
-// the outline's grid.
-double outlineShare(const std::vector<float>& outline, const OwnPersonBox& b, const Square& square) {
-    const double unit = square.side / kLandmarkSide;
-    std::size_t cells = 0, on = 0;
-    for (int t = 0; t < kLandmarkSide; ++t) {
-        const double y = square.y + (t + 0.5) * unit;
-        if (y < b.y0 || y >= b.y1) continue;
+        const bool rowInBox = y >= b.y0 && y < b.y1;
         for (int u = 0; u < kLandmarkSide; ++u) {
             const double x = square.x + (u + 0.5) * unit;
-            if (x < b.x0 || x >= b.x1) continue;
-            ++cells;
-            on += outline[std::size_t(t) * kLandmarkSide + std::size_t(u)] >= 0.5f ? 1 : 0;
+            const bool inBox = rowInBox && x >= b.x0 && x < b.x1;
+            const bool on = outline[std::size_t(t) * kLandmarkSide + std::size_t(u)] >= 0.5f;
+            cells.on += on ? 1 : 0, cells.inBox += inBox ? 1 : 0, cells.onInBox += on && inBox ? 1 : 0;
         }
     }
-    return cells ? double(on) / double(cells) : 0.0;
+    return cells;
 }
 
 // What a mask leaves out (under one half) inside a part of the picture but encloses there, not
@@ -468,6 +459,13 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
     std::vector<std::vector<float>> secondAnswers(seconds.size());
     for (std::size_t p = 0; p < seconds.size(); ++p)
         if (own[p] >= 0) seconds[p] = outlineWindow(people[p], w, h, rule.secondMargin);
+    const auto answerSeconds = [&] {
+        OwnAIEngine::forPassesSideBySide(seconds.size(), [&](std::size_t p) {
+            cancellation.throwIfCancelled();
+            if (seconds[p].width > 0)
+                secondAnswers[p] = networkAnswer(engine, cropped(rgb, w, seconds[p]), seconds[p].width, seconds[p].height, cancellation);
+        });
+    };
     tbb::parallel_invoke(
         [&] {
             if (beyond) whole = networkAnswer(engine, rgb, w, h, cancellation);
@@ -485,25 +483,18 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             });
         },
         [&] {
-            if (rule.secondBelow < 1) return;
-            OwnAIEngine::forPassesSideBySide(seconds.size(), [&](std::size_t p) {
-                cancellation.throwIfCancelled();
-                if (seconds[p].width > 0)
-                    secondAnswers[p] = networkAnswer(engine, cropped(rgb, w, seconds[p]), seconds[p].width, seconds[p].height, cancellation);
-            });
+            if (rule.secondBelow >= 1) answerSeconds();
         });
     if (rule.secondBelow < 1 && !seconds.empty()) {
         for (std::size_t p = 0; p < seconds.size(); ++p)
             if (own[p] >= 0 && segmentationShare(answers[std::size_t(own[p])], windows[std::size_t(own[p])], people[p]) >= rule.secondBelow)
                 seconds[p] = Window{};
-        OwnAIEngine::forPassesSideBySide(seconds.size(), [&](std::size_t p) {
-            cancellation.throwIfCancelled();
-            if (seconds[p].width > 0)
-                secondAnswers[p] = networkAnswer(engine, cropped(rgb, w, seconds[p]), seconds[p].width, seconds[p].height, cancellation);
-        });
+        answerSeconds();
     }
-    if (std::ranges::any_of(answers, [](const std::vector<float>& o) { return o.empty(); }) ||
-        std::ranges::any_of(shapes, [](const std::vector<float>& o) { return o.empty(); }) || (beyond && whole.empty()))
+    const auto unanswered = [](const std::vector<float>& o) { return o.empty(); };
+    bool secondUnanswered = false;
+    for (std::size_t p = 0; p < seconds.size(); ++p) secondUnanswered = secondUnanswered || (seconds[p].width > 0 && secondAnswers[p].empty());
+    if (std::ranges::any_of(answers, unanswered) || std::ranges::any_of(shapes, unanswered) || (beyond && whole.empty()) || secondUnanswered)
         throw dispatch::Cancelled();
     // Someone unsure is a person when the landmark network sees one in their square and the
     // segmentation network marks enough of their box.
@@ -514,7 +505,7 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             if (!vouched[p]) person[p] = presence[p] >= rule.leastPresence && segmented >= rule.leastSegmented;
             // Someone the landmark network sees nobody in is nobody on the second pass's word alone.
             else if (vouched[p] == kSecond && presence[p] < rule.leastSecondPresence) person[p] = 0;
-            mask.weighed.push_back({people[p], presence[p], segmented, bool(person[p]), outlineShare(shapes[p], people[p], squares[p])});
+            mask.weighed.push_back({people[p], presence[p], segmented, bool(person[p]), outlineCells(shapes[p], people[p], squares[p]).holding()});
         } else if (!vouched[p]) {
             // Beyond the squares the landmark network sees: the segmentation network's word alone.
             const Window box = keptBox(people[p], w, h);
@@ -550,7 +541,7 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             if (rule.nearAgreement > 0 &&
                 nearShare(answers[std::size_t(own[p])], windows[std::size_t(own[p])], people[p], squares[p], near[p]) < rule.nearAgreement)
                 near[p].clear();
-            if (rule.nearOwned > 0 && ownedShare(shapes[p], people[p], squares[p]) < rule.nearOwned) near[p].clear();
+            if (rule.nearOwned > 0 && outlineCells(shapes[p], people[p], squares[p]).owned() < rule.nearOwned) near[p].clear();
         });
     std::vector<std::uint8_t> inside(mask.values.size(), 0);
     double enlargement = double(std::max(w, h)) / kOwnSegmentationSide;
