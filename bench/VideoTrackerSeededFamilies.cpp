@@ -1,7 +1,7 @@
 // Tracking through a focus pull, a wall of tiles hidden by a passing bus, a poster with little
 // texture, and a poster turning away out of the picture's plane, on 1080p30 movies of 90 frames whose truth is known, made with the cover bench's
 // generator (support/HeldOutTrackingClips.hpp) and photographs neither the tests nor the other
-// benches use. Each family has thirty-two variants, seeded 1 to 32, that differ in where and how fast
+// benches use. Each family has forty variants, seeded 1 to 40, that differ in where and how fast
 // things move, which picture they show and when the event comes:
 //   focus, textured corners  a crop of a cluttered photograph (stuff), its texture running into
 //                            its corners, drifting and turning a little over a football pitch while
@@ -23,12 +23,13 @@
 // Every clip runs forwards from its first frame and backwards from its last, in the three modes (the
 // point's patch is the region's width, the corners are the screen seed, the box the mask region).
 //
-// Tuning and judging: the variants of odd seeds (1, 3, ..., 31) tune the trackers and those of even
-// seeds (2, 4, ..., 32) judge them, a rule fixed before any of them was run. Seeds 5 to 8 came after
+// Tuning and judging: the variants of odd seeds (1, 3, ..., 39) tune the trackers and those of even
+// seeds (2, 4, ..., 40) judge them, a rule fixed before any of them was run. Seeds 5 to 8 came after
 // seeds 1 to 4 had been run, seeds 9 to 16 after seeds 1 to 8 had been run, seeds 17 to 24 after
-// seeds 1 to 16 had been run, and seeds 25 to 32 after seeds 1 to 24 had been run, so that rules
-// chosen since are judged on variants nobody had seen. KAVRI_TRACKING_PART=tune or judge runs one
-// part only (without it, both).
+// seeds 1 to 16 had been run, seeds 25 to 32 after seeds 1 to 24 had been run, and seeds 33 to 40
+// after seeds 1 to 32 had been run, so that rules chosen since are judged on variants nobody had
+// seen. KAVRI_TRACKING_PART=tune or judge runs one part only (without it, both);
+// KAVRI_TRACKING_FAMILY=<part of a family's name> makes and runs that family's clips only.
 //
 // Aims, each of which fails the program when missed: no kept sample more than 5 px from the truth;
 // no run that stops where at least 60 % of the region is in the picture and uncovered (on the first
@@ -67,7 +68,7 @@ using Mode = TrackerMode;
 constexpr std::int64_t kFrames = 90;
 constexpr double kRate = 30;
 constexpr int kWidth = 1920, kHeight = 1080;
-constexpr int kSeeds = 32;
+constexpr int kSeeds = 40;
 constexpr const char* kPartVariable = "KAVRI_TRACKING_PART";
 
 struct Clip {
@@ -273,8 +274,10 @@ void makeClips(const std::string& onlyPart) {
              c.patch = c.scene.baseWidth;
          }},
     };
+    const char* familyWanted = std::getenv("KAVRI_TRACKING_FAMILY");
     for (const Family& family : families)
         for (int seed = 1; seed <= kSeeds; ++seed) {
+            if (familyWanted && std::string(family.name).find(familyWanted) == std::string::npos) continue;
             auto c = std::make_unique<Clip>();
             c->family = family.name;
             c->seed = seed;
@@ -342,7 +345,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s must be tune or judge\n", kPartVariable);
         return 1;
     }
-    std::printf("parts: the odd seeds (1 to 31) of every family tune, the even seeds (2 to 32) judge%s\n",
+    std::printf("parts: the odd seeds (1 to 39) of every family tune, the even seeds (2 to 40) judge%s\n",
                 onlyPart.empty() ? "" : (" (only the " + onlyPart + " part runs)").c_str());
     makeClips(onlyPart);
     for (const auto& c : clips)
