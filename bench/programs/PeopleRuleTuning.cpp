@@ -462,8 +462,10 @@ int main(int argc, char** argv) {
             for (const std::string& text : texts) {
                 const Candidate candidate = candidateOf(text);
                 std::vector<bench::SetClipResult> results = bench::judgedTuningClips(engine, candidate.overTime, only);
-                for (const std::string& folder : folders)
+                for (const std::string& folder : folders) {
                     std::ranges::move(bench::judgedSetClips(folder, engine, candidate.overTime, only), std::back_inserter(results));
+                    std::ranges::move(bench::judgedSetPictureClips(folder, engine, candidate.overTime, only), std::back_inserter(results));
+                }
                 int passing = 0, over = 0, slow = 0, empty = 0;
                 double least = 1, worst = 0;
                 std::vector<double> ms;

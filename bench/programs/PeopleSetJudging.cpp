@@ -43,8 +43,6 @@ OwnRGBA8 resized(const OwnRGBA8& p, int w, int h) {
 }
 
 constexpr int kStoreSide = 1536;  // the store's subject entry reduces a picture to this
-constexpr int kLeastClipSide = 400;  // a clip is played over pictures at least this large
-constexpr int kClipFrames = 60;
 
 struct Share {
     int judged = 0, passed = 0;
@@ -78,7 +76,6 @@ int main(int argc, char** argv) {
     std::map<std::string, Share> shares;
     std::vector<double> subjectWithPeople, subjectWithout, video;
     int disagreements = 0, otherPeople = 0, missing = 0;
-    std::vector<std::pair<bench::SetRow, OwnRGBA8>> clipPictures;
     for (const bench::SetRow& row : rows) {
         const std::optional<OwnRGBA8> original = readHalvesPicture({row.name.c_str(), row.path.c_str(), row.people, TableHalf::judging});
         if (!original) {
@@ -87,7 +84,6 @@ int main(int argc, char** argv) {
             continue;
         }
         const bool withPeople = std::ranges::any_of(row.people, [&](const PersonBox& b) { return personRequired(b, original->height); });
-        if (withPeople && std::min(original->width, original->height) >= kLeastClipSide) clipPictures.emplace_back(row, *original);
         for (const bool mirrored : {false, true}) {
             const OwnRGBA8 picture = mirrored ? mirroredPicture(*original) : *original;
             const std::vector<PersonBox> marked = mirrored ? mirroredBoxes(row.people, picture.width) : row.people;
@@ -153,15 +149,12 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
     int clipsPassing = 0;
-    for (const auto& [row, picture] : clipPictures) {
-        const bool wide = picture.width >= picture.height;
-        const std::string why = (wide ? "slow pan over " : "slow tilt over ") + row.name;
-        const PeopleClip clip{why.c_str(), row.name.c_str(), wide ? CameraMove::pan : CameraMove::tilt, wide ? 0.6 : 0.5, kClipFrames};
-        const bench::SetClipResult r = bench::judgedGeneratedClip(engine, picture, row.people, clip);
+    const std::vector<bench::SetClipResult> clips = bench::judgedSetPictureClips(argv[1], engine);
+    for (const bench::SetClipResult& r : clips) {
         clipsPassing += r.score.passes() ? 1 : 0;
         std::printf("%s\n", bench::setClipLine(r).c_str());
     }
-    bool missed = missing > 0 || clipsPassing < int(clipPictures.size());
+    bool missed = missing > 0 || clipsPassing < int(clips.size());
     std::printf("\n%-44s %s\n", "judged", "passed");
     for (const auto& [what, s] : shares) {
         const double aim = what.find("without") != std::string::npos ? 0.97 : 0.9;
@@ -171,7 +164,7 @@ int main(int argc, char** argv) {
     }
     std::printf("rows with people where the entries disagree on anyone being there: %d\n", disagreements);
     std::printf("rows where the entries keep different numbers of people: %d\n", otherPeople);
-    std::printf("clips passing: %d of %zu%s\n", clipsPassing, clipPictures.size(), clipsPassing < int(clipPictures.size()) ? " MISS" : "");
+    std::printf("clips passing: %d of %zu%s\n", clipsPassing, clips.size(), clipsPassing < int(clips.size()) ? " MISS" : "");
     const struct {
         const char* what;
         double ms, aim;

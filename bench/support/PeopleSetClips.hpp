@@ -23,6 +23,7 @@
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Vision/FrameBitmap.hpp"
 #include "support/PeopleClips.hpp"
+#include "support/PeopleSetFolder.hpp"
 
 namespace kavri::bench {
 
@@ -191,6 +192,30 @@ inline std::vector<SetClipResult> judgedTuningClips(const std::shared_ptr<OwnAIE
         const std::optional<OwnRGBA8> picture = row ? testing::readHalvesPicture(*row) : std::nullopt;
         if (!picture) continue;
         results.push_back(judgedGeneratedClip(engine, *picture, row->people, clip, numbers));
+    }
+    return results;
+}
+
+// The slow clips played over a marked folder's pictures that show a required person and are at
+// least kLeastSetClipSide on their shorter side: a pan over 0.6 of a wide picture, a tilt over 0.5 of
+// a tall one, kSetClipFrames frames each (those whose names hold `only`).
+inline constexpr int kLeastSetClipSide = 400;
+inline constexpr int kSetClipFrames = 60;
+inline std::vector<SetClipResult> judgedSetPictureClips(const std::string& folder, const std::shared_ptr<OwnAIEngine>& engine,
+                                                        const VideoPeopleNumbers& numbers = {}, const std::string& only = {}) {
+    std::vector<SetClipResult> results;
+    for (const SetRow& row : peopleSetRows(folder)) {
+        const std::optional<OwnRGBA8> picture =
+            testing::readHalvesPicture({row.name.c_str(), row.path.c_str(), row.people, testing::TableHalf::judging});
+        if (!picture || std::min(picture->width, picture->height) < kLeastSetClipSide) continue;
+        if (std::ranges::none_of(row.people, [&](const testing::PersonBox& b) { return testing::personRequired(b, picture->height); }))
+            continue;
+        const bool wide = picture->width >= picture->height;
+        const std::string why = (wide ? "slow pan over " : "slow tilt over ") + row.name;
+        if (why.find(only) == std::string::npos) continue;
+        const testing::PeopleClip clip{why.c_str(), row.name.c_str(), wide ? testing::CameraMove::pan : testing::CameraMove::tilt,
+                                       wide ? 0.6 : 0.5, kSetClipFrames};
+        results.push_back(judgedGeneratedClip(engine, *picture, row.people, clip, numbers));
     }
     return results;
 }
