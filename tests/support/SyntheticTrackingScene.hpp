@@ -756,6 +756,27 @@ inline std::shared_ptr<const ScenePicture> flatAreasPicture(int width, int heigh
     return ScenePicture::fromValues(width, height, std::move(values));
 }
 
+// A poster of `areas` flat areas like flatAreasPicture's, their greys spread unevenly (each up to 15
+// levels off the even spread, in a shuffled order) so that neighbouring areas may differ little, with
+// sharp borders.
+inline std::shared_ptr<const ScenePicture> unevenFlatAreasPicture(int width, int height, int areas, std::uint32_t seed) {
+    std::vector<std::array<double, 3>> at;  // x, y, grey
+    std::uint32_t h = seed;
+    auto next = [&h] { return double((h = h * 1664525u + 1013904223u) >> 8) / double(1u << 24); };
+    for (int k = 0; k < areas; ++k)
+        at.push_back({next() * width, next() * height, 40 + 180.0 * k / std::max(areas - 1, 1) + 30 * (next() - 0.5)});
+    for (int k = areas - 1; k > 0; --k) std::swap(at[std::size_t(k)][2], at[std::size_t(int(next() * (k + 1)))][2]);
+    std::vector<float> values(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::size_t nearest = 0;
+            for (std::size_t k = 1; k < at.size(); ++k)
+                if (std::hypot(x - at[k][0], y - at[k][1]) < std::hypot(x - at[nearest][0], y - at[nearest][1])) nearest = k;
+            values[std::size_t(y) * std::size_t(width) + std::size_t(x)] = float(at[nearest][2]);
+        }
+    return ScenePicture::fromValues(width, height, std::move(values));
+}
+
 // Such a poster a fifth of the frame wide at 1080p, turning slowly (0.15 degrees a frame) and
 // drifting right over a photograph (aloe leaves), with sensor noise.
 inline TrackingScene flatPosterScene(std::int64_t frames, int areas, std::uint32_t seed) {
