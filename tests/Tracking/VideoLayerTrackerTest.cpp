@@ -490,6 +490,47 @@ TEST(VideoLayerTrackerCoverTest, FollowsAFlatPosterByItsBordersAndOutlineUnderAP
     }
 }
 
+// A poster of four flat areas whose greys lie unevenly, some neighbours little apart, over a
+// photograph of a football pitch: turning slowly and drifting for three seconds while a flat pole
+// comes in over 30 % of it for 40 frames. Its borders and its outline fix its perspective poorly, and
+// a homography fitted to them lets its corners slide along them by tens of pixels while they still
+// match; every kept corner stays within 5 px of the poster's, and the run keeps every frame.
+TEST(VideoLayerTrackerCoverTest, KeepsTheCornersOfAFlatPosterWhoseBordersFixItsPerspectivePoorly) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 90;
+    struct Case {
+        const char* why;
+        std::uint32_t seed;
+        double degrees;  // its turn a frame
+        double x0;       // its centre on the first frame, a share of the frame's width
+        std::int64_t poleFrom;
+        double poleGrey;
+    };
+    for (const Case& c : {Case{"turning clockwise, a light pole", 101, 0.165, 0.478, 17, 161},
+                          Case{"turning anticlockwise, a lighter pole", 143, -0.172, 0.407, 20, 181}}) {
+        SCOPED_TRACE(c.why);
+        const PosterRun run{c.why, kFrames,
+                            [c](TrackingScene& s) { testing::passCoverOver(s, {Path::fromTheLeft, 0.3, c.poleFrom, 40, 0.05}, nullptr, c.poleGrey); },
+                            [c](std::int64_t frames) {
+                                TrackingScene scene = testing::posedPlaneScene(1920, 1080, 480, 320, 0.2, [c, frames](double f) {
+                                    const double t = f / double(frames - 1);
+                                    return testing::PlanePose{.x = c.x0 + 0.08 * t, .y = 0.5 + 0.02 * std::sin(6.28318530717959 * t),
+                                                              .angle = c.degrees * 3.14159265358979 / 180 * f};
+                                });
+                                scene.planePicture = testing::unevenFlatAreasPicture(480, 320, 4, c.seed);
+                                scene.backgroundPicture = testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
+                                scene.noiseSigma = 2;
+                                scene.quality = 18;
+                                return scene;
+                            }};
+        const PosterTracking poster(run);
+        const PosterResult r = poster.track(LayerTrackingMode::screen);
+        EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+        EXPECT_FALSE(r.observations.stoppedEarly);
+        EXPECT_LT(r.worst, 5.0);
+    }
+}
+
 // The poster turned by a quarter of a right angle and on: a bar three fifths as high as its box,
 // crossing it downwards, hides all of it but its top and bottom corners (less than a quarter of it)
 // for some ten frames, and lets no more than half of it be seen for some twenty. The run bridges the

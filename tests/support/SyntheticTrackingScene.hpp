@@ -730,6 +730,19 @@ inline TrackingScene turningPosterScene(int width, int height, std::int64_t fram
     return scene;
 }
 
+// The grey of the nearest of the points `at` (x, y, grey) at every pixel: flat areas with sharp borders.
+inline std::vector<float> nearestAreaGreys(int width, int height, const std::vector<std::array<double, 3>>& at) {
+    std::vector<float> values(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::size_t nearest = 0;
+            for (std::size_t k = 1; k < at.size(); ++k)
+                if (std::hypot(x - at[k][0], y - at[k][1]) < std::hypot(x - at[nearest][0], y - at[nearest][1])) nearest = k;
+            values[std::size_t(y) * std::size_t(width) + std::size_t(x)] = float(at[nearest][2]);
+        }
+    return values;
+}
+
 // A poster of `areas` large flat areas of distinct grey (the cells round points spread over it)
 // with sharp borders between them, softened by a pixel: few corners, all its texture in its borders.
 inline std::shared_ptr<const ScenePicture> flatAreasPicture(int width, int height, int areas, std::uint32_t seed) {
@@ -737,14 +750,8 @@ inline std::shared_ptr<const ScenePicture> flatAreasPicture(int width, int heigh
     std::uint32_t h = seed;
     auto next = [&h] { return double((h = h * 1664525u + 1013904223u) >> 8) / double(1u << 24); };
     for (int k = 0; k < areas; ++k) at.push_back({next() * width, next() * height, 40 + 180.0 * k / std::max(areas - 1, 1)});
-    std::vector<float> sharp(std::size_t(width) * std::size_t(height)), values(sharp.size());
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::size_t nearest = 0;
-            for (std::size_t k = 1; k < at.size(); ++k)
-                if (std::hypot(x - at[k][0], y - at[k][1]) < std::hypot(x - at[nearest][0], y - at[nearest][1])) nearest = k;
-            sharp[std::size_t(y) * std::size_t(width) + std::size_t(x)] = float(at[nearest][2]);
-        }
+    const std::vector<float> sharp = nearestAreaGreys(width, height, at);
+    std::vector<float> values(sharp.size());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             double sum = 0;
@@ -754,6 +761,19 @@ inline std::shared_ptr<const ScenePicture> flatAreasPicture(int width, int heigh
             values[std::size_t(y) * std::size_t(width) + std::size_t(x)] = float(sum / 9);
         }
     return ScenePicture::fromValues(width, height, std::move(values));
+}
+
+// A poster of `areas` flat areas like flatAreasPicture's, their greys spread unevenly (each up to 15
+// levels off the even spread, in a shuffled order) so that neighbouring areas may differ little, with
+// sharp borders.
+inline std::shared_ptr<const ScenePicture> unevenFlatAreasPicture(int width, int height, int areas, std::uint32_t seed) {
+    std::vector<std::array<double, 3>> at;  // x, y, grey
+    std::uint32_t h = seed;
+    auto next = [&h] { return double((h = h * 1664525u + 1013904223u) >> 8) / double(1u << 24); };
+    for (int k = 0; k < areas; ++k)
+        at.push_back({next() * width, next() * height, 40 + 180.0 * k / std::max(areas - 1, 1) + 30 * (next() - 0.5)});
+    for (int k = areas - 1; k > 0; --k) std::swap(at[std::size_t(k)][2], at[std::size_t(int(next() * (k + 1)))][2]);
+    return ScenePicture::fromValues(width, height, nearestAreaGreys(width, height, at));
 }
 
 // Such a poster a fifth of the frame wide at 1080p, turning slowly (0.15 degrees a frame) and

@@ -367,6 +367,24 @@ std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& fram
     cv::warpPerspective(shown[std::size_t(finest)], back, cv::Mat(toFrame * motion * toTemplate.inv()), l.picture.size(),
                         cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar(-1e4));
     const CellJudgement cells = judgeCells(l, back, light.gain, light.offset);
+    {
+        // How far, on the mean, the frame misses the template at the fit over the template's edges
+        // (those judged covered before left out, and a miss counted up to a cover's).
+        const cv::Mat leftOut = coveredAt(finest);
+        double sum = 0;
+        int count = 0;
+        for (int y = 1; y + 1 < l.mask.rows; ++y)
+            for (int x = 1; x + 1 < l.mask.cols; ++x) {
+                if (!l.mask.at<std::uint8_t>(y, x)) continue;
+                if (!leftOut.empty() && leftOut.at<std::uint8_t>(y, x)) continue;
+                if (std::hypot(l.gradientX.at<float>(y, x), l.gradientY.at<float>(y, x)) < kEdgeGradient) continue;
+                const float seen = back.at<float>(y, x);
+                if (seen < -1e3f) continue;
+                sum += std::min(std::abs(seen - (light.gain * l.picture.at<float>(y, x) + light.offset)), kCoveredMiss);
+                ++count;
+            }
+        fit.miss = count > 0 ? sum / count : kCoveredMiss;
+    }
     fit.motion = motion;
     fit.level = finest;
     fit.covered = cells.covered;

@@ -52,6 +52,7 @@ struct DenseFit {
     // The region's cells with texture on that level, those the frame shows as the template does
     // where the motion puts them, and those it shows nowhere near (covered, or out of the frame).
     int textured = 0, matched = 0, hidden = 0;
+    double miss = 0;        // grey levels the frame misses the template by at the fit, on the mean over its edges
     cv::Mat covered;        // on that level of the template: 255 where something else lies over the region
 };
 

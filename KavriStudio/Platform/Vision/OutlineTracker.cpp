@@ -22,6 +22,7 @@ constexpr double kWholeShown = 0.1;        // share of the textured cells hidden
 constexpr double kLeastSeen = 0.5;         // share of the region in sight that a full confidence needs
 constexpr double kReach = 0.25;            // share of the region's side a pose may lie from the prediction
 constexpr double kBridgeMiss = 10.0;       // pixels a pose found again may lie from the carried one and bridge
+constexpr double kPerspectiveGain = 0.15;  // share by which a homography must miss the edges less than an affine motion
 
 // Continuous pixel coordinates → OpenCV's, whose pixel centres lie on whole numbers.
 std::vector<cv::Point2f> indexCorners(const std::array<Point, 4>& corners) {
@@ -143,8 +144,15 @@ std::optional<TrackerObservation> OutlineTracker::track(const imaging::Bitmap& f
     // fitted, from where it was.
     const bool partly = m.hiddenShare > kWholeShown;
     const Homography prediction = partly ? m.motion : m.predicted();
-    const std::optional<DenseFit> fit =
+    std::optional<DenseFit> fit =
         alignDensely(*m.picture, current, prediction, partly ? DenseMotion::similarity : m.shape(), m.covered, kMostPixels);
+    if (!partly && m.model == TrackerModel::quad) {
+        // A few flat areas fix a plane's perspective poorly: their borders and its outline fit under a
+        // homography hardly better than under an affine motion, and along them its corners wander off.
+        // The homography is taken only where it fits the edges clearly better.
+        std::optional<DenseFit> affine = alignDensely(*m.picture, current, prediction, DenseMotion::affine, m.covered, kMostPixels);
+        if (affine && !(fit && fit->miss < (1 - kPerspectiveGain) * affine->miss)) fit = std::move(affine);
+    }
     double confidence = 0;
     if (fit && fit->textured > 0 && m.plausible(fit->motion) && m.distance(fit->motion, prediction) <= kReach * m.side(prediction)) {
         // The share of the cells in sight that match; too little in sight leaves it in doubt.
