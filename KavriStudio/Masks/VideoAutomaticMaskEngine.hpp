@@ -72,6 +72,9 @@ struct VideoPeopleNumbers {
     OwnPeopleRule rule;
     double steadyLumaStep = 32;
     double steadyLeastShare = 0.3;
+    double steadyLeastRise = 1;
+    double heldBoxShare = 1;
+    double steadyBand = 0;
     double leastJoinMoved = 0.01;
     double keptHold = 0.5;
 };
