@@ -188,8 +188,8 @@ TEST(VideoAutomaticMaskEngine, KeepsUnsureNewcomersOutOfNearStillClipsOfGroups) 
 // in code from its picture, the camera moving 0.6 pixels a frame): the detector's boxes of the
 // people followed shift by a few pixels from one frame to the next, each shift moves the squares
 // they are outlined in, and the networks' soft answer there crossed one half over whole parts of
-// them in one step, the rises taken at once. Everyone marked is covered in 98 % of their frames,
-// no frame is empty, and no step changes more than 2 % of the matte.
+// them in one step (14 of the 59 steps changed more than 2 % of the matte). Everyone marked is
+// covered in 98 % of their frames, no frame is empty, and no step changes more than 2 % of the matte.
 TEST(VideoAutomaticMaskEngine, HoldsTheOutlinesOfAGroupAtABarOnANearStillPan) {
     const std::shared_ptr<OwnAIEngine> models = personModels();
     if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
