@@ -114,7 +114,8 @@ std::vector<std::uint8_t> lumaOf(const OwnRGBA8& frame) {
 }
 
 // The people matte of a followed frame held where the picture holds (VideoPeopleNumbers): a value the
-// new matte lowers or raises moves only part of the way where the luma stayed as it was, inside the square
+// new matte lowers (or raises, as the numbers' steadyLeastRise lets it) moves only part of the way where
+// the luma stayed as it was, inside the square
 // someone kept in this frame is outlined in (their box and kOwnOutlineMargin of its longer side
 // round it). Anywhere else the new matte stands: what lies beside the people found is not held in.
 void holdWhereThePictureHolds(std::vector<std::uint8_t>& grey, const std::vector<std::uint8_t>& luma,
