@@ -369,6 +369,16 @@ std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected
         people = std::move(joined);
         vouched = std::move(joinedVouched);
     }
+    if (followed && framePeople > 0 && rule.heldUnder && rule.heldBoxShare < 1) {
+        const std::vector<std::size_t> paired = ownPairedPeople(*followed, framePeople, people);
+        for (std::size_t f = 0; f < paired.size(); ++f) {
+            if (paired[f] >= people.size() || !rule.heldUnder(people[paired[f]])) continue;
+            OwnPersonBox& b = people[paired[f]];
+            const OwnPersonBox& before = (*followed)[f];
+            const auto toward = [&](double was, double found) { return was + rule.heldBoxShare * (found - was); };
+            b.x0 = toward(before.x0, b.x0), b.y0 = toward(before.y0, b.y0), b.x1 = toward(before.x1, b.x1), b.y1 = toward(before.y1, b.y1);
+        }
+    }
     return people;
 }
 

@@ -155,6 +155,12 @@ struct OwnPeopleRule {
     // may join the people (none: anyone may): the video matte's test of the picture under them
     // (VideoPeopleNumbers::leastJoinMoved).
     std::function<bool(const OwnPersonBox&)> mayJoin;
+    // In a clip: where the picture under the box found for someone followed held since the frame
+    // before (`heldUnder`, the video matte's test: none, never), their box moves only
+    // `heldBoxShare` of the way from where it was to the box found (1: to the box found), so that
+    // the squares they are outlined in do not follow the detector's jitter on a still shot.
+    std::function<bool(const OwnPersonBox&)> heldUnder;
+    double heldBoxShare = 1;
     // In a clip: each person followed is the detection paired with them, each detection standing
     // for one of them at most (ownPairedPeople), so that two people standing close, their boxes
     // overlapping, stay two; off: any detection overlapping someone followed stands for them, and a

@@ -114,13 +114,15 @@ std::vector<std::uint8_t> lumaOf(const OwnRGBA8& frame) {
 }
 
 // The people matte of a followed frame held where the picture holds (VideoPeopleNumbers): a value the
-// new matte lowers falls only part of the way where the luma stayed as it was, inside the square
+// new matte lowers (or raises, as the numbers' steadyLeastRise lets it) moves only part of the way where
+// the luma stayed as it was, inside the square
 // someone kept in this frame is outlined in (their box and kOwnOutlineMargin of its longer side
 // round it). Anywhere else the new matte stands: what lies beside the people found is not held in.
 void holdWhereThePictureHolds(std::vector<std::uint8_t>& grey, const std::vector<std::uint8_t>& luma,
                               const std::vector<std::uint8_t>& greyBefore, const std::vector<std::uint8_t>& lumaBefore, int width,
                               const std::vector<OwnPersonBox>& people, const VideoPeopleNumbers& numbers) {
-    const double step = numbers.steadyLumaStep, least = numbers.steadyLeastShare;
+    const double step = numbers.steadyLumaStep, least = numbers.steadyLeastShare, rise = numbers.steadyLeastRise;
+    const double band = 255 * numbers.steadyBand;
     const int height = width > 0 ? int(grey.size() / std::size_t(width)) : 0;
     const double reach = kOwnOutlineMargin;
     std::vector<std::uint8_t> held(grey.size(), 0);
@@ -132,9 +134,12 @@ void holdWhereThePictureHolds(std::vector<std::uint8_t>& grey, const std::vector
     }
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, grey.size(), 65536), [&](const tbb::blocked_range<std::size_t>& r) {
         for (std::size_t i = r.begin(); i < r.end(); ++i) {
-            if (!held[i] || grey[i] >= greyBefore[i]) continue;
-            const double share = std::clamp(std::abs(int(luma[i]) - int(lumaBefore[i])) / step, least, 1.0);
+            if (!held[i] || grey[i] == greyBefore[i]) continue;
+            const int moved = std::abs(int(luma[i]) - int(lumaBefore[i])), answered = grey[i];
+            const double share = std::clamp(moved / step, grey[i] < greyBefore[i] ? least : rise, 1.0);
             grey[i] = std::uint8_t(std::lround(greyBefore[i] + share * (int(grey[i]) - int(greyBefore[i]))));
+            const bool was = greyBefore[i] >= 128;
+            if (moved < step && was != (grey[i] >= 128) && std::abs(answered - 127.5) < band) grey[i] = was ? 128 : 127;
         }
     });
 }
@@ -493,6 +498,10 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::peopleMatte(const imag
         infer(cancellation, [&](const std::shared_ptr<OwnAIEngine>& engine, const dispatch::CancellationToken& token) {
             OwnPeopleRule rule = numbers_.rule;
             if (follows && numbers_.leastJoinMoved > 0) rule.mayJoin = mayJoin;
+            if (follows && numbers_.heldBoxShare < 1) {
+                rule.heldBoxShare = numbers_.heldBoxShare;
+                rule.heldUnder = [&](const OwnPersonBox& b) { return !mayJoin(b); };
+            }
             mask = ownPersonMask(*engine, *analysed, token, {}, follows ? followedPeople.get() : nullptr, rule);
             std::vector<std::uint8_t> matte = greyOf(mask.values);
             if (follows) holdWhereThePictureHolds(matte, luma, *before->second.grey, before->second.luma, w, mask.found, numbers_);

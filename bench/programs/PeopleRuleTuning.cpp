@@ -30,7 +30,9 @@
 //           is kept on them, and the segmentation network's answer for the whole picture there.
 //   --rows  also prints each row that misses, and each row where the entries disagree, per candidate.
 //   --clips prints instead, per candidate, the table of the generated tuning clips of the people
-//           tables and of the folders' clips (support/PeopleSetClips.hpp) through the video matte:
+//           tables and of the folders' clips (support/PeopleSetClips.hpp), and with --slow FOLDER the
+//           slow clips over that folder's large pictures with people as people_set_judging plays
+//           them (each FOLDER a marked folder, one of the SET_FOLDERs or not), through the video matte:
 //           a line per clip and one of them all (the clips passing, the slow steps changing more than
 //           2 % of the matte, the least share of frames covering someone, the empty frames with people
 //           in view). Beside the rule's numbers a clip candidate may set the matte's hold over time
@@ -165,6 +167,9 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "smallleast") r.smallLeast = v;
         else if (key == "luma") c.overTime.steadyLumaStep = v;
         else if (key == "hold") c.overTime.steadyLeastShare = v;
+        else if (key == "rise") c.overTime.steadyLeastRise = v;
+        else if (key == "boxshare") c.overTime.heldBoxShare = v;
+        else if (key == "band") c.overTime.steadyBand = v;
         else if (key == "joinmoved") c.overTime.leastJoinMoved = v;
         else if (key == "kepthold") c.overTime.keptHold = v;
         else if (key == "paired") r.pairedFollowing = v != 0;
@@ -454,18 +459,20 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--clips") == 0) {
             std::vector<std::string> texts;
             std::string only;  // the clips whose names hold it, when given
+            std::vector<std::string> slow;  // the folders whose large pictures with people get a slow clip
             for (int k = first; k < argc; ++k)
                 if (std::strcmp(argv[k], "--rows") == 0) rows = true;
                 else if (std::strcmp(argv[k], "--only") == 0 && k + 1 < argc) only = argv[++k];
+                else if (std::strcmp(argv[k], "--slow") == 0 && k + 1 < argc) slow.push_back(argv[++k]);
                 else if (k != i) texts.push_back(argv[k]);
             if (texts.empty()) texts.push_back("-");
             for (const std::string& text : texts) {
                 const Candidate candidate = candidateOf(text);
                 std::vector<bench::SetClipResult> results = bench::judgedTuningClips(engine, candidate.overTime, only);
-                for (const std::string& folder : folders) {
+                for (const std::string& folder : folders)
                     std::ranges::move(bench::judgedSetClips(folder, engine, candidate.overTime, only), std::back_inserter(results));
-                    std::ranges::move(bench::judgedSetPictureClips(folder, engine, candidate.overTime, only), std::back_inserter(results));
-                }
+                for (const std::string& folder : slow)
+                    std::ranges::move(bench::judgedSlowSetClips(folder, engine, candidate.overTime, only), std::back_inserter(results));
                 int passing = 0, over = 0, slow = 0, empty = 0;
                 double least = 1, worst = 0;
                 std::vector<double> ms;

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     std::map<std::string, Share> shares;
     std::vector<double> subjectWithPeople, subjectWithout, video;
     int disagreements = 0, otherPeople = 0, missing = 0;
+    std::vector<std::pair<bench::SetRow, OwnRGBA8>> clipPictures;
     for (const bench::SetRow& row : rows) {
         const std::optional<OwnRGBA8> original = readHalvesPicture({row.name.c_str(), row.path.c_str(), row.people, TableHalf::judging});
         if (!original) {
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
             continue;
         }
         const bool withPeople = std::ranges::any_of(row.people, [&](const PersonBox& b) { return personRequired(b, original->height); });
+        if (bench::playsSlowClip(row.people, *original)) clipPictures.emplace_back(row, *original);
         for (const bool mirrored : {false, true}) {
             const OwnRGBA8 picture = mirrored ? mirroredPicture(*original) : *original;
             const std::vector<PersonBox> marked = mirrored ? mirroredBoxes(row.people, picture.width) : row.people;
@@ -149,12 +151,12 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
     int clipsPassing = 0;
-    const std::vector<bench::SetClipResult> clips = bench::judgedSetPictureClips(argv[1], engine);
-    for (const bench::SetClipResult& r : clips) {
+    for (const auto& [row, picture] : clipPictures) {
+        const bench::SetClipResult r = bench::judgedSlowClipOver(engine, row.name, picture, row.people);
         clipsPassing += r.score.passes() ? 1 : 0;
         std::printf("%s\n", bench::setClipLine(r).c_str());
     }
-    bool missed = missing > 0 || clipsPassing < int(clips.size());
+    bool missed = missing > 0 || clipsPassing < int(clipPictures.size());
     std::printf("\n%-44s %s\n", "judged", "passed");
     for (const auto& [what, s] : shares) {
         const double aim = what.find("without") != std::string::npos ? 0.97 : 0.9;
@@ -164,7 +166,7 @@ int main(int argc, char** argv) {
     }
     std::printf("rows with people where the entries disagree on anyone being there: %d\n", disagreements);
     std::printf("rows where the entries keep different numbers of people: %d\n", otherPeople);
-    std::printf("clips passing: %d of %zu%s\n", clipsPassing, clips.size(), clipsPassing < int(clips.size()) ? " MISS" : "");
+    std::printf("clips passing: %d of %zu%s\n", clipsPassing, clipPictures.size(), clipsPassing < int(clipPictures.size()) ? " MISS" : "");
     const struct {
         const char* what;
         double ms, aim;

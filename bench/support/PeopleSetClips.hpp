@@ -60,23 +60,41 @@ inline std::string keptPeople(const VideoAutomaticMaskEngine::Matte& k) {
     return s;
 }
 
-// Notes the step to matte `m` in `result` when it is slow and changes more than 2 % of the matte.
+// Notes the step to matte `m` in `result` when it is slow and changes more than 2 % of the matte:
+// the share of the matte that changed sides, the box of those pixels, the people kept before and
+// after it, and where the change lies: per person kept after it (the first whose box holds the
+// pixel, in the order kept; "-" for none), the share of the matte that came on and went off there.
 inline void noteStep(SetClipResult& result, std::size_t frame, const VideoAutomaticMaskEngine::Matte& m,
                      const std::optional<VideoAutomaticMaskEngine::Matte>& before, bool slow) {
     if (!slow || !before || before->grey->size() != m.grey->size()) return;
+    const std::vector<OwnPersonBox> nobody;
+    const std::vector<OwnPersonBox>& kept = m.people ? *m.people : nobody;
+    std::vector<std::size_t> on(kept.size() + 1, 0), off(kept.size() + 1, 0);
     std::size_t changed = 0;
     int x0 = m.width, y0 = m.height, x1 = -1, y1 = -1;
     for (int y = 0; y < m.height; ++y)
         for (int x = 0; x < m.width; ++x) {
             const std::size_t i = std::size_t(y) * m.width + x;
-            if (((*m.grey)[i] >= 128) == ((*before->grey)[i] >= 128)) continue;
+            const bool now = (*m.grey)[i] >= 128;
+            if (now == ((*before->grey)[i] >= 128)) continue;
             ++changed, x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            std::size_t k = 0;
+            while (k < kept.size() && !(x + 0.5 >= kept[k].x0 && x + 0.5 < kept[k].x1 && y + 0.5 >= kept[k].y0 && y + 0.5 < kept[k].y1)) ++k;
+            (now ? on : off)[k]++;
         }
-    if (double(changed) / double(m.grey->size()) <= testing::kMostSlowFrameChange) return;
+    const double all = double(m.grey->size());
+    if (double(changed) / all <= testing::kMostSlowFrameChange) return;
     char line[160];
-    std::snprintf(line, sizeof line, "frame %zu: %.1f %% changed in [%d,%d]-[%d,%d]", frame, 100.0 * double(changed) / double(m.grey->size()), x0,
-                  y0, x1, y1);
-    result.steps.push_back(std::string(line) + "; before" + keptPeople(*before) + "; after" + keptPeople(m));
+    std::snprintf(line, sizeof line, "frame %zu: %.1f %% changed in [%d,%d]-[%d,%d]", frame, 100.0 * double(changed) / all, x0, y0, x1, y1);
+    std::string where = "; where (on/off %):";
+    for (std::size_t k = 0; k <= kept.size(); ++k) {
+        if (on[k] + off[k] < std::size_t(0.001 * all)) continue;
+        char t[64];
+        std::snprintf(t, sizeof t, " %s%s +%.2f -%.2f", k < kept.size() ? "" : "-", k < kept.size() ? std::to_string(k).c_str() : "",
+                      100.0 * double(on[k]) / all, 100.0 * double(off[k]) / all);
+        where += t;
+    }
+    result.steps.push_back(std::string(line) + where + "; before" + keptPeople(*before) + "; after" + keptPeople(m));
 }
 
 // Every clip of the folder (those whose names hold `only`), in the order of their names; none
@@ -177,6 +195,42 @@ inline SetClipResult judgedGeneratedClip(const std::shared_ptr<OwnAIEngine>& eng
     return result;
 }
 
+// The slow clip played over each marked picture of a folder with someone required whose shorter
+// side is at least kLeastSlowClipSide pixels: 60 frames of a pan at 0.6 pixels a frame over a
+// picture wider than tall, else of a tilt at 0.5, named "slow pan over NAME" or "slow tilt over NAME".
+inline constexpr int kLeastSlowClipSide = 400;
+
+inline bool playsSlowClip(const std::vector<testing::PersonBox>& people, const OwnRGBA8& picture) {
+    return std::min(picture.width, picture.height) >= kLeastSlowClipSide &&
+           std::ranges::any_of(people, [&](const testing::PersonBox& b) { return testing::personRequired(b, picture.height); });
+}
+
+inline std::string slowClipName(const std::string& name, const OwnRGBA8& picture) {
+    return (picture.width >= picture.height ? "slow pan over " : "slow tilt over ") + name;
+}
+
+inline SetClipResult judgedSlowClipOver(const std::shared_ptr<OwnAIEngine>& engine, const std::string& name, const OwnRGBA8& picture,
+                                        const std::vector<testing::PersonBox>& people, const VideoPeopleNumbers& numbers = {}) {
+    const bool wide = picture.width >= picture.height;
+    const std::string why = slowClipName(name, picture);
+    const testing::PeopleClip clip{why.c_str(), name.c_str(), wide ? testing::CameraMove::pan : testing::CameraMove::tilt, wide ? 0.6 : 0.5, 60};
+    return judgedGeneratedClip(engine, picture, people, clip, numbers);
+}
+
+// The slow clips over the folder's large pictures with people (those whose names hold `only`), in
+// the order of the pictures' names.
+inline std::vector<SetClipResult> judgedSlowSetClips(const std::string& folder, const std::shared_ptr<OwnAIEngine>& engine,
+                                                     const VideoPeopleNumbers& numbers = {}, const std::string& only = {}) {
+    std::vector<SetClipResult> results;
+    for (const SetRow& row : peopleSetRows(folder)) {
+        const std::optional<OwnRGBA8> picture = testing::readHalvesPicture({row.name.c_str(), row.path.c_str(), row.people, testing::TableHalf::tuning});
+        if (!picture || !playsSlowClip(row.people, *picture)) continue;
+        if (slowClipName(row.name, *picture).find(only) == std::string::npos) continue;
+        results.push_back(judgedSlowClipOver(engine, row.name, *picture, row.people, numbers));
+    }
+    return results;
+}
+
 // The generated clips over pictures of the people tables (testing::peopleTuningClips and the
 // tables' other clips, testing::peopleClips: every half of the tables tunes now), `frames` frames
 // each at 30 a second, fed in order as a play renders them (those whose names hold `only`); a step
@@ -192,30 +246,6 @@ inline std::vector<SetClipResult> judgedTuningClips(const std::shared_ptr<OwnAIE
         const std::optional<OwnRGBA8> picture = row ? testing::readHalvesPicture(*row) : std::nullopt;
         if (!picture) continue;
         results.push_back(judgedGeneratedClip(engine, *picture, row->people, clip, numbers));
-    }
-    return results;
-}
-
-// The slow clips played over a marked folder's pictures that show a required person and are at
-// least kLeastSetClipSide on their shorter side: a pan over 0.6 of a wide picture, a tilt over 0.5 of
-// a tall one, kSetClipFrames frames each (those whose names hold `only`).
-inline constexpr int kLeastSetClipSide = 400;
-inline constexpr int kSetClipFrames = 60;
-inline std::vector<SetClipResult> judgedSetPictureClips(const std::string& folder, const std::shared_ptr<OwnAIEngine>& engine,
-                                                        const VideoPeopleNumbers& numbers = {}, const std::string& only = {}) {
-    std::vector<SetClipResult> results;
-    for (const SetRow& row : peopleSetRows(folder)) {
-        const std::optional<OwnRGBA8> picture =
-            testing::readHalvesPicture({row.name.c_str(), row.path.c_str(), row.people, testing::TableHalf::judging});
-        if (!picture || std::min(picture->width, picture->height) < kLeastSetClipSide) continue;
-        if (std::ranges::none_of(row.people, [&](const testing::PersonBox& b) { return testing::personRequired(b, picture->height); }))
-            continue;
-        const bool wide = picture->width >= picture->height;
-        const std::string why = (wide ? "slow pan over " : "slow tilt over ") + row.name;
-        if (why.find(only) == std::string::npos) continue;
-        const testing::PeopleClip clip{why.c_str(), row.name.c_str(), wide ? testing::CameraMove::pan : testing::CameraMove::tilt,
-                                       wide ? 0.6 : 0.5, kSetClipFrames};
-        results.push_back(judgedGeneratedClip(engine, *picture, row.people, clip, numbers));
     }
     return results;
 }

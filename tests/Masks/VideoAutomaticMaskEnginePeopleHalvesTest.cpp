@@ -184,6 +184,21 @@ TEST(VideoAutomaticMaskEngine, KeepsUnsureNewcomersOutOfNearStillClipsOfGroups) 
     }
 }
 
+// The near-still pan over a couple at a bar with a woman at the edge and guests in the dark (made
+// in code from its picture, the camera moving 0.6 pixels a frame): the detector's boxes of the
+// people followed shift by a few pixels from one frame to the next, each shift moves the squares
+// they are outlined in, and the networks' soft answer there crossed one half over whole parts of
+// them in one step (14 of the 59 steps changed more than 2 % of the matte). Everyone marked is
+// covered in 98 % of their frames, no frame is empty, and no step changes more than 2 % of the matte.
+TEST(VideoAutomaticMaskEngine, HoldsTheOutlinesOfAGroupAtABarOnANearStillPan) {
+    const std::shared_ptr<OwnAIEngine> models = personModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const std::optional<PeopleClip> clip = tuningClipOver("a couple at a bar and guests", 60);
+    ASSERT_TRUE(clip);
+    ASSERT_LT(clip->pixelsPerFrame, 1);
+    if (const std::optional<ClipScore> played = playedClip(models, *clip)) expectClipAims(*played);
+}
+
 // The near-still clip over a family of seven, the playhead first parked on frames across it (each
 // a jump, analysed afresh: whoever is found there is kept), then played in order from its start:
 // the play holds the clip's aims as a play without the parks does. A parked frame's matte keeping

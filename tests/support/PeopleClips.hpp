@@ -174,6 +174,7 @@ inline std::vector<PeopleClip> peopleTuningClips(int frames) {
         {"slow zoom into seven women at night", "seven women at a table at night", CameraMove::zoom, 0.8, frames},
         {"slow pan over a street", "street from a fixed camera", CameraMove::pan, 0.7, frames},
         {"slow zoom into three friends", "three friends close", CameraMove::zoom, 0.8, frames},
+        {"slow pan over a couple at a bar and guests", "a couple at a bar and guests", CameraMove::pan, 0.6, frames},
     };
 }
 
