@@ -831,6 +831,27 @@ TEST(VideoLayerTrackerCoverTest, FollowsTheCentreOfAPosterTurningAwayOutOfThePic
     }
 }
 
+// A 1080p print in a wide flat mat (its texture on the middle fifth of it) turning out of the
+// picture's plane by 55 degrees about its vertical or its horizontal axis: all its features lie in
+// its middle, and they show its perspective there whole, so its corners, far out on the mat, follow
+// the trapezoid within 5 px of the truth on every frame, forwards and backwards.
+TEST(VideoLayerTrackerCoverTest, FollowsTheCornersOfAMattedPrintTurningAwayOutOfThePicture) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 45;
+    auto matted = [](bool aboutVertical) {
+        return [aboutVertical](std::int64_t frames) {
+            TrackingScene scene = testing::turningPosterScene(1920, 1080, frames, 55, aboutVertical);
+            scene.planePicture = testing::mattedPicture(*scene.planePicture, 0.28, 150);
+            return scene;
+        };
+    };
+    PosterRun vertical{"about its vertical axis", kFrames, [](TrackingScene&) {}};
+    vertical.poster = matted(true);
+    PosterRun horizontal{"about its horizontal axis", kFrames, [](TrackingScene&) {}};
+    horizontal.poster = matted(false);
+    expectCornersHeld({vertical, horizontal}, 5.0, 2.0);
+}
+
 // A 1080p poster shaken as a hand-held camera shakes it (up to 50 px each way across and 26 px up
 // and down, at 2 to 4 shakes a second), a shutter open all the frame long blurring it along its
 // motion by up to 30 px, one way on one frame and another way on the next: a frame blurred one way

@@ -496,6 +496,17 @@ inline std::shared_ptr<const ScenePicture> mirroredPicture(const ScenePicture& s
     return ScenePicture::fromValues(l.width, l.height, std::move(values));
 }
 
+// `source` with a flat mat of grey `grey` round its middle, `mat` of its width and of its height wide
+// on each side (a print in a wide frame, a screen in its bezel): all its texture lies in the middle.
+inline std::shared_ptr<const ScenePicture> mattedPicture(const ScenePicture& source, double mat, float grey) {
+    const ScenePicture::Level& l = source.levels.front();
+    const int mx = int(std::lround(mat * l.width)), my = int(std::lround(mat * l.height));
+    std::vector<float> values(l.values.size(), grey);
+    for (int y = my; y < l.height - my; ++y)
+        for (int x = mx; x < l.width - mx; ++x) values[std::size_t(y) * std::size_t(l.width) + std::size_t(x)] = float(l.at(x, y));
+    return ScenePicture::fromValues(l.width, l.height, std::move(values));
+}
+
 // A bar passing in front of a plane: from frame `from` it slides in from the left over `share` of
 // the plane, `step` of it a frame, holds that share for `held` frames and slides out again at the
 // same pace, or on over all of the plane when `thenCoversAll` (a share of 1 stays). It shows

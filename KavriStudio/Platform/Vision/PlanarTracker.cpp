@@ -91,6 +91,9 @@ constexpr int kFramesBeforePerspective = 6;  // frames a box is found on before 
 constexpr double kPlaneOverAffine = 1.4;  // how many more features a box's perspective must explain than its affine
                                           // motion when they do not spread over the region
 constexpr double kPatchPlaneOverAffine = 1.1;  // and a feature's patch's, wherever they lie
+constexpr double kTurnedResidual = 2.0;   // times the full fit's distance from the features that agree at which
+                                          // a fit keeping the last frame's perspective (or a box's affine motion)
+                                          // misses them by a turn out of the picture's plane
 
 
 bool isUsable(const Homography& h) {
@@ -982,7 +985,25 @@ struct OpenCvTracker::Impl {
         // motion misses even them.
         const double more = double(plane->inliers.size()) / double(std::max<std::size_t>(f->inliers.size(), 1));
         const double needed = boxUse == BoxUse::patch ? kPatchPlaneOverAffine : spread ? 1.0 : kPlaneOverAffine;
-        return more >= needed ? plane : f;
+        if (more >= needed) return plane;
+        // A mask's region whose features lie on part of it: a homography that explains as many of them
+        // and leaves them far nearer than the affine motion does shows a turn out of the picture's plane.
+        if (boxUse == BoxUse::region && more >= 1.0 &&
+            residualOn(f->motion, places, found, plane->inliers) >= kTurnedResidual * residualOn(plane->motion, places, found, plane->inliers))
+            return plane;
+        return f;
+    }
+
+    // The root mean square distance, in pixels, between where the motion puts the features at `which`
+    // and where the frame shows them.
+    static double residualOn(const Homography& h, const std::vector<cv::Point2f>& places, const std::vector<cv::Point2f>& found,
+                             const std::vector<int>& which) {
+        double sum = 0;
+        for (int i : which) {
+            const cv::Point2f d = apply(h, places[std::size_t(i)]) - found[std::size_t(i)];
+            sum += double(d.dot(d));
+        }
+        return std::sqrt(sum / double(std::max<std::size_t>(which.size(), 1)));
     }
 
     // Frame to frame: the features the last frame agreed with, followed from where the motion put
@@ -1082,12 +1103,19 @@ struct OpenCvTracker::Impl {
             // stretch and shear would be extrapolated from that side, and out of focus, or blurred
             // along another way than the reference, they would be fitted on too little (across a
             // motion blur a feature is found only along it): keep the last frame's and fit only how
-            // the region moved on, turned and changed size.
+            // the region moved on, turned and changed size - unless that misses the features that
+            // agree by far more than the full fit.
             std::vector<cv::Point2f> last(features.size());
             for (int i : use) last[std::size_t(i)] = apply(motion, places[std::size_t(i)]);
             if (std::optional<Fit> step = fitMotion(FitShape::similarity, last, found, use, rng)) {
                 step->motion = step->motion * motion;
-                f = std::move(step);
+                // Features gathered on part of a region that turns out of the picture's plane (a
+                // poster textured on part of it) all agree, and the last frame's perspective misses
+                // them by far more than the full fit does: it turns, the full fit stands.
+                const bool turning = oneSided && !heldShape && !(movingBlur && model == TrackerModel::quad) &&
+                                     residualOn(step->motion, places, found, f->inliers) >=
+                                         kTurnedResidual * residualOn(f->motion, places, found, f->inliers);
+                if (!turning) f = std::move(step);
             }
         }
         if (f) f->tested = which.size();
