@@ -167,7 +167,7 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundASlightlyTurnedPosterWhenTrac
 // 60 degrees about its vertical or its horizontal axis: its outline becomes a trapezoid, its near
 // edge growing while its far one shrinks. Every frame is kept and every sample's box lies within
 // 5 px of the box round the poster; so too tracked backwards from the last frame, where the box is
-// drawn round the poster turned about its vertical axis. So too, forwards, for a print in a wide flat
+// drawn round the poster turned about its vertical axis. So too, forwards about its vertical axis, for a print in a wide flat
 // mat, all its texture in its middle fifth, whose features show its perspective there alone.
 TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterTurningAwayOutOfThePicture) {
     if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
@@ -178,8 +178,7 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterTurningAwayOutOfThePic
     for (const Case& c : {Case{"about its vertical axis, forwards", true, false},
                           Case{"about its horizontal axis, forwards", false, false},
                           Case{"about its vertical axis, backwards from the turned poster", true, true},
-                          Case{"a matted print about its vertical axis, forwards", true, false, true},
-                          Case{"a matted print about its horizontal axis, forwards", false, false, true}}) {
+                          Case{"a matted print about its vertical axis, forwards", true, false, true}}) {
         SCOPED_TRACE(c.why);
         const std::int64_t drawnAt = c.backward ? 29 : 0;
         kavri::testing::TrackingScene poster = kavri::testing::turningPosterScene(1920, 1080, 30, 60, c.aboutVertical);

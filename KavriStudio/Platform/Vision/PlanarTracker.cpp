@@ -94,6 +94,8 @@ constexpr double kPatchPlaneOverAffine = 1.1;  // and a feature's patch's, where
 constexpr double kTurnedResidual = 2.0;   // times the full fit's distance from the features that agree at which
                                           // a fit keeping the last frame's perspective (or a box's affine motion)
                                           // misses them by a turn out of the picture's plane
+constexpr double kTurnAgreeing = 0.7;     // share of the features looked for that must agree for that turn: a
+                                          // cover or a look-alike over part of the region takes more of them
 
 
 bool isUsable(const Homography& h) {
@@ -1110,9 +1112,10 @@ struct OpenCvTracker::Impl {
             if (std::optional<Fit> step = fitMotion(FitShape::similarity, last, found, use, rng)) {
                 step->motion = step->motion * motion;
                 // Features gathered on part of a region that turns out of the picture's plane (a
-                // poster textured on part of it) all agree, and the last frame's perspective misses
-                // them by far more than the full fit does: it turns, the full fit stands.
+                // poster textured on part of it) nearly all agree, and the last frame's perspective
+                // misses them by far more than the full fit does: it turns, the full fit stands.
                 const bool turning = oneSided && !heldShape && !(movingBlur && model == TrackerModel::quad) &&
+                                     double(f->inliers.size()) >= kTurnAgreeing * double(which.size()) &&
                                      residualOn(step->motion, places, found, f->inliers) >=
                                          kTurnedResidual * residualOn(f->motion, places, found, f->inliers);
                 if (!turning) f = std::move(step);
