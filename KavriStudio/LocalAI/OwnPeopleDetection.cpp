@@ -97,9 +97,52 @@ bool detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height,
 
 bool ownReachesInnerEdge(const OwnPersonBox& b, const OwnDetectorSquare& s, int width, int height) {
     const double near = kOwnTileEdge * s.side;
-    const bool left = s.x > 0 && b.x0 <= s.x + near, right = s.x + s.side < width && b.x1 >= s.x + s.side - near;
-    const bool top = s.y > 0 && b.y0 <= s.y + near, bottom = s.y + s.side < height && b.y1 >= s.y + s.side - near;
+    const bool part = s.within.x1 > s.within.x0 && s.within.y1 > s.within.y0;
+    const double x0 = part ? s.within.x0 : 0, y0 = part ? s.within.y0 : 0;
+    const double x1 = part ? s.within.x1 : width, y1 = part ? s.within.y1 : height;
+    const bool left = s.x > x0 && b.x0 <= s.x + near, right = s.x + s.side < x1 && b.x1 >= s.x + s.side - near;
+    const bool top = s.y > y0 && b.y0 <= s.y + near, bottom = s.y + s.side < y1 && b.y1 >= s.y + s.side - near;
     return left || right || top || bottom;
+}
+
+namespace {
+
+// Whether every pixel of `count` pixels from `first`, `apart` bytes apart, lies within
+// kOwnPlainLevels of `colour` on every channel.
+bool plainLine(const std::uint8_t* first, int count, std::size_t apart, const std::uint8_t* colour) {
+    for (int i = 0; i < count; ++i, first += apart)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(first[c]) - int(colour[c])) > kOwnPlainLevels) return false;
+    return true;
+}
+
+}  // namespace
+
+OwnPictureArea ownInsidePlainBorders(const std::vector<std::uint8_t>& rgb, int width, int height, double least) {
+    OwnPictureArea area{0, 0, width, height};
+    if (width < 1 || height < 1 || rgb.size() < std::size_t(width) * std::size_t(height) * 3 || least > 1) return area;
+    const std::size_t row = std::size_t(width) * 3;
+    const auto at = [&](int x, int y) { return rgb.data() + std::size_t(y) * row + std::size_t(x) * 3; };
+    // The plain lines from each edge inwards, each of the colour of the middle of its edge.
+    const auto columns = [&](int from, int step) {
+        const std::uint8_t* colour = at(from, height / 2);
+        int n = 0;
+        for (int x = from; n < width && plainLine(at(x, 0), height, row, colour); x += step) ++n;
+        return n;
+    };
+    const auto rows = [&](int from, int step) {
+        const std::uint8_t* colour = at(width / 2, from);
+        int n = 0;
+        for (int y = from; n < height && plainLine(at(0, y), width, 3, colour); y += step) ++n;
+        return n;
+    };
+    const int left = columns(0, 1), right = columns(width - 1, -1);
+    const int inside = width - left - right;
+    if (left + right >= least * width && inside >= kOwnLeastInside * width) area.x0 = left, area.x1 = width - right;
+    const int top = rows(0, 1), bottom = rows(height - 1, -1);
+    const int tall = height - top - bottom;
+    if (top + bottom >= least * height && tall >= kOwnLeastInside * height) area.y0 = top, area.y1 = height - bottom;
+    return area;
 }
 
 bool ownRightHalfBrighter(const std::uint8_t* rgb, int width, int height, int rowStep) {
@@ -171,6 +214,13 @@ double ownBoxOverlap(const OwnPersonBox& a, const OwnPersonBox& b) {
     const double both = std::max(0.0, std::min(a.x1, b.x1) - std::max(a.x0, b.x0)) * std::max(0.0, std::min(a.y1, b.y1) - std::max(a.y0, b.y0));
     const double either = a.width() * a.height() + b.width() * b.height() - both;
     return either > 0 ? both / either : 0;
+}
+
+std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height, const OwnPictureArea& within) {
+    if (!(within.x1 > within.x0 && within.y1 > within.y0) || within == OwnPictureArea{0, 0, width, height}) return ownDetectorSquares(width, height);
+    std::vector<OwnDetectorSquare> squares = ownDetectorSquares(within.x1 - within.x0, within.y1 - within.y0);
+    for (OwnDetectorSquare& s : squares) s.x += within.x0, s.y += within.y0, s.within = within;
+    return squares;
 }
 
 std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height) {
@@ -317,8 +367,8 @@ std::vector<OwnPersonBox> peopleInEach(const std::vector<OwnDetectorSquare>& squ
 
 std::vector<OwnPersonBox> ownPeopleInSquares(int width, int height, const dispatch::CancellationToken& cancellation,
                                              const std::function<std::vector<OwnPersonBox>(const OwnDetectorSquare&)>& peopleIn,
-                                             const OwnFinerSquares& finer, double least) {
-    std::vector<OwnPersonBox> found = peopleInEach(ownDetectorSquares(width, height), cancellation, peopleIn);
+                                             const OwnFinerSquares& finer, double least, const OwnPictureArea& within) {
+    std::vector<OwnPersonBox> found = peopleInEach(ownDetectorSquares(width, height, within), cancellation, peopleIn);
     if (finer.share > 0 && finer.everywhere) {
         std::ranges::move(peopleInEach(ownFinerGrid(width, height, finer), cancellation, peopleIn), std::back_inserter(found));
     } else if (finer.share > 0) {
@@ -336,7 +386,8 @@ std::vector<OwnPersonBox> ownPeopleInSquares(int width, int height, const dispat
 }
 
 std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
-                                          double least, const dispatch::CancellationToken& cancellation, const OwnFinerSquares& finer) {
+                                          double least, const dispatch::CancellationToken& cancellation, const OwnFinerSquares& finer,
+                                          double plainBorder) {
     constexpr int side = kOwnPeopleDetectorSide;
     const double seen = finer.share > 0 ? std::min(least, finer.least) : least;
     return ownPeopleInSquares(width, height, cancellation, [&](const OwnDetectorSquare& square) {
@@ -353,7 +404,7 @@ std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector
                 throw OwnAIError(OwnAIError::Case::invalidModel);
         }
         return ownPeopleInAnswer(scores, boxes, square, mirrored, width, height, seen);
-    }, finer, least);
+    }, finer, least, ownInsidePlainBorders(rgb, width, height, plainBorder));
 }
 
 }  // namespace kavri

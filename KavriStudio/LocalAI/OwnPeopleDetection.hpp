@@ -37,15 +37,45 @@ struct OwnPersonBox {
 // How much two boxes overlap: their intersection over their union.
 double ownBoxOverlap(const OwnPersonBox& a, const OwnPersonBox& b);
 
+// A part of a picture: columns [x0, x1) and rows [y0, y1); empty (x1 <= x0): the whole picture.
+struct OwnPictureArea {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const OwnPictureArea&) const = default;
+};
+
 // A square of the picture the detector looks at: its top-left corner and side in picture
 // pixels. The square may reach past the picture's edges, where the detector sees the mean grey.
-// `tile`: a part of the picture, whose detections touching an edge inside the picture are left
-// to the other views (the person goes on past it).
+// `tile`: a part of the picture, whose detections touching an edge inside the picture (inside
+// `within`, the part the views are laid over, when it is not empty) are left to the other views
+// (the person goes on past it).
 struct OwnDetectorSquare {
     double x = 0, y = 0, side = 1;
     bool tile = false;
+    OwnPictureArea within;
+    OwnDetectorSquare() = default;
+    OwnDetectorSquare(double x, double y, double side, bool tile = false, const OwnPictureArea& within = {})
+        : x(x), y(y), side(side), tile(tile), within(within) {}
     bool operator==(const OwnDetectorSquare&) const = default;
 };
+
+// The part of a picture (width × height × 3 bytes) inside its plain borders: the columns at its
+// left and right edges and the rows at its top and bottom each of one colour (every pixel within
+// kOwnPlainLevels of the middle pixel of the picture's edge there, on every channel), as a
+// letterboxed or pillarboxed frame has, or a small picture shown on a plain ground. The borders
+// count along a side only when together they take at least `least` of it and leave at least
+// kOwnLeastInside of it; otherwise the area reaches across the picture that way. The area of a
+// mirrored picture is the mirror of this one.
+inline constexpr int kOwnPlainLevels = 6;
+inline constexpr double kOwnLeastInside = 0.25;
+OwnPictureArea ownInsidePlainBorders(const std::vector<std::uint8_t>& rgb, int width, int height, double least);
+
+// The detector's views leave out a picture's plain borders (ownInsidePlainBorders) taking at least
+// this share of its width or height: they are laid over the part inside, as over a picture of its
+// own (above 1: never). A portrait shown small on a plain ground fills the views of its own size,
+// where the detector sees it as the photo entry does, instead of straddling the two squares of a
+// wide frame, where neither keeps it, and looking small in the whole frame. Chosen on the tuning
+// table and clips (bench/people-tuning.sh, stage 13).
+inline constexpr double kOwnPlainBorder = 0.1;
 
 // Whether the right half of a picture (width × height × 3 bytes) is the brighter: each pixel of
 // the left half against its mirror image in the right half, on every `rowStep`-th row. A picture
@@ -108,6 +138,9 @@ inline constexpr double kOwnTiledAspect = 1.3;
 inline constexpr double kOwnTileOverlap = 0.2;
 inline constexpr int kOwnMostTiles = 5;
 std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height);
+// The same views laid over a part of the picture (`within`) as over a picture of its own, each
+// square carrying it; those of the whole picture when it is empty or the whole picture.
+std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height, const OwnPictureArea& within);
 
 // A closer look at people small in those squares (tried on the tuning table, bench/people-tuning.sh
 // stage 6, and off: `share` 0). A detection under `sure` but at least `least` whose box is lower
@@ -146,13 +179,14 @@ bool ownReachesInnerEdge(const OwnPersonBox& b, const OwnDetectorSquare& square,
 // tile, when it reaches an edge of the tile inside the picture (ownReachesInnerEdge).
 bool ownKeptInPicture(OwnPersonBox& b, const OwnDetectorSquare& square, int width, int height);
 
-// The people a detector finds in the squares of a picture (ownDetectorSquares) and in the finer
-// squares `finer` asks for (OwnFinerSquares): `peopleIn` gives those of one square, called for the
-// squares as many side by side as a network runs passes; those scoring at least `least`, merged
-// (ownMergedPeople). Errors: those of `peopleIn`, dispatch::Cancelled.
+// The people a detector finds in the squares of a picture (ownDetectorSquares, laid over `within`
+// when it is not empty) and in the finer squares `finer` asks for (OwnFinerSquares): `peopleIn`
+// gives those of one square, called for the squares as many side by side as a network runs
+// passes; those scoring at least `least`, merged (ownMergedPeople). Errors: those of `peopleIn`,
+// dispatch::Cancelled.
 std::vector<OwnPersonBox> ownPeopleInSquares(int width, int height, const dispatch::CancellationToken& cancellation,
                                              const std::function<std::vector<OwnPersonBox>(const OwnDetectorSquare&)>& peopleIn,
-                                             const OwnFinerSquares& finer = {}, double least = 0);
+                                             const OwnFinerSquares& finer = {}, double least = 0, const OwnPictureArea& within = {});
 
 // Two detections overlapping more than this (ownBoxOverlap) are one person: the better stays.
 inline constexpr double kOwnSamePersonOverlap = 0.5;
@@ -169,12 +203,13 @@ std::vector<OwnPersonBox> ownMergedPeople(std::vector<OwnPersonBox> found, int w
 
 // The people in a picture (`rgb`, width × height × 3 bytes) scoring at least `least`: the
 // detector's answers for its squares (ownDetectorSquares, at most 1 + kOwnMostTiles passes, side by
-// side, and the finer squares of `finer`, whose unsure people it finds down to finer.least),
-// merged. Each square is shown one fixed way round whichever way the picture faces (mirrored when
+// side, laid over the picture less its plain borders taking at least `plainBorder` of a side,
+// ownInsidePlainBorders, and the finer squares of `finer`, whose unsure people it finds down to
+// finer.least), merged. Each square is shown one fixed way round whichever way the picture faces (mirrored when
 // its right half is the brighter), so that a mirrored picture gives the mirrored people. Errors:
 // OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
 std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                           double least, const dispatch::CancellationToken& cancellation = {},
-                                          const OwnFinerSquares& finer = {});
+                                          const OwnFinerSquares& finer = {}, double plainBorder = kOwnPlainBorder);
 
 }  // namespace kavri

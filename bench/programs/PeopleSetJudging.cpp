@@ -43,8 +43,6 @@ OwnRGBA8 resized(const OwnRGBA8& p, int w, int h) {
 }
 
 constexpr int kStoreSide = 1536;  // the store's subject entry reduces a picture to this
-constexpr int kLeastClipSide = 400;  // a clip is played over pictures at least this large
-constexpr int kClipFrames = 60;
 
 struct Share {
     int judged = 0, passed = 0;
@@ -87,7 +85,7 @@ int main(int argc, char** argv) {
             continue;
         }
         const bool withPeople = std::ranges::any_of(row.people, [&](const PersonBox& b) { return personRequired(b, original->height); });
-        if (withPeople && std::min(original->width, original->height) >= kLeastClipSide) clipPictures.emplace_back(row, *original);
+        if (bench::getsPictureClip(row.people, *original)) clipPictures.emplace_back(row, *original);
         for (const bool mirrored : {false, true}) {
             const OwnRGBA8 picture = mirrored ? mirroredPicture(*original) : *original;
             const std::vector<PersonBox> marked = mirrored ? mirroredBoxes(row.people, picture.width) : row.people;
@@ -154,10 +152,8 @@ int main(int argc, char** argv) {
     std::printf("\n");
     int clipsPassing = 0;
     for (const auto& [row, picture] : clipPictures) {
-        const bool wide = picture.width >= picture.height;
-        const std::string why = (wide ? "slow pan over " : "slow tilt over ") + row.name;
-        const PeopleClip clip{why.c_str(), row.name.c_str(), wide ? CameraMove::pan : CameraMove::tilt, wide ? 0.6 : 0.5, kClipFrames};
-        const bench::SetClipResult r = bench::judgedGeneratedClip(engine, picture, row.people, clip);
+        const std::string why = bench::pictureClipName(picture, row.name);
+        const bench::SetClipResult r = bench::judgedGeneratedClip(engine, picture, row.people, bench::pictureClip(picture, why, row.name));
         clipsPassing += r.score.passes() ? 1 : 0;
         std::printf("%s\n", bench::setClipLine(r).c_str());
     }

@@ -23,6 +23,7 @@
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Vision/FrameBitmap.hpp"
 #include "support/PeopleClips.hpp"
+#include "support/PeopleSetFolder.hpp"
 
 namespace kavri::bench {
 
@@ -191,6 +192,37 @@ inline std::vector<SetClipResult> judgedTuningClips(const std::shared_ptr<OwnAIE
         const std::optional<OwnRGBA8> picture = row ? testing::readHalvesPicture(*row) : std::nullopt;
         if (!picture) continue;
         results.push_back(judgedGeneratedClip(engine, *picture, row->people, clip, numbers));
+    }
+    return results;
+}
+
+// The slow clip played over a large picture with people of a marked folder, named `name`: 60
+// frames, a pan at 0.6 pixels a frame over a picture wider than tall, else a tilt at 0.5.
+inline constexpr int kLeastClipSide = 400;  // a clip is played over pictures at least this large
+inline testing::PeopleClip pictureClip(const OwnRGBA8& picture, const std::string& why, const std::string& name) {
+    const bool wide = picture.width >= picture.height;
+    return {why.c_str(), name.c_str(), wide ? testing::CameraMove::pan : testing::CameraMove::tilt, wide ? 0.6 : 0.5, 60};
+}
+inline std::string pictureClipName(const OwnRGBA8& picture, const std::string& name) {
+    return (picture.width >= picture.height ? "slow pan over " : "slow tilt over ") + name;
+}
+// Whether a row of a marked folder gets such a clip: someone required, and its shorter side at
+// least kLeastClipSide.
+inline bool getsPictureClip(const std::vector<testing::PersonBox>& people, const OwnRGBA8& picture) {
+    return std::min(picture.width, picture.height) >= kLeastClipSide &&
+           std::ranges::any_of(people, [&](const testing::PersonBox& b) { return testing::personRequired(b, picture.height); });
+}
+
+// Those clips over the pictures of a folder (those whose names hold `only`), in the order of its rows.
+inline std::vector<SetClipResult> judgedPictureClips(const std::string& folder, const std::shared_ptr<OwnAIEngine>& engine,
+                                                     const VideoPeopleNumbers& numbers = {}, const std::string& only = {}) {
+    std::vector<SetClipResult> results;
+    for (const SetRow& row : peopleSetRows(folder)) {
+        const std::optional<OwnRGBA8> picture = testing::readHalvesPicture({row.name.c_str(), row.path.c_str(), row.people, testing::TableHalf::tuning});
+        if (!picture || !getsPictureClip(row.people, *picture)) continue;
+        const std::string why = pictureClipName(*picture, row.name);
+        if (why.find(only) == std::string::npos) continue;
+        results.push_back(judgedGeneratedClip(engine, *picture, row.people, pictureClip(*picture, why, row.name), numbers));
     }
     return results;
 }
