@@ -123,25 +123,27 @@ OwnPictureArea ownInsidePlainBorders(const std::vector<std::uint8_t>& rgb, int w
     if (width < 1 || height < 1 || rgb.size() < std::size_t(width) * std::size_t(height) * 3 || least > 1) return area;
     const std::size_t row = std::size_t(width) * 3;
     const auto at = [&](int x, int y) { return rgb.data() + std::size_t(y) * row + std::size_t(x) * 3; };
-    // The plain lines from each edge inwards, each of the colour of the middle of its edge.
-    const auto columns = [&](int from, int step) {
+    // The plain lines from each edge inwards, each of the colour of the middle of its edge, counted
+    // up to one more than `most` (past it the borders leave too little inside to count).
+    const auto columns = [&](int from, int step, int most) {
         const std::uint8_t* colour = at(from, height / 2);
         int n = 0;
-        for (int x = from; n < width && plainLine(at(x, 0), height, row, colour); x += step) ++n;
+        for (int x = from; n <= most && plainLine(at(x, 0), height, row, colour); x += step) ++n;
         return n;
     };
-    const auto rows = [&](int from, int step) {
+    const auto rows = [&](int from, int step, int most) {
         const std::uint8_t* colour = at(width / 2, from);
         int n = 0;
-        for (int y = from; n < height && plainLine(at(0, y), width, 3, colour); y += step) ++n;
+        for (int y = from; n <= most && plainLine(at(0, y), width, 3, colour); y += step) ++n;
         return n;
     };
-    const int left = columns(0, 1), right = columns(width - 1, -1);
-    const int inside = width - left - right;
-    if (left + right >= least * width && inside >= kOwnLeastInside * width) area.x0 = left, area.x1 = width - right;
-    const int top = rows(0, 1), bottom = rows(height - 1, -1);
-    const int tall = height - top - bottom;
-    if (top + bottom >= least * height && tall >= kOwnLeastInside * height) area.y0 = top, area.y1 = height - bottom;
+    const int mostAcross = width - int(std::ceil(kOwnLeastInside * width)), mostDown = height - int(std::ceil(kOwnLeastInside * height));
+    const int left = columns(0, 1, mostAcross);
+    const int right = left > mostAcross ? 0 : columns(width - 1, -1, mostAcross - left);
+    if (left + right <= mostAcross && left + right >= least * width) area.x0 = left, area.x1 = width - right;
+    const int top = rows(0, 1, mostDown);
+    const int bottom = top > mostDown ? 0 : rows(height - 1, -1, mostDown - top);
+    if (top + bottom <= mostDown && top + bottom >= least * height) area.y0 = top, area.y1 = height - bottom;
     return area;
 }
 
