@@ -97,23 +97,32 @@ bool detectorPlanes(const std::vector<std::uint8_t>& rgb, int width, int height,
 
 bool ownReachesInnerEdge(const OwnPersonBox& b, const OwnDetectorSquare& s, int width, int height) {
     const double near = kOwnTileEdge * s.side;
-    const bool part = s.within.x1 > s.within.x0 && s.within.y1 > s.within.y0;
-    const double x0 = part ? s.within.x0 : 0, y0 = part ? s.within.y0 : 0;
-    const double x1 = part ? s.within.x1 : width, y1 = part ? s.within.y1 : height;
-    const bool left = s.x > x0 && b.x0 <= s.x + near, right = s.x + s.side < x1 && b.x1 >= s.x + s.side - near;
-    const bool top = s.y > y0 && b.y0 <= s.y + near, bottom = s.y + s.side < y1 && b.y1 >= s.y + s.side - near;
+    const bool left = s.x > 0 && b.x0 <= s.x + near, right = s.x + s.side < width && b.x1 >= s.x + s.side - near;
+    const bool top = s.y > 0 && b.y0 <= s.y + near, bottom = s.y + s.side < height && b.y1 >= s.y + s.side - near;
     return left || right || top || bottom;
 }
 
 namespace {
 
-// Whether every pixel of `count` pixels from `first`, `apart` bytes apart, lies within
-// kOwnPlainLevels of `colour` on every channel.
+// Whether a pixel lies within kOwnPlainLevels of `colour` on every channel.
+bool nearColour(const std::uint8_t* pixel, const std::uint8_t* colour) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(pixel[c]) - int(colour[c])) > kOwnPlainLevels) return false;
+    return true;
+}
+
+// Whether every pixel of `count` pixels from `first`, `apart` bytes apart, lies near `colour`.
 bool plainLine(const std::uint8_t* first, int count, std::size_t apart, const std::uint8_t* colour) {
     for (int i = 0; i < count; ++i, first += apart)
-        for (int c = 0; c < 3; ++c)
-            if (std::abs(int(first[c]) - int(colour[c])) > kOwnPlainLevels) return false;
+        if (!nearColour(first, colour)) return false;
     return true;
+}
+
+// Whether at most half of those pixels lie near `colour`: past a border, where the picture begins.
+bool unlikeLine(const std::uint8_t* first, int count, std::size_t apart, const std::uint8_t* colour) {
+    int near = 0;
+    for (int i = 0; i < count; ++i, first += apart) near += nearColour(first, colour) ? 1 : 0;
+    return 2 * near <= count;
 }
 
 }  // namespace
@@ -124,18 +133,20 @@ OwnPictureArea ownInsidePlainBorders(const std::vector<std::uint8_t>& rgb, int w
     const std::size_t row = std::size_t(width) * 3;
     const auto at = [&](int x, int y) { return rgb.data() + std::size_t(y) * row + std::size_t(x) * 3; };
     // The plain lines from each edge inwards, each of the colour of the middle of its edge, counted
-    // up to one more than `most` (past it the borders leave too little inside to count).
+    // up to one more than `most` (past it the borders leave too little inside to count); none
+    // unless the line past them is mostly unlike that colour: a figure on a plain backdrop that
+    // goes on behind them has no border, a picture on a plain ground begins at its edge.
     const auto columns = [&](int from, int step, int most) {
         const std::uint8_t* colour = at(from, height / 2);
         int n = 0;
         for (int x = from; n <= most && plainLine(at(x, 0), height, row, colour); x += step) ++n;
-        return n;
+        return n > 0 && n <= most && !unlikeLine(at(from + n * step, 0), height, row, colour) ? 0 : n;
     };
     const auto rows = [&](int from, int step, int most) {
         const std::uint8_t* colour = at(width / 2, from);
         int n = 0;
         for (int y = from; n <= most && plainLine(at(0, y), width, 3, colour); y += step) ++n;
-        return n;
+        return n > 0 && n <= most && !unlikeLine(at(0, from + n * step), width, 3, colour) ? 0 : n;
     };
     const int mostAcross = width - int(std::ceil(kOwnLeastInside * width)), mostDown = height - int(std::ceil(kOwnLeastInside * height));
     const int left = columns(0, 1, mostAcross);
@@ -219,9 +230,12 @@ double ownBoxOverlap(const OwnPersonBox& a, const OwnPersonBox& b) {
 }
 
 std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height, const OwnPictureArea& within) {
-    if (!(within.x1 > within.x0 && within.y1 > within.y0) || within == OwnPictureArea{0, 0, width, height}) return ownDetectorSquares(width, height);
-    std::vector<OwnDetectorSquare> squares = ownDetectorSquares(within.x1 - within.x0, within.y1 - within.y0);
-    for (OwnDetectorSquare& s : squares) s.x += within.x0, s.y += within.y0, s.within = within;
+    std::vector<OwnDetectorSquare> squares = ownDetectorSquares(width, height);
+    const int across = within.x1 - within.x0, down = within.y1 - within.y0;
+    const double side = std::max(across, down);
+    if (across > 0 && down > 0 && within != OwnPictureArea{0, 0, width, height} && side < std::max(width, height) &&
+        squares.size() < std::size_t(1 + kOwnMostTiles))
+        squares.push_back({(within.x0 + within.x1 - side) / 2, (within.y0 + within.y1 - side) / 2, side, false});
     return squares;
 }
 

@@ -45,36 +45,32 @@ struct OwnPictureArea {
 
 // A square of the picture the detector looks at: its top-left corner and side in picture
 // pixels. The square may reach past the picture's edges, where the detector sees the mean grey.
-// `tile`: a part of the picture, whose detections touching an edge inside the picture (inside
-// `within`, the part the views are laid over, when it is not empty) are left to the other views
-// (the person goes on past it).
+// `tile`: a part of the picture, whose detections touching an edge inside the picture are left
+// to the other views (the person goes on past it).
 struct OwnDetectorSquare {
     double x = 0, y = 0, side = 1;
     bool tile = false;
-    OwnPictureArea within;
-    OwnDetectorSquare() = default;
-    OwnDetectorSquare(double x, double y, double side, bool tile = false, const OwnPictureArea& within = {})
-        : x(x), y(y), side(side), tile(tile), within(within) {}
     bool operator==(const OwnDetectorSquare&) const = default;
 };
 
 // The part of a picture (width × height × 3 bytes) inside its plain borders: the columns at its
 // left and right edges and the rows at its top and bottom each of one colour (every pixel within
 // kOwnPlainLevels of the middle pixel of the picture's edge there, on every channel), as a
-// letterboxed or pillarboxed frame has, or a small picture shown on a plain ground. The borders
-// count along a side only when together they take at least `least` of it and leave at least
-// kOwnLeastInside of it; otherwise the area reaches across the picture that way. The area of a
-// mirrored picture is the mirror of this one.
+// letterboxed or pillarboxed frame has, or a small picture shown on a plain ground, where the line
+// past them is mostly unlike that colour (the picture begins there; a figure on a plain backdrop
+// reaching behind it has no border). The borders count along a side only when together they take
+// at least `least` of it and leave at least kOwnLeastInside of it; otherwise the area reaches
+// across the picture that way. The area of a mirrored picture is the mirror of this one.
 inline constexpr int kOwnPlainLevels = 6;
 inline constexpr double kOwnLeastInside = 0.25;
 OwnPictureArea ownInsidePlainBorders(const std::vector<std::uint8_t>& rgb, int width, int height, double least);
 
-// The detector's views leave out a picture's plain borders (ownInsidePlainBorders) taking at least
-// this share of its width or height: they are laid over the part inside, as over a picture of its
-// own (above 1: never). A portrait shown small on a plain ground fills the views of its own size,
-// where the detector sees it as the photo entry does, instead of straddling the two squares of a
-// wide frame, where neither keeps it, and looking small in the whole frame. Chosen on the tuning
-// table and clips (bench/people-tuning.sh, stage 13).
+// Beside its views of the whole picture the detector sees the part inside its plain borders
+// (ownInsidePlainBorders) taking at least this share of its width or height in a square of the
+// part's longer side round it (above 1: never): a portrait shown on a plain ground in a wide frame
+// fills a view of its own size, as the photo entry sees it, where it straddled the frame's two
+// squares, neither of which kept it, and looked small in the whole frame. Chosen on the tuning
+// table (bench/people-tuning.sh, stage 13).
 inline constexpr double kOwnPlainBorder = 0.1;
 
 // Whether the right half of a picture (width × height × 3 bytes) is the brighter: each pixel of
@@ -138,8 +134,10 @@ inline constexpr double kOwnTiledAspect = 1.3;
 inline constexpr double kOwnTileOverlap = 0.2;
 inline constexpr int kOwnMostTiles = 5;
 std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height);
-// The same views laid over a part of the picture (`within`) as over a picture of its own, each
-// square carrying it; those of the whole picture when it is empty or the whole picture.
+// Those views and, for a part of the picture inside its plain borders (`within`, neither empty nor
+// the whole picture), a square of the part's longer side round its middle, when that is shorter
+// than the picture's longer side and the views are fewer than 1 + kOwnMostTiles (so the bound of
+// passes holds).
 std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height, const OwnPictureArea& within);
 
 // A closer look at people small in those squares (tried on the tuning table, bench/people-tuning.sh
@@ -179,8 +177,8 @@ bool ownReachesInnerEdge(const OwnPersonBox& b, const OwnDetectorSquare& square,
 // tile, when it reaches an edge of the tile inside the picture (ownReachesInnerEdge).
 bool ownKeptInPicture(OwnPersonBox& b, const OwnDetectorSquare& square, int width, int height);
 
-// The people a detector finds in the squares of a picture (ownDetectorSquares, laid over `within`
-// when it is not empty) and in the finer squares `finer` asks for (OwnFinerSquares): `peopleIn`
+// The people a detector finds in the squares of a picture (ownDetectorSquares, with the square of
+// the part `within` when it is not empty) and in the finer squares `finer` asks for (OwnFinerSquares): `peopleIn`
 // gives those of one square, called for the squares as many side by side as a network runs
 // passes; those scoring at least `least`, merged (ownMergedPeople). Errors: those of `peopleIn`,
 // dispatch::Cancelled.

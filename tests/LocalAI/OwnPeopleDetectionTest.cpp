@@ -290,41 +290,22 @@ TEST(OwnPeopleDetection, FindsThePartOfAPictureInsideItsPlainBorders) {
     }
 }
 
-// The views laid over the part inside the borders as over a picture of its own: a portrait of
-// 972 × 1080 in a 1920 × 1080 frame is seen whole in one square of its height (where the frame's
-// two tiles each cut it), a wide part inside letterbox bars along its own length; and a tile's
-// detection reaching the part's edge, which lies inside the picture, is kept (nothing goes on past
-// it), one reaching the tile's edge inside the part is left to the other views.
-TEST(OwnPeopleDetection, LaysItsViewsOverThePartInsidePlainBorders) {
+// Beside the views of the whole picture, a square of the part inside the borders: a portrait of
+// 972 × 1080 in a 1920 × 1080 frame is seen whole in a square of its height round its middle
+// (where the frame's two tiles each cut it); a part as long as the picture adds none (the whole
+// view sees it so), nor does a picture already seen in the most views the bound allows.
+TEST(OwnPeopleDetection, SeesThePartInsidePlainBordersInASquareOfItsOwn) {
+    const std::vector<OwnDetectorSquare> frame = ownDetectorSquares(1920, 1080);
     const std::vector<OwnDetectorSquare> portrait = ownDetectorSquares(1920, 1080, {474, 0, 1446, 1080});
-    ASSERT_EQ(portrait.size(), 1u);
-    EXPECT_NEAR(portrait[0].x, 474 - 54, 1e-9);
-    EXPECT_NEAR(portrait[0].y, 0, 1e-9);
-    EXPECT_NEAR(portrait[0].side, 1080, 1e-9);
-    EXPECT_FALSE(portrait[0].tile);
-    EXPECT_EQ(ownDetectorSquares(1920, 1080, {}), ownDetectorSquares(1920, 1080)) << "no part: the whole picture";
-    EXPECT_EQ(ownDetectorSquares(1920, 1080, {0, 0, 1920, 1080}), ownDetectorSquares(1920, 1080));
-
-    const OwnPictureArea wide{0, 120, 1920, 960};  // 1920 × 840 inside black bars
-    const std::vector<OwnDetectorSquare> squares = ownDetectorSquares(1920, 1080, wide);
-    ASSERT_EQ(squares.size(), 4u);
-    EXPECT_NEAR(squares[0].x, 0, 1e-9);
-    EXPECT_NEAR(squares[0].y, 120 + (840 - 1920) / 2.0, 1e-9);
-    EXPECT_NEAR(squares[0].side, 1920, 1e-9);
-    for (std::size_t i = 1; i < squares.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_TRUE(squares[i].tile);
-        EXPECT_NEAR(squares[i].side, 840, 1e-9);
-        EXPECT_NEAR(squares[i].y, 120, 1e-9);
-        EXPECT_EQ(squares[i].within, wide);
-    }
-    EXPECT_NEAR(squares[3].x + squares[3].side, 1920, 1e-9);
-    const OwnDetectorSquare& first = squares[1];
-    OwnPersonBox atThePartsBottom{100, 500, 300, 960, 0.9, 0};
-    EXPECT_TRUE(ownKeptInPicture(atThePartsBottom, first, 1920, 1080));
-    OwnPersonBox atTheTilesRight{700, 300, 840, 700, 0.9, 0};
-    EXPECT_FALSE(ownKeptInPicture(atTheTilesRight, first, 1920, 1080));
-    OwnDetectorSquare overThePicture = first;
-    overThePicture.within = {};
-    EXPECT_FALSE(ownKeptInPicture(atThePartsBottom, overThePicture, 1920, 1080)) << "the tile's bottom edge lies inside the picture";
+    ASSERT_EQ(portrait.size(), frame.size() + 1);
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), portrait.begin()));
+    EXPECT_EQ(portrait.back(), (OwnDetectorSquare{420, 0, 1080, false}));
+    // A small picture shown on a grey ground, off the middle of the frame.
+    EXPECT_EQ(ownDetectorSquares(1920, 1080, {100, 200, 700, 1000}).back(), (OwnDetectorSquare{0, 200, 800, false}));
+    EXPECT_EQ(ownDetectorSquares(1920, 1080, {}), frame) << "no part";
+    EXPECT_EQ(ownDetectorSquares(1920, 1080, {0, 0, 1920, 1080}), frame) << "the whole picture";
+    EXPECT_EQ(ownDetectorSquares(1920, 1080, {0, 120, 1920, 960}), frame) << "letterboxed: as long as the frame";
+    const std::vector<OwnDetectorSquare> longest = ownDetectorSquares(4000, 300);
+    ASSERT_EQ(longest.size(), std::size_t(1 + kOwnMostTiles));
+    EXPECT_EQ(ownDetectorSquares(4000, 300, {500, 0, 3500, 300}), longest) << "the bound of passes";
 }
