@@ -132,9 +132,9 @@ b=secondmargin=-1
 run --classes $b $b,segleast=0.4 $b,segleast=0.3 $b,segleast=0.2 $b,outlineleast=0.4 $b,holes=1 $b,reach=0.1 $b,reach=0.2 $b,segmargin=0 \
   - secondmargin=0.5 secondbelow=0.5 segleast=0.4
 
-echo "## 13. who is found in a picture shown on a plain ground: both detectors' views laid over the part inside the picture's plain borders (OwnPeopleRule::plainBorder, the share of a side the borders take together before they are left out; 2: never, the rule before), on the table and then on the clips, where the slow pans and tilts over each folder's large pictures with people show them on the grey ground of a wide frame. The rule as built is plain=0.1"
-run --classes plain=2 plain=0 plain=0.05 plain=0.1 plain=0.2
-run --clips plain=2 plain=0.05 plain=0.1
+echo "## 13. who is found in a picture shown on a plain ground: both detectors see the part inside the picture's plain borders in a square of its own beside their views of the whole picture (OwnPeopleRule::plainBorder, the share of a side the borders take together before they count; 2: never, the rule before), on the table and then on the clips, where the slow pans and tilts over each folder's large pictures with people show them on the grey ground of a wide frame. The rule as built is plain=0.1"
+run --classes plain=2 plain=0.1
+run --clips plain=2 plain=0.1
 
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
