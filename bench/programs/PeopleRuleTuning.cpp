@@ -20,8 +20,8 @@
 //   (OwnPeopleRule::finerSecond's share and overlap, at most 8 squares). rival, rivalbelow,
 //   secondpresence: OwnPeopleRule's rivalShare, rivalBelow and leastSecondPresence. rivallower, beyond,
 //   small, smallleast: OwnPeopleRule's rivalLower, beyondSegmented, smallShare and smallLeast.
-//   plain: OwnPeopleRule::plainBorder (the share of a side plain borders take before the
-//   detectors' views leave them out; above 1: never).
+//   plain: OwnPeopleRule::plainBorder (the share of a side plain borders take before the part
+//   inside them is seen in a square of its own; above 1: never).
 //   --causes prints instead, per candidate, each required person of a row the video entry misses:
 //           their height, in the frame and in the detector's pixels at the finest square holding
 //           them, the best score either detector gives a box on them, and the rule's word on it;
