@@ -137,6 +137,10 @@ echo "## 13. the video matte's hold on near-still steps, on every tuning clip: t
 run --clips --slow "${SETS[-1]}" boxshare=1 rise=0.5,boxshare=1 rise=0.3,boxshare=1 rise=0.3,band=0.1,boxshare=1 hold=0.2,rise=0.2,boxshare=1 \
   boxshare=0.2 - rise=0.5,boxshare=0.2 rise=0.5 rise=0.3,boxshare=0.2
 
+echo "## 14. who is found in a picture shown on a plain ground: both detectors see the part inside the picture's plain borders in a square of its own beside their views of the whole picture (OwnPeopleRule::plainBorder, the share of a side the borders take together before they count; 2: never, the rule before), on the table and then on the clips, where the slow pans and tilts over each folder's large pictures with people show them on the grey ground of a wide frame. The rule as built is plain=0.1"
+run --classes plain=2 plain=0.1
+run --clips $(for s in "${SETS[@]}"; do printf -- "--slow %s " "$s"; done) plain=2 plain=0.1
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 

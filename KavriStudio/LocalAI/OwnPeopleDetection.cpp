@@ -102,6 +102,62 @@ bool ownReachesInnerEdge(const OwnPersonBox& b, const OwnDetectorSquare& s, int 
     return left || right || top || bottom;
 }
 
+namespace {
+
+// Whether a pixel lies within kOwnPlainLevels of `colour` on every channel.
+bool nearColour(const std::uint8_t* pixel, const std::uint8_t* colour) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(pixel[c]) - int(colour[c])) > kOwnPlainLevels) return false;
+    return true;
+}
+
+// Whether every pixel of `count` pixels from `first`, `apart` bytes apart, lies near `colour`.
+bool plainLine(const std::uint8_t* first, int count, std::size_t apart, const std::uint8_t* colour) {
+    for (int i = 0; i < count; ++i, first += apart)
+        if (!nearColour(first, colour)) return false;
+    return true;
+}
+
+// Whether at most half of those pixels lie near `colour`: past a border, where the picture begins.
+bool unlikeLine(const std::uint8_t* first, int count, std::size_t apart, const std::uint8_t* colour) {
+    int near = 0;
+    for (int i = 0; i < count; ++i, first += apart) near += nearColour(first, colour) ? 1 : 0;
+    return 2 * near <= count;
+}
+
+}  // namespace
+
+OwnPictureArea ownInsidePlainBorders(const std::vector<std::uint8_t>& rgb, int width, int height, double least) {
+    OwnPictureArea area{0, 0, width, height};
+    if (width < 1 || height < 1 || rgb.size() < std::size_t(width) * std::size_t(height) * 3 || least > 1) return area;
+    const std::size_t row = std::size_t(width) * 3;
+    const auto at = [&](int x, int y) { return rgb.data() + std::size_t(y) * row + std::size_t(x) * 3; };
+    // The plain lines from each edge inwards, each of the colour of the middle of its edge, counted
+    // up to one more than `most` (past it the borders leave too little inside to count); none
+    // unless the line past them is mostly unlike that colour: a figure on a plain backdrop that
+    // goes on behind them has no border, a picture on a plain ground begins at its edge.
+    const auto columns = [&](int from, int step, int most) {
+        const std::uint8_t* colour = at(from, height / 2);
+        int n = 0;
+        for (int x = from; n <= most && plainLine(at(x, 0), height, row, colour); x += step) ++n;
+        return n > 0 && n <= most && !unlikeLine(at(from + n * step, 0), height, row, colour) ? 0 : n;
+    };
+    const auto rows = [&](int from, int step, int most) {
+        const std::uint8_t* colour = at(width / 2, from);
+        int n = 0;
+        for (int y = from; n <= most && plainLine(at(0, y), width, 3, colour); y += step) ++n;
+        return n > 0 && n <= most && !unlikeLine(at(0, from + n * step), width, 3, colour) ? 0 : n;
+    };
+    const int mostAcross = width - int(std::ceil(kOwnLeastInside * width)), mostDown = height - int(std::ceil(kOwnLeastInside * height));
+    const int left = columns(0, 1, mostAcross);
+    const int right = left > mostAcross ? 0 : columns(width - 1, -1, mostAcross - left);
+    if (left + right <= mostAcross && left + right >= least * width) area.x0 = left, area.x1 = width - right;
+    const int top = rows(0, 1, mostDown);
+    const int bottom = top > mostDown ? 0 : rows(height - 1, -1, mostDown - top);
+    if (top + bottom <= mostDown && top + bottom >= least * height) area.y0 = top, area.y1 = height - bottom;
+    return area;
+}
+
 bool ownRightHalfBrighter(const std::uint8_t* rgb, int width, int height, int rowStep) {
     const int rows = (height + rowStep - 1) / rowStep;
     const long long balance = tbb::parallel_reduce(
@@ -171,6 +227,16 @@ double ownBoxOverlap(const OwnPersonBox& a, const OwnPersonBox& b) {
     const double both = std::max(0.0, std::min(a.x1, b.x1) - std::max(a.x0, b.x0)) * std::max(0.0, std::min(a.y1, b.y1) - std::max(a.y0, b.y0));
     const double either = a.width() * a.height() + b.width() * b.height() - both;
     return either > 0 ? both / either : 0;
+}
+
+std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height, const OwnPictureArea& within) {
+    std::vector<OwnDetectorSquare> squares = ownDetectorSquares(width, height);
+    const int across = within.x1 - within.x0, down = within.y1 - within.y0;
+    const double side = std::max(across, down);
+    if (across > 0 && down > 0 && within != OwnPictureArea{0, 0, width, height} && side < std::max(width, height) &&
+        squares.size() < std::size_t(1 + kOwnMostTiles))
+        squares.push_back({(within.x0 + within.x1 - side) / 2, (within.y0 + within.y1 - side) / 2, side, false});
+    return squares;
 }
 
 std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height) {
@@ -317,8 +383,8 @@ std::vector<OwnPersonBox> peopleInEach(const std::vector<OwnDetectorSquare>& squ
 
 std::vector<OwnPersonBox> ownPeopleInSquares(int width, int height, const dispatch::CancellationToken& cancellation,
                                              const std::function<std::vector<OwnPersonBox>(const OwnDetectorSquare&)>& peopleIn,
-                                             const OwnFinerSquares& finer, double least) {
-    std::vector<OwnPersonBox> found = peopleInEach(ownDetectorSquares(width, height), cancellation, peopleIn);
+                                             const OwnFinerSquares& finer, double least, const OwnPictureArea& within) {
+    std::vector<OwnPersonBox> found = peopleInEach(ownDetectorSquares(width, height, within), cancellation, peopleIn);
     if (finer.share > 0 && finer.everywhere) {
         std::ranges::move(peopleInEach(ownFinerGrid(width, height, finer), cancellation, peopleIn), std::back_inserter(found));
     } else if (finer.share > 0) {
@@ -336,7 +402,8 @@ std::vector<OwnPersonBox> ownPeopleInSquares(int width, int height, const dispat
 }
 
 std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
-                                          double least, const dispatch::CancellationToken& cancellation, const OwnFinerSquares& finer) {
+                                          double least, const dispatch::CancellationToken& cancellation, const OwnFinerSquares& finer,
+                                          double plainBorder) {
     constexpr int side = kOwnPeopleDetectorSide;
     const double seen = finer.share > 0 ? std::min(least, finer.least) : least;
     return ownPeopleInSquares(width, height, cancellation, [&](const OwnDetectorSquare& square) {
@@ -353,7 +420,7 @@ std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector
                 throw OwnAIError(OwnAIError::Case::invalidModel);
         }
         return ownPeopleInAnswer(scores, boxes, square, mirrored, width, height, seen);
-    }, finer, least);
+    }, finer, least, ownInsidePlainBorders(rgb, width, height, plainBorder));
 }
 
 }  // namespace kavri

@@ -37,6 +37,12 @@ struct OwnPersonBox {
 // How much two boxes overlap: their intersection over their union.
 double ownBoxOverlap(const OwnPersonBox& a, const OwnPersonBox& b);
 
+// A part of a picture: columns [x0, x1) and rows [y0, y1); empty (x1 <= x0): the whole picture.
+struct OwnPictureArea {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const OwnPictureArea&) const = default;
+};
+
 // A square of the picture the detector looks at: its top-left corner and side in picture
 // pixels. The square may reach past the picture's edges, where the detector sees the mean grey.
 // `tile`: a part of the picture, whose detections touching an edge inside the picture are left
@@ -46,6 +52,26 @@ struct OwnDetectorSquare {
     bool tile = false;
     bool operator==(const OwnDetectorSquare&) const = default;
 };
+
+// The part of a picture (width × height × 3 bytes) inside its plain borders: the columns at its
+// left and right edges and the rows at its top and bottom each of one colour (every pixel within
+// kOwnPlainLevels of the middle pixel of the picture's edge there, on every channel), as a
+// letterboxed or pillarboxed frame has, or a small picture shown on a plain ground, where the line
+// past them is mostly unlike that colour (the picture begins there; a figure on a plain backdrop
+// reaching behind it has no border). The borders count along a side only when together they take
+// at least `least` of it and leave at least kOwnLeastInside of it; otherwise the area reaches
+// across the picture that way. The area of a mirrored picture is the mirror of this one.
+inline constexpr int kOwnPlainLevels = 6;
+inline constexpr double kOwnLeastInside = 0.25;
+OwnPictureArea ownInsidePlainBorders(const std::vector<std::uint8_t>& rgb, int width, int height, double least);
+
+// Beside its views of the whole picture the detector sees the part inside its plain borders
+// (ownInsidePlainBorders) taking at least this share of its width or height in a square of the
+// part's longer side round it (above 1: never): a portrait shown on a plain ground in a wide frame
+// fills a view of its own size, as the photo entry sees it, where it straddled the frame's two
+// squares, neither of which kept it, and looked small in the whole frame. Chosen on the tuning
+// table (bench/people-tuning.sh, stage 14).
+inline constexpr double kOwnPlainBorder = 0.1;
 
 // Whether the right half of a picture (width × height × 3 bytes) is the brighter: each pixel of
 // the left half against its mirror image in the right half, on every `rowStep`-th row. A picture
@@ -108,6 +134,11 @@ inline constexpr double kOwnTiledAspect = 1.3;
 inline constexpr double kOwnTileOverlap = 0.2;
 inline constexpr int kOwnMostTiles = 5;
 std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height);
+// Those views and, for a part of the picture inside its plain borders (`within`, neither empty nor
+// the whole picture), a square of the part's longer side round its middle, when that is shorter
+// than the picture's longer side and the views are fewer than 1 + kOwnMostTiles (so the bound of
+// passes holds).
+std::vector<OwnDetectorSquare> ownDetectorSquares(int width, int height, const OwnPictureArea& within);
 
 // A closer look at people small in those squares (tried on the tuning table, bench/people-tuning.sh
 // stage 6, and off: `share` 0). A detection under `sure` but at least `least` whose box is lower
@@ -146,13 +177,14 @@ bool ownReachesInnerEdge(const OwnPersonBox& b, const OwnDetectorSquare& square,
 // tile, when it reaches an edge of the tile inside the picture (ownReachesInnerEdge).
 bool ownKeptInPicture(OwnPersonBox& b, const OwnDetectorSquare& square, int width, int height);
 
-// The people a detector finds in the squares of a picture (ownDetectorSquares) and in the finer
-// squares `finer` asks for (OwnFinerSquares): `peopleIn` gives those of one square, called for the
-// squares as many side by side as a network runs passes; those scoring at least `least`, merged
-// (ownMergedPeople). Errors: those of `peopleIn`, dispatch::Cancelled.
+// The people a detector finds in the squares of a picture (ownDetectorSquares, with the square of
+// the part `within` when it is not empty) and in the finer squares `finer` asks for (OwnFinerSquares): `peopleIn`
+// gives those of one square, called for the squares as many side by side as a network runs
+// passes; those scoring at least `least`, merged (ownMergedPeople). Errors: those of `peopleIn`,
+// dispatch::Cancelled.
 std::vector<OwnPersonBox> ownPeopleInSquares(int width, int height, const dispatch::CancellationToken& cancellation,
                                              const std::function<std::vector<OwnPersonBox>(const OwnDetectorSquare&)>& peopleIn,
-                                             const OwnFinerSquares& finer = {}, double least = 0);
+                                             const OwnFinerSquares& finer = {}, double least = 0, const OwnPictureArea& within = {});
 
 // Two detections overlapping more than this (ownBoxOverlap) are one person: the better stays.
 inline constexpr double kOwnSamePersonOverlap = 0.5;
@@ -169,12 +201,13 @@ std::vector<OwnPersonBox> ownMergedPeople(std::vector<OwnPersonBox> found, int w
 
 // The people in a picture (`rgb`, width × height × 3 bytes) scoring at least `least`: the
 // detector's answers for its squares (ownDetectorSquares, at most 1 + kOwnMostTiles passes, side by
-// side, and the finer squares of `finer`, whose unsure people it finds down to finer.least),
-// merged. Each square is shown one fixed way round whichever way the picture faces (mirrored when
+// side, laid over the picture less its plain borders taking at least `plainBorder` of a side,
+// ownInsidePlainBorders, and the finer squares of `finer`, whose unsure people it finds down to
+// finer.least), merged. Each square is shown one fixed way round whichever way the picture faces (mirrored when
 // its right half is the brighter), so that a mirrored picture gives the mirrored people. Errors:
 // OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
 std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                           double least, const dispatch::CancellationToken& cancellation = {},
-                                          const OwnFinerSquares& finer = {});
+                                          const OwnFinerSquares& finer = {}, double plainBorder = kOwnPlainBorder);
 
 }  // namespace kavri

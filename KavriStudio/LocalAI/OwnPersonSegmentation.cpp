@@ -422,7 +422,7 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             OwnFinerSquares finer = rule.finer;
             finer.sure = rule.sureScore;
             return finer;
-        }());
+        }(), rule.plainBorder);
     if (seenSure && std::ranges::any_of(detected, [&](const OwnPersonBox& b) { return b.score >= rule.sureScore; })) seenSure();
     cancellation.throwIfCancelled();
     // Someone unsure is looked at by the landmark network only among the best rule.mostOutlines.
@@ -698,7 +698,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     const std::size_t framePeople = followed ? followed->size() : 0;
     tbb::parallel_invoke([&] { mask = peopleMask(engine, rgb, w, h, cancellation, seenSure, followed, framePeople, rule); },
                          [&] {
-                             if (second) posed = ownDetectPosePeople(engine, rgb, w, h, rule.secondScore, cancellation, rule.finerSecond);
+                             if (second) posed = ownDetectPosePeople(engine, rgb, w, h, rule.secondScore, cancellation, rule.finerSecond, rule.plainBorder);
                          });
     // The pose detector's people whom nobody kept mostly holds are looked at again, as people followed.
     std::vector<OwnPersonBox> more = followed ? *followed : std::vector<OwnPersonBox>{};

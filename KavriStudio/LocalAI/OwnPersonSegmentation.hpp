@@ -150,6 +150,9 @@ struct OwnPeopleRule {
     // more on the subject entry's photographs with people, past the time they are allowed.
     OwnFinerSquares finer;
     OwnFinerSquares finerSecond;
+    // Both detectors see the part inside the picture's plain borders taking at least this share of a
+    // side in a square of its own too (kOwnPlainBorder; above 1: never).
+    double plainBorder = kOwnPlainBorder;
     // In a clip, when someone is followed from the frame before: whether someone standing where
     // nobody followed stands (each person followed paired with one of the people, ownPairedPeople)
     // may join the people (none: anyone may): the video matte's test of the picture under them

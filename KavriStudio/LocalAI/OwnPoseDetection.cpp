@@ -45,7 +45,8 @@ std::vector<OwnPersonBox> ownPosePeopleInAnswer(const std::vector<float>& regres
 }
 
 std::vector<OwnPersonBox> ownDetectPosePeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
-                                              double least, const dispatch::CancellationToken& cancellation, const OwnFinerSquares& finer) {
+                                              double least, const dispatch::CancellationToken& cancellation, const OwnFinerSquares& finer,
+                                              double plainBorder) {
     constexpr int side = kOwnPoseDetectorSide;
     return ownPeopleInSquares(width, height, cancellation, [&](const OwnDetectorSquare& square) {
         // The part of the picture in the square as values −1…1, black elsewhere.
@@ -59,7 +60,7 @@ std::vector<OwnPersonBox> ownDetectPosePeople(OwnAIEngine& engine, const std::ve
         if (regressors.size() != std::size_t(kOwnPoseDetectorAnchors) * 12 || classificators.size() != std::size_t(kOwnPoseDetectorAnchors))
             throw OwnAIError(OwnAIError::Case::invalidModel);
         return ownPosePeopleInAnswer(regressors, classificators, square, mirrored, width, height, least);
-    }, finer, least);
+    }, finer, least, ownInsidePlainBorders(rgb, width, height, plainBorder));
 }
 
 }  // namespace kavri

@@ -29,12 +29,13 @@ std::vector<OwnPersonBox> ownPosePeopleInAnswer(const std::vector<float>& regres
                                                 const OwnDetectorSquare& square, bool mirrored, int width, int height, double least);
 
 // The people in a picture (`rgb`, width × height × 3 bytes) scoring at least `least`: the
-// detector's answers for the squares the people detector looks at (ownDetectorSquares), each shown
+// detector's answers for the squares the people detector looks at (ownDetectorSquares, with the
+// square round the part inside the same plain borders, ownInsidePlainBorders), each shown
 // one fixed way round (mirrored when its right half is the brighter), and of the finer squares
 // `finer` asks for (OwnFinerSquares), merged (ownMergedPeople). Errors: OwnAIError (missingModels,
 // invalidModel), dispatch::Cancelled.
 std::vector<OwnPersonBox> ownDetectPosePeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
                                               double least, const dispatch::CancellationToken& cancellation = {},
-                                              const OwnFinerSquares& finer = {});
+                                              const OwnFinerSquares& finer = {}, double plainBorder = kOwnPlainBorder);
 
 }  // namespace kavri

@@ -20,6 +20,8 @@
 //   (OwnPeopleRule::finerSecond's share and overlap, at most 8 squares). rival, rivalbelow,
 //   secondpresence: OwnPeopleRule's rivalShare, rivalBelow and leastSecondPresence. rivallower, beyond,
 //   small, smallleast: OwnPeopleRule's rivalLower, beyondSegmented, smallShare and smallLeast.
+//   plain: OwnPeopleRule::plainBorder (the share of a side plain borders take before the part
+//   inside them is seen in a square of its own; above 1: never).
 //   --causes prints instead, per candidate, each required person of a row the video entry misses:
 //           their height, in the frame and in the detector's pixels at the finest square holding
 //           them, the best score either detector gives a box on them, and the rule's word on it;
@@ -165,6 +167,7 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "beyond") r.beyondSegmented = v;
         else if (key == "small") r.smallShare = v;
         else if (key == "smallleast") r.smallLeast = v;
+        else if (key == "plain") r.plainBorder = v;
         else if (key == "luma") c.overTime.steadyLumaStep = v;
         else if (key == "hold") c.overTime.steadyLeastShare = v;
         else if (key == "rise") c.overTime.steadyLeastRise = v;
@@ -272,7 +275,7 @@ void printCauses(OwnAIEngine& engine, const std::vector<RowSource>& sources, con
         if (!score.anybody) {
             // A row without anyone given a mask: who was kept, and by which stage of the rule.
             if (!row.people.empty()) continue;
-            const std::vector<OwnPersonBox> posed = rule.secondScore <= 1 ? ownDetectPosePeople(engine, rgb, picture.width, picture.height, rule.secondScore)
+            const std::vector<OwnPersonBox> posed = rule.secondScore <= 1 ? ownDetectPosePeople(engine, rgb, picture.width, picture.height, rule.secondScore, {}, {}, rule.plainBorder)
                                                                           : std::vector<OwnPersonBox>{};
             std::printf("  %s (%dx%d, nobody in it): %d kept, %.1f%% selected\n", row.name.c_str(), picture.width, picture.height, mask.people,
                         100.0 * score.selected);
@@ -287,9 +290,10 @@ void printCauses(OwnAIEngine& engine, const std::vector<RowSource>& sources, con
             }
             continue;
         }
-        const std::vector<OwnPersonBox> detected = ownDetectPeople(engine, rgb, picture.width, picture.height, 0.05, {}, rule.finer);
-        const std::vector<OwnPersonBox> posed = ownDetectPosePeople(engine, rgb, picture.width, picture.height, 0.3);
-        std::vector<OwnDetectorSquare> squares = ownDetectorSquares(picture.width, picture.height);
+        const std::vector<OwnPersonBox> detected = ownDetectPeople(engine, rgb, picture.width, picture.height, 0.05, {}, rule.finer, rule.plainBorder);
+        const std::vector<OwnPersonBox> posed = ownDetectPosePeople(engine, rgb, picture.width, picture.height, 0.3, {}, {}, rule.plainBorder);
+        std::vector<OwnDetectorSquare> squares =
+            ownDetectorSquares(picture.width, picture.height, ownInsidePlainBorders(rgb, picture.width, picture.height, rule.plainBorder));
         std::ranges::copy(ownFinerGrid(picture.width, picture.height, rule.finer), std::back_inserter(squares));
         std::printf("  %s (%dx%d, %zu squares)\n", row.name.c_str(), picture.width, picture.height, squares.size());
         for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -469,7 +473,7 @@ int main(int argc, char** argv) {
             for (const std::string& text : texts) {
                 const Candidate candidate = candidateOf(text);
                 std::vector<bench::SetClipResult> results = bench::judgedTuningClips(engine, candidate.overTime, only);
-                for (const std::string& folder : folders)
+                for (const std::string& folder : folders) {
                     std::ranges::move(bench::judgedSetClips(folder, engine, candidate.overTime, only), std::back_inserter(results));
                 for (const std::string& folder : slow)
                     std::ranges::move(bench::judgedSlowSetClips(folder, engine, candidate.overTime, only), std::back_inserter(results));

@@ -235,3 +235,77 @@ TEST(OwnPeopleDetection, TakesNobodyFillingThePictureForAnotherKind) {
         EXPECT_EQ(ownRivalled({0, c.top, 50, c.bottom, 0.4, 0, 0.39}, rule, 100), c.rivalled);
     }
 }
+
+namespace {
+
+// A picture of `width` × `height` with a busy part [x0, x1) × [y0, y1) (every pixel unlike its
+// neighbours) on plain borders: `left` to its left, `right` to its right, `ground` above and
+// below; `noise` levels of alternating grain on the borders.
+std::vector<std::uint8_t> onPlainGround(int width, int height, int x0, int y0, int x1, int y1, std::uint8_t left, std::uint8_t right,
+                                        std::uint8_t ground, int noise) {
+    std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int grain = (x + y + c) % 2 == 0 ? noise : -noise;
+                const int plain = x < x0 ? left : x >= x1 ? right : ground;
+                const int v = x >= x0 && x < x1 && y >= y0 && y < y1 ? (x * 37 + y * 91 + c * 50 + (x * y) % 29) % 256 : plain + grain;
+                rgb[(std::size_t(y) * width + x) * 3 + std::size_t(c)] = std::uint8_t(std::clamp(v, 0, 255));
+            }
+    return rgb;
+}
+
+}  // namespace
+
+// The part inside a picture's plain borders: a portrait shown on a grey ground in a wide frame, a
+// letterboxed frame with grain on its black bars, borders of two colours; not borders too thin,
+// nor grain past the levels allowed, nor a picture almost all plain; and the mirror image's part
+// the mirror of the part.
+TEST(OwnPeopleDetection, FindsThePartOfAPictureInsideItsPlainBorders) {
+    const struct Case {
+        const char* why;
+        int width, height, x0, y0, x1, y1;
+        std::uint8_t left, right, ground;
+        int noise;
+        OwnPictureArea inside;
+    } cases[] = {
+        {"a portrait on grey in a wide frame", 1920, 1080, 474, 53, 1446, 1027, 128, 128, 128, 0, {474, 0, 1446, 1080}},
+        {"letterboxed, grain on the bars", 1536, 864, 0, 96, 1536, 768, 16, 16, 16, kOwnPlainLevels / 2, {0, 96, 1536, 768}},
+        {"pillarboxed in two colours", 1536, 864, 200, 0, 1336, 864, 20, 200, 20, 1, {200, 0, 1336, 864}},
+        {"borders under a tenth of the side", 1000, 800, 40, 30, 960, 770, 128, 128, 128, 0, {0, 0, 1000, 800}},
+        {"grain past the levels", 1920, 1080, 474, 0, 1446, 1080, 128, 128, 128, kOwnPlainLevels, {0, 0, 1920, 1080}},
+        {"almost all plain", 1920, 1080, 900, 0, 1100, 1080, 255, 255, 255, 0, {0, 0, 1920, 1080}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::vector<std::uint8_t> rgb = onPlainGround(c.width, c.height, c.x0, c.y0, c.x1, c.y1, c.left, c.right, c.ground, c.noise);
+        EXPECT_EQ(ownInsidePlainBorders(rgb, c.width, c.height, kOwnPlainBorder), c.inside);
+        EXPECT_EQ(ownInsidePlainBorders(rgb, c.width, c.height, 2), (OwnPictureArea{0, 0, c.width, c.height})) << "never";
+        std::vector<std::uint8_t> mirrored(rgb.size());
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                std::copy_n(&rgb[(std::size_t(y) * c.width + x) * 3], 3, &mirrored[(std::size_t(y) * c.width + std::size_t(c.width - 1 - x)) * 3]);
+        EXPECT_EQ(ownInsidePlainBorders(mirrored, c.width, c.height, kOwnPlainBorder),
+                  (OwnPictureArea{c.width - c.inside.x1, c.inside.y0, c.width - c.inside.x0, c.inside.y1}));
+    }
+}
+
+// Beside the views of the whole picture, a square of the part inside the borders: a portrait of
+// 972 × 1080 in a 1920 × 1080 frame is seen whole in a square of its height round its middle
+// (where the frame's two tiles each cut it); a part as long as the picture adds none (the whole
+// view sees it so), nor does a picture already seen in the most views the bound allows.
+TEST(OwnPeopleDetection, SeesThePartInsidePlainBordersInASquareOfItsOwn) {
+    const std::vector<OwnDetectorSquare> frame = ownDetectorSquares(1920, 1080);
+    const std::vector<OwnDetectorSquare> portrait = ownDetectorSquares(1920, 1080, {474, 0, 1446, 1080});
+    ASSERT_EQ(portrait.size(), frame.size() + 1);
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), portrait.begin()));
+    EXPECT_EQ(portrait.back(), (OwnDetectorSquare{420, 0, 1080, false}));
+    // A small picture shown on a grey ground, off the middle of the frame.
+    EXPECT_EQ(ownDetectorSquares(1920, 1080, {100, 200, 700, 1000}).back(), (OwnDetectorSquare{0, 200, 800, false}));
+    EXPECT_EQ(ownDetectorSquares(1920, 1080, {}), frame) << "no part";
+    EXPECT_EQ(ownDetectorSquares(1920, 1080, {0, 0, 1920, 1080}), frame) << "the whole picture";
+    EXPECT_EQ(ownDetectorSquares(1920, 1080, {0, 120, 1920, 960}), frame) << "letterboxed: as long as the frame";
+    const std::vector<OwnDetectorSquare> longest = ownDetectorSquares(4000, 300);
+    ASSERT_EQ(longest.size(), std::size_t(1 + kOwnMostTiles));
+    EXPECT_EQ(ownDetectorSquares(4000, 300, {500, 0, 3500, 300}), longest) << "the bound of passes";
+}

@@ -337,3 +337,36 @@ TEST(VideoAutomaticMaskEngine, ShowsAParkedFrameAndAPlayInOrderThroughItWithOneM
     EXPECT_EQ(exporter.inferenceCount(), 0) << "the export's frames come from the cache";
 }
 
+
+// A picture of the people table shown in a wide clip on the plain grey ground round it (the middle
+// frame of a slow pan over it, 0.9 of the frame's height, as a pillarboxed movie shows a picture
+// narrower than the frame): the face filling the picture lies across the middle, where the frame's
+// two squares overlap, so that each square saw it cut by its edge and left it to the view of the
+// whole frame, where it was small and unsure, and nobody was kept. Seen in a square of the picture
+// inside its plain borders too, the face is covered (40 % of its box, at most a tenth of the matte
+// outside it), as it stands and mirrored.
+TEST(VideoAutomaticMaskEngine, FindsThePersonFillingAPictureShownOnAPlainGroundInAWideFrame) {
+    const std::shared_ptr<OwnAIEngine> models = personModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    for (const char* name : {"a face filling the picture"}) {
+        const HalvesRow* row = halvesRowNamed(name);
+        ASSERT_TRUE(row) << name;
+        const std::optional<OwnRGBA8> read = readHalvesPicture(*row);
+        if (!read) {
+            ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
+            continue;
+        }
+        const PeopleClip clip{"a slow pan over a picture on a plain ground", name, CameraMove::pan, 0.6, 60};
+        for (const bool mirrored : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (mirrored ? ", mirrored" : ""));
+            const OwnRGBA8 picture = mirrored ? mirroredPicture(*read) : *read;
+            const std::vector<PersonBox> people = mirrored ? mirroredBoxes(row->people, read->width) : row->people;
+            PeopleMatteRun run(models);
+            const VideoAutomaticMaskEngine::Matte m = run.matte(clipFrame(picture, clip, clip.frames / 2), clip.why, 1.0);
+            const std::vector<PersonBox> boxes = scaledBoxes(clipBoxes(people, picture.width, picture.height, clip, clip.frames / 2),
+                                                             double(m.width) / kClipWidth, double(m.height) / kClipHeight);
+            const PeopleScore score = scorePeople(boxes, m.width, m.height, [&](int x, int y) { return on(m, x, y); });
+            EXPECT_TRUE(score.passes()) << scoreLine(score);
+        }
+    }
+}
