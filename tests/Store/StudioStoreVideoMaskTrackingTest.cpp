@@ -167,8 +167,9 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundASlightlyTurnedPosterWhenTrac
 // 60 degrees about its vertical or its horizontal axis: its outline becomes a trapezoid, its near
 // edge growing while its far one shrinks. Every frame is kept and every sample's box lies within
 // 5 px of the box round the poster; so too tracked backwards from the last frame, where the box is
-// drawn round the poster turned about its vertical axis. So too, forwards about its vertical axis, for a print in a wide flat
-// mat, all its texture in its middle fifth, whose features show its perspective there alone.
+// drawn round the poster turned about its vertical axis. So too, turning about its vertical axis
+// forwards, for a print in a wide flat mat, all its texture in its middle fifth, whose features show
+// its perspective there alone.
 TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterTurningAwayOutOfThePicture) {
     if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
     struct Case {
