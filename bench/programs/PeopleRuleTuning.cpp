@@ -473,7 +473,7 @@ int main(int argc, char** argv) {
             for (const std::string& text : texts) {
                 const Candidate candidate = candidateOf(text);
                 std::vector<bench::SetClipResult> results = bench::judgedTuningClips(engine, candidate.overTime, only);
-                for (const std::string& folder : folders) {
+                for (const std::string& folder : folders)
                     std::ranges::move(bench::judgedSetClips(folder, engine, candidate.overTime, only), std::back_inserter(results));
                 for (const std::string& folder : slow)
                     std::ranges::move(bench::judgedSlowSetClips(folder, engine, candidate.overTime, only), std::back_inserter(results));
