@@ -201,9 +201,9 @@ std::vector<OwnPersonBox> ownMergedPeople(std::vector<OwnPersonBox> found, int w
 
 // The people in a picture (`rgb`, width × height × 3 bytes) scoring at least `least`: the
 // detector's answers for its squares (ownDetectorSquares, at most 1 + kOwnMostTiles passes, side by
-// side, laid over the picture less its plain borders taking at least `plainBorder` of a side,
-// ownInsidePlainBorders, and the finer squares of `finer`, whose unsure people it finds down to
-// finer.least), merged. Each square is shown one fixed way round whichever way the picture faces (mirrored when
+// side, among them a square of the part inside the picture's plain borders where they take at least
+// `plainBorder` of a side, ownInsidePlainBorders, and the finer squares of `finer`, whose unsure
+// people it finds down to finer.least), merged. Each square is shown one fixed way round whichever way the picture faces (mirrored when
 // its right half is the brighter), so that a mirrored picture gives the mirrored people. Errors:
 // OwnAIError (missingModels, invalidModel), dispatch::Cancelled.
 std::vector<OwnPersonBox> ownDetectPeople(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int width, int height,
