@@ -23,13 +23,16 @@
 // Every clip runs forwards from its first frame and backwards from its last, in the three modes (the
 // point's patch is the region's width, the corners are the screen seed, the box the mask region).
 //
-// Tuning and judging: the variants of odd seeds (1, 3, ..., 39) tune the trackers and those of even
-// seeds (2, 4, ..., 40) judge them, a rule fixed before any of them was run. Seeds 5 to 8 came after
+// Tuning and judging: the variants of odd seeds (1, 3, ..., 47) tune the trackers and those of even
+// seeds (2, 4, ..., 48) judge them, a rule fixed before any of them was run. Seeds 5 to 8 came after
 // seeds 1 to 4 had been run, seeds 9 to 16 after seeds 1 to 8 had been run, seeds 17 to 24 after
-// seeds 1 to 16 had been run, seeds 25 to 32 after seeds 1 to 24 had been run, and seeds 33 to 40
-// after seeds 1 to 32 had been run, so that rules chosen since are judged on variants nobody had
-// seen. KAVRI_TRACKING_PART=tune or judge runs one part only (without it, both);
-// KAVRI_TRACKING_FAMILY=<part of a family's name> makes and runs that family's clips only.
+// seeds 1 to 16 had been run, seeds 25 to 32 after seeds 1 to 24 had been run, seeds 33 to 40
+// after seeds 1 to 32 had been run, and seeds 41 to 48 after seeds 1 to 40 had been run, so that
+// rules chosen since are judged on variants nobody had seen. KAVRI_TRACKING_PART=tune or judge
+// runs one part only (without it, both); KAVRI_TRACKING_FAMILY=<part of a family's name> makes and
+// runs that family's clips only; KAVRI_TRACKING_KEEP=<folder> keeps the movies made there and plays
+// them again on the next run instead of making them anew (empty it whenever the clips' maker
+// changes).
 //
 // Aims, each of which fails the program when missed: no kept sample more than 5 px from the truth;
 // no run that stops where at least 60 % of the region is in the picture and uncovered (on the first
@@ -48,6 +51,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,7 +72,7 @@ using Mode = TrackerMode;
 constexpr std::int64_t kFrames = 90;
 constexpr double kRate = 30;
 constexpr int kWidth = 1920, kHeight = 1080;
-constexpr int kSeeds = 40;
+constexpr int kSeeds = 48;
 constexpr const char* kPartVariable = "KAVRI_TRACKING_PART";
 
 struct Clip {
@@ -275,6 +279,9 @@ void makeClips(const std::string& onlyPart) {
          }},
     };
     const char* familyWanted = std::getenv("KAVRI_TRACKING_FAMILY");
+    const char* keptIn = std::getenv("KAVRI_TRACKING_KEEP");
+    const std::filesystem::path kept = keptIn ? keptIn : "";
+    if (!kept.empty()) std::filesystem::create_directories(kept);
     for (const Family& family : families)
         for (int seed = 1; seed <= kSeeds; ++seed) {
             if (familyWanted && std::string(family.name).find(familyWanted) == std::string::npos) continue;
@@ -292,11 +299,21 @@ void makeClips(const std::string& onlyPart) {
                 c->hiddenFrames += inView < 1e-3;
                 c->truth.push_back({q, c->scene.centre(i), std::clamp(inView, 0.0, 1.0)});
             }
-            c->path = folder->file(family.name + std::to_string(seed) + ".mp4");
-            std::ranges::replace(c->path, ' ', '_');
-            std::ranges::replace(c->path, ',', '_');
-            std::ranges::replace(c->path, '%', 'p');
-            c->scene.write(c->path, kFrames, int(kRate));
+            std::string file = family.name + std::to_string(seed) + ".mp4";
+            std::ranges::replace(file, ' ', '_');
+            std::ranges::replace(file, ',', '_');
+            std::ranges::replace(file, '%', 'p');
+            if (kept.empty()) {
+                c->path = folder->file(file);
+                c->scene.write(c->path, kFrames, int(kRate));
+            } else {
+                c->path = (kept / file).string();
+                if (!std::filesystem::exists(c->path)) {  // made whole under another name, then moved in
+                    const std::string making = (kept / ("making-" + file)).string();
+                    c->scene.write(making, kFrames, int(kRate));
+                    std::filesystem::rename(making, c->path);
+                }
+            }
             auto b = std::make_unique<Clip>(*c);
             b->backward = true;
             clips.push_back(std::move(c));
@@ -345,7 +362,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s must be tune or judge\n", kPartVariable);
         return 1;
     }
-    std::printf("parts: the odd seeds (1 to 39) of every family tune, the even seeds (2 to 40) judge%s\n",
+    std::printf("parts: the odd seeds (1 to 47) of every family tune, the even seeds (2 to 48) judge%s\n",
                 onlyPart.empty() ? "" : (" (only the " + onlyPart + " part runs)").c_str());
     makeClips(onlyPart);
     for (const auto& c : clips)
