@@ -1,5 +1,5 @@
-// Judges the people mask once on a marked folder of pictures (support/PeopleSetFolder.hpp) that no
-// rule was chosen on, through the application's own entries: the photo subject entry
+// Judges the people mask once on one or more marked folders of pictures (support/PeopleSetFolder.hpp),
+// taken together as one set, that no rule was chosen on, through the application's own entries: the photo subject entry
 // (SubjectMaskEngine::subjectMatte on the picture reduced as the store reduces it) on the rows
 // with people, and the video matte "인물 자동" (VideoAutomaticMaskEngine::segmentationMatte on the
 // picture as a 1080-row frame) on every row, each as the picture stands and mirrored. Prints
@@ -16,12 +16,13 @@
 // their frames, no empty frame, no slow step changing over 2 % of the matte) or a median time is
 // over its aim (the video matte 60 ms, the subject entry 80 ms with people and 200 ms without).
 //
-// usage: people_set_judging SET_FOLDER
+// usage: people_set_judging SET_FOLDER...
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,8 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: people_set_judging SET_FOLDER\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: people_set_judging SET_FOLDER...\n");
         return 2;
     }
     const std::shared_ptr<OwnAIEngine> engine = bench::installedPeopleEngine();
@@ -67,10 +68,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the person models are not installed (scripts/install-models.sh)\n");
         return 1;
     }
-    const std::vector<bench::SetRow> rows = bench::peopleSetRows(argv[1]);
-    if (rows.empty()) {
-        std::fprintf(stderr, "no marked pictures in %s\n", argv[1]);
-        return 1;
+    std::vector<bench::SetRow> rows;
+    std::set<std::string> names;
+    for (int i = 1; i < argc; ++i) {
+        const std::vector<bench::SetRow> part = bench::peopleSetRows(argv[i]);
+        if (part.empty()) {
+            std::fprintf(stderr, "no marked pictures in %s\n", argv[i]);
+            return 1;
+        }
+        for (const bench::SetRow& row : part)
+            if (!names.insert(row.name).second) {
+                std::fprintf(stderr, "%s is marked in two folders\n", row.name.c_str());
+                return 1;
+            }
+        rows.insert(rows.end(), part.begin(), part.end());
     }
     imaging::ImageContext context{imaging::ColorSpace::extendedLinearBT2020};
     std::map<std::string, Share> shares;
