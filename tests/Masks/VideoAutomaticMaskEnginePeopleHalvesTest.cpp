@@ -370,3 +370,31 @@ TEST(VideoAutomaticMaskEngine, FindsThePersonFillingAPictureShownOnAPlainGroundI
         }
     }
 }
+
+// Pictures of the people table without anyone in which the detector is sure of someone, and the
+// landmark network, shown the square round them, outlines a body, where the segmentation network
+// marks nothing of their box in either of its squares (a house plant with a jacket hanging behind
+// it: 9 % of the frame was selected, its outline alone). Their "인물 자동" matte of a 1080-row frame
+// is black, as they stand and mirrored.
+TEST(VideoAutomaticMaskEngine, SelectsNobodyWhomOnlyTheLandmarkOutlineDraws) {
+    const std::shared_ptr<OwnAIEngine> models = personModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    for (const char* name : {"a house plant"}) {
+        const HalvesRow* row = halvesRowNamed(name);
+        ASSERT_TRUE(row) << name;
+        ASSERT_TRUE(row->people.empty()) << name;
+        const std::optional<OwnRGBA8> read = readHalvesPicture(*row);
+        if (!read) {
+            ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
+            continue;
+        }
+        for (const bool mirrored : {false, true}) {
+            const std::string why = std::string(name) + (mirrored ? ", mirrored" : "");
+            SCOPED_TRACE(why);
+            PeopleMatteRun run(models);
+            const VideoAutomaticMaskEngine::Matte m = run.matte(frameOf(mirrored ? mirroredPicture(*read) : *read), why, 0);
+            const auto touched = std::count_if(m.grey->begin(), m.grey->end(), [](std::uint8_t v) { return v != 0; });
+            EXPECT_EQ(touched, 0) << "of " << m.grey->size() << " pixels; people kept: " << (m.people ? m.people->size() : 0);
+        }
+    }
+}
