@@ -260,26 +260,41 @@ int missCause(const PeopleScore& score, const std::vector<PersonBox>& boxes, con
 // it cannot be read).
 std::optional<Row> loadedRow(const RowSource& source);
 
+// A row's video entry as it stands, judged: its marks at the frame's size, the mask and its score.
+struct JudgedFrame {
+    std::vector<PersonBox> boxes;
+    OwnPersonMask mask;
+    PeopleScore score;
+};
+JudgedFrame videoStanding(OwnAIEngine& engine, const Row& row, const OwnPeopleRule& rule) {
+    const OwnRGBA8& picture = row.frame;
+    JudgedFrame j{scaledBoxes(row.people, double(picture.width) / row.width, double(picture.height) / row.height),
+                  ownPersonMask(engine, picture, {}, {}, nullptr, rule), {}};
+    j.score = scorePeople(j.boxes, picture.width, picture.height,
+                          [&](int x, int y) { return j.mask.values[std::size_t(y) * picture.width + x] >= 0.5f; });
+    return j;
+}
+
+// Each row that can be read, through the video entry as it stands (videoStanding).
+template <class Visit>
+void forEachVideoStanding(OwnAIEngine& engine, const std::vector<RowSource>& sources, const OwnPeopleRule& rule, Visit visit) {
+    for (const RowSource& source : sources)
+        if (const std::optional<Row> loaded = loadedRow(source)) visit(*loaded, videoStanding(engine, *loaded, rule));
+}
+
 // Why each required person a row misses is missed, on the video entry's frame as it stands: their
 // height (in the frame and in the detector's pixels at the finest square holding them), the best
 // score any detection on them has in either detector, and what the rule made of it.
 
 void printCauses(OwnAIEngine& engine, const std::vector<RowSource>& sources, const OwnPeopleRule& rule) {
-    for (const RowSource& source : sources) {
-        const std::optional<Row> loaded = loadedRow(source);
-        if (!loaded) continue;
-        const Row& row = *loaded;
+    forEachVideoStanding(engine, sources, rule, [&](const Row& row, const JudgedFrame& judged) {
         const OwnRGBA8& picture = row.frame;
-        const std::vector<PersonBox> boxes = scaledBoxes(row.people, double(picture.width) / row.width, double(picture.height) / row.height);
-        const OwnPersonMask mask = ownPersonMask(engine, picture, {}, {}, nullptr, rule);
-        const PeopleScore score = scorePeople(boxes, picture.width, picture.height, [&](int x, int y) {
-            return mask.values[std::size_t(y) * picture.width + x] >= 0.5f;
-        });
-        if (score.passes()) continue;
+        const auto& [boxes, mask, score] = judged;
+        if (score.passes()) return;
         const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, picture.width, picture.height);
         if (!score.anybody) {
             // A row without anyone given a mask: who was kept, and by which stage of the rule.
-            if (!row.people.empty()) continue;
+            if (!row.people.empty()) return;
             const std::vector<OwnPersonBox> posed = rule.secondScore <= 1 ? ownDetectPosePeople(engine, rgb, picture.width, picture.height, rule.secondScore, {}, {}, rule.plainBorder)
                                                                           : std::vector<OwnPersonBox>{};
             std::printf("  %s (%dx%d, nobody in it): %d kept, %.1f%% selected\n", row.name.c_str(), picture.width, picture.height, mask.people,
@@ -293,7 +308,7 @@ void printCauses(OwnAIEngine& engine, const std::vector<RowSource>& sources, con
                 std::printf("    kept: height %.0f%%, score %.2f, rival %.2f, %s%s%s\n", 100.0 * k.height() / picture.height, k.score, k.rival,
                             k.score >= rule.sureScore ? "sure" : "unsure band", second ? ", on a pose detector's person" : "", said.c_str());
             }
-            continue;
+            return;
         }
         const std::vector<OwnPersonBox> detected = ownDetectPeople(engine, rgb, picture.width, picture.height, 0.05, {}, rule.finer, rule.plainBorder);
         const std::vector<OwnPersonBox> posed = ownDetectPosePeople(engine, rgb, picture.width, picture.height, 0.3, {}, {}, rule.plainBorder);
@@ -330,7 +345,7 @@ void printCauses(OwnAIEngine& engine, const std::vector<RowSource>& sources, con
                         100 * score.covers[i], best(detected), top ? top->rival : 0.0, top && ownRivalled(*top, rule, picture.height) ? ", refused as another kind" : "",
                         best(posed), rule_.c_str());
         }
-    }
+    });
 }
 
 // Each required person a row covers too little (someone kept stands on them, but under
@@ -437,16 +452,9 @@ void printParked(const std::shared_ptr<OwnAIEngine>& engine, const Candidate& ca
 // its box the mask selects. One line each, "|" between fields, for sorting and counting.
 void printWeighed(OwnAIEngine& engine, const std::vector<RowSource>& sources, const OwnPeopleRule& rule) {
     std::printf("row|people|passes|on person|score|rival|presence|segmented|outlined|height|kept|posed|selected\n");
-    for (const RowSource& source : sources) {
-        const std::optional<Row> loaded = loadedRow(source);
-        if (!loaded) continue;
-        const Row& row = *loaded;
+    forEachVideoStanding(engine, sources, rule, [&](const Row& row, const JudgedFrame& judged) {
         const OwnRGBA8& picture = row.frame;
-        const std::vector<PersonBox> boxes = scaledBoxes(row.people, double(picture.width) / row.width, double(picture.height) / row.height);
-        const OwnPersonMask mask = ownPersonMask(engine, picture, {}, {}, nullptr, rule);
-        const PeopleScore score = scorePeople(boxes, picture.width, picture.height, [&](int x, int y) {
-            return mask.values[std::size_t(y) * picture.width + x] >= 0.5f;
-        });
+        const auto& [boxes, mask, score] = judged;
         const bool withPeople = std::ranges::any_of(boxes, [&](const PersonBox& b) { return personRequired(b, picture.height); });
         const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, picture.width, picture.height);
         const std::vector<OwnPersonBox> posed =
@@ -463,7 +471,7 @@ void printWeighed(OwnAIEngine& engine, const std::vector<RowSource>& sources, co
                         w.box.height() / picture.height, w.kept, second, all ? double(on) / double(all) : 0.0);
         }
         std::fflush(stdout);
-    }
+    });
 }
 
 std::optional<Row> loadedRow(const RowSource& source) {

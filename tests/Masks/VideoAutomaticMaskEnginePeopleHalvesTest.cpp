@@ -49,6 +49,13 @@ OwnRGBA8 frameOf(const OwnRGBA8& picture) {
                                                               OwnImageResampling::Filter::triangle)};
 }
 
+// A row's picture; none, with a failure added, when its package is not installed.
+std::optional<OwnRGBA8> installedPicture(const HalvesRow& row) {
+    std::optional<OwnRGBA8> read = readHalvesPicture(row);
+    if (!read) ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row.path);
+    return read;
+}
+
 // A generated clip's frames through one engine in order, judged: a step is slow where the clip
 // moves the picture less than a pixel a frame. The playhead is first parked on the frames
 // `parkedFirst` (each a jump, when they lie apart). None (a failure added) when its picture is missing.
@@ -351,11 +358,8 @@ TEST(VideoAutomaticMaskEngine, FindsThePersonFillingAPictureShownOnAPlainGroundI
     for (const char* name : {"a face filling the picture"}) {
         const HalvesRow* row = halvesRowNamed(name);
         ASSERT_TRUE(row) << name;
-        const std::optional<OwnRGBA8> read = readHalvesPicture(*row);
-        if (!read) {
-            ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
-            continue;
-        }
+        const std::optional<OwnRGBA8> read = installedPicture(*row);
+        if (!read) continue;
         const PeopleClip clip{"a slow pan over a picture on a plain ground", name, CameraMove::pan, 0.6, 60};
         for (const bool mirrored : {false, true}) {
             SCOPED_TRACE(std::string(name) + (mirrored ? ", mirrored" : ""));
@@ -383,11 +387,8 @@ TEST(VideoAutomaticMaskEngine, SelectsNobodyWhomOnlyTheLandmarkOutlineDraws) {
         const HalvesRow* row = halvesRowNamed(name);
         ASSERT_TRUE(row) << name;
         ASSERT_TRUE(row->people.empty()) << name;
-        const std::optional<OwnRGBA8> read = readHalvesPicture(*row);
-        if (!read) {
-            ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
-            continue;
-        }
+        const std::optional<OwnRGBA8> read = installedPicture(*row);
+        if (!read) continue;
         for (const bool mirrored : {false, true}) {
             const std::string why = std::string(name) + (mirrored ? ", mirrored" : "");
             SCOPED_TRACE(why);
