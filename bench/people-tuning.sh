@@ -141,6 +141,10 @@ echo "## 14. who is found in a picture shown on a plain ground: both detectors s
 run --classes plain=2 plain=0.1
 run --clips $(for s in "${SETS[@]}"; do printf -- "--slow %s " "$s"; done) plain=2 plain=0.1
 
+echo "## 15. keeping a false mask out of pictures without anyone: someone not followed from the frame before whom the segmentation network marks under keptseg of their box in both of its squares is nobody (0: off, the rule before); someone found only by the second pass on whom another kind scores at least secondrival times the person score of the detection standing for them is nobody, whatever their height (0: off). The rule as built is keptseg=0.1,secondrival=0"
+run --rows --classes keptseg=0 keptseg=0.02 keptseg=0.05 keptseg=0.1 keptseg=0.15 keptseg=0.2 secondrival=1,keptseg=0 secondrival=0.7,keptseg=0 secondrival=0.5,keptseg=0
+run --clips keptseg=0 keptseg=0.1
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 

@@ -334,6 +334,17 @@ std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected
                 seen = std::size_t(std::ranges::find_if(detected, [&](const OwnPersonBox& b) { return follows(b) && overlapping(b); }) - detected.begin());
             }
             if (seen < detected.size() && detected[seen].score >= rule.sureScore) continue;
+            // Someone found only by the second pass on whom the detector sees another kind of thing
+            // more than a person (whatever their height) is nobody.
+            if (f >= framePeople && rule.secondRivalShare > 0) {
+                const OwnPersonBox* standing = seen < detected.size() ? &detected[seen] : nullptr;
+                if (!standing) {
+                    double most = kOwnFollowedOverlap;
+                    for (const OwnPersonBox& b : detected)
+                        if (const double o = ownBoxOverlap(b, before); b.score >= kOwnFollowedScore && o >= most) most = o, standing = &b;
+                }
+                if (standing && standing->rival >= rule.secondRivalShare * standing->score) continue;
+            }
             if (seen < detected.size()) {
                 carried.push_back(detected[seen]);
             } else if (before.missed < kOwnMostMissedFrames) {
@@ -515,6 +526,15 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             if (!vouched[p]) person[p] = presence[p] >= rule.leastPresence && segmented >= rule.leastSegmented;
             // Someone the landmark network sees nobody in is nobody on the second pass's word alone.
             else if (vouched[p] == kSecond && presence[p] < rule.leastSecondPresence) person[p] = 0;
+            // Someone new whom the segmentation network marks almost nowhere in their box, in either
+            // of its squares, is nobody: the landmark network's outline alone draws a body in a
+            // plant or a frame as readily as in a person.
+            if (person[p] && vouched[p] != kFollowed && own[p] >= 0 && rule.leastKeptSegmented > 0) {
+                double marked = segmented;
+                if (p < seconds.size() && !secondAnswers[p].empty())
+                    marked = std::max(marked, segmentationShare(secondAnswers[p], seconds[p], people[p]));
+                if (marked < rule.leastKeptSegmented) person[p] = 0;
+            }
             mask.weighed.push_back({people[p], presence[p], segmented, bool(person[p]), outlineCells(shapes[p], people[p], squares[p]).holding()});
         } else if (!vouched[p]) {
             // Beyond the squares the landmark network sees: the segmentation network's word alone.

@@ -130,6 +130,16 @@ struct OwnPeopleRule {
     double rivalShare = 0.7;
     double rivalBelow = 0.55;
     double leastSecondPresence = 0.1;
+    // Someone not followed from the frame before whom the segmentation network marks under
+    // `leastKeptSegmented` of their box in both of its squares is nobody (0: off): the landmark
+    // network's outline alone drew a body in a house plant and an empty picture frame. Someone found
+    // only by the second pass would be nobody where the detection standing for them (the one paired
+    // with them, else the one overlapping them most) has another kind scoring at least
+    // `secondRivalShare` times its person score, whatever their height (0: off, as built: it refused
+    // one lighthouse of the table and nothing else). Chosen on the tuning table
+    // (bench/people-tuning.sh, stage 15).
+    double leastKeptSegmented = 0.1;
+    double secondRivalShare = 0;
     // Only a detection lower than `rivalLower` times the picture's height is refused as another
     // kind (above 1: any): someone filling the picture is not taken for what they hold or wear.
     // Someone unsure lower than `smallShare` times the picture's shorter side is a person only

@@ -21,7 +21,8 @@
 //   secondpresence: OwnPeopleRule's rivalShare, rivalBelow and leastSecondPresence. rivallower, beyond,
 //   small, smallleast: OwnPeopleRule's rivalLower, beyondSegmented, smallShare and smallLeast.
 //   plain: OwnPeopleRule::plainBorder (the share of a side plain borders take before the part
-//   inside them is seen in a square of its own; above 1: never).
+//   inside them is seen in a square of its own; above 1: never). secondrival, keptseg:
+//   OwnPeopleRule's secondRivalShare and leastKeptSegmented.
 //   --causes prints instead, per candidate, each required person of a row the video entry misses:
 //           their height, in the frame and in the detector's pixels at the finest square holding
 //           them, the best score either detector gives a box on them, and the rule's word on it;
@@ -52,6 +53,8 @@
 //           not found, covered too little, or too much outside everyone and where that lies; and
 //           the share of the mask outside everyone marked over the rows with people (with --rows,
 //           each row's).
+//   --weighed prints instead, per candidate, each detection the landmark network weighed in each
+//           row through the video entry as it stands, one line of fields each (printWeighed).
 //   --weigh also prints, per candidate, how the unsure detections the landmark network was asked
 //           about split by its answers: those on a marked person and those on nobody.
 //   A candidate's "second=pose,at=SCORE" sets the mask's own second pass (OwnPeopleRule::secondScore),
@@ -168,6 +171,8 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "small") r.smallShare = v;
         else if (key == "smallleast") r.smallLeast = v;
         else if (key == "plain") r.plainBorder = v;
+        else if (key == "secondrival") r.secondRivalShare = v;
+        else if (key == "keptseg") r.leastKeptSegmented = v;
         else if (key == "luma") c.overTime.steadyLumaStep = v;
         else if (key == "hold") c.overTime.steadyLeastShare = v;
         else if (key == "rise") c.overTime.steadyLeastRise = v;
@@ -255,26 +260,41 @@ int missCause(const PeopleScore& score, const std::vector<PersonBox>& boxes, con
 // it cannot be read).
 std::optional<Row> loadedRow(const RowSource& source);
 
+// A row's video entry as it stands, judged: its marks at the frame's size, the mask and its score.
+struct JudgedFrame {
+    std::vector<PersonBox> boxes;
+    OwnPersonMask mask;
+    PeopleScore score;
+};
+JudgedFrame videoStanding(OwnAIEngine& engine, const Row& row, const OwnPeopleRule& rule) {
+    const OwnRGBA8& picture = row.frame;
+    JudgedFrame j{scaledBoxes(row.people, double(picture.width) / row.width, double(picture.height) / row.height),
+                  ownPersonMask(engine, picture, {}, {}, nullptr, rule), {}};
+    j.score = scorePeople(j.boxes, picture.width, picture.height,
+                          [&](int x, int y) { return j.mask.values[std::size_t(y) * picture.width + x] >= 0.5f; });
+    return j;
+}
+
+// Each row that can be read, through the video entry as it stands (videoStanding).
+template <class Visit>
+void forEachVideoStanding(OwnAIEngine& engine, const std::vector<RowSource>& sources, const OwnPeopleRule& rule, Visit visit) {
+    for (const RowSource& source : sources)
+        if (const std::optional<Row> loaded = loadedRow(source)) visit(*loaded, videoStanding(engine, *loaded, rule));
+}
+
 // Why each required person a row misses is missed, on the video entry's frame as it stands: their
 // height (in the frame and in the detector's pixels at the finest square holding them), the best
 // score any detection on them has in either detector, and what the rule made of it.
 
 void printCauses(OwnAIEngine& engine, const std::vector<RowSource>& sources, const OwnPeopleRule& rule) {
-    for (const RowSource& source : sources) {
-        const std::optional<Row> loaded = loadedRow(source);
-        if (!loaded) continue;
-        const Row& row = *loaded;
+    forEachVideoStanding(engine, sources, rule, [&](const Row& row, const JudgedFrame& judged) {
         const OwnRGBA8& picture = row.frame;
-        const std::vector<PersonBox> boxes = scaledBoxes(row.people, double(picture.width) / row.width, double(picture.height) / row.height);
-        const OwnPersonMask mask = ownPersonMask(engine, picture, {}, {}, nullptr, rule);
-        const PeopleScore score = scorePeople(boxes, picture.width, picture.height, [&](int x, int y) {
-            return mask.values[std::size_t(y) * picture.width + x] >= 0.5f;
-        });
-        if (score.passes()) continue;
+        const auto& [boxes, mask, score] = judged;
+        if (score.passes()) return;
         const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, picture.width, picture.height);
         if (!score.anybody) {
             // A row without anyone given a mask: who was kept, and by which stage of the rule.
-            if (!row.people.empty()) continue;
+            if (!row.people.empty()) return;
             const std::vector<OwnPersonBox> posed = rule.secondScore <= 1 ? ownDetectPosePeople(engine, rgb, picture.width, picture.height, rule.secondScore, {}, {}, rule.plainBorder)
                                                                           : std::vector<OwnPersonBox>{};
             std::printf("  %s (%dx%d, nobody in it): %d kept, %.1f%% selected\n", row.name.c_str(), picture.width, picture.height, mask.people,
@@ -288,7 +308,7 @@ void printCauses(OwnAIEngine& engine, const std::vector<RowSource>& sources, con
                 std::printf("    kept: height %.0f%%, score %.2f, rival %.2f, %s%s%s\n", 100.0 * k.height() / picture.height, k.score, k.rival,
                             k.score >= rule.sureScore ? "sure" : "unsure band", second ? ", on a pose detector's person" : "", said.c_str());
             }
-            continue;
+            return;
         }
         const std::vector<OwnPersonBox> detected = ownDetectPeople(engine, rgb, picture.width, picture.height, 0.05, {}, rule.finer, rule.plainBorder);
         const std::vector<OwnPersonBox> posed = ownDetectPosePeople(engine, rgb, picture.width, picture.height, 0.3, {}, {}, rule.plainBorder);
@@ -325,7 +345,7 @@ void printCauses(OwnAIEngine& engine, const std::vector<RowSource>& sources, con
                         100 * score.covers[i], best(detected), top ? top->rival : 0.0, top && ownRivalled(*top, rule, picture.height) ? ", refused as another kind" : "",
                         best(posed), rule_.c_str());
         }
-    }
+    });
 }
 
 // Each required person a row covers too little (someone kept stands on them, but under
@@ -424,6 +444,36 @@ void printParked(const std::shared_ptr<OwnAIEngine>& engine, const Candidate& ca
     }
 }
 
+// Each detection the landmark network weighed in each row, through the video entry as it stands:
+// the row, whether it has people and passes, whether the detection lies on someone marked, its
+// score and other kinds' best score, the networks' word (presence, the share of its box the
+// segmentation network and the landmark outline mark), its height as a share of the picture's,
+// whether it was kept, whether the pose detector found someone mostly in its box, and the share of
+// its box the mask selects. One line each, "|" between fields, for sorting and counting.
+void printWeighed(OwnAIEngine& engine, const std::vector<RowSource>& sources, const OwnPeopleRule& rule) {
+    std::printf("row|people|passes|on person|score|rival|presence|segmented|outlined|height|kept|posed|selected\n");
+    forEachVideoStanding(engine, sources, rule, [&](const Row& row, const JudgedFrame& judged) {
+        const OwnRGBA8& picture = row.frame;
+        const auto& [boxes, mask, score] = judged;
+        const bool withPeople = std::ranges::any_of(boxes, [&](const PersonBox& b) { return personRequired(b, picture.height); });
+        const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, picture.width, picture.height);
+        const std::vector<OwnPersonBox> posed =
+            rule.secondScore <= 1 ? ownDetectPosePeople(engine, rgb, picture.width, picture.height, rule.secondScore, {}, {}, rule.plainBorder)
+                                  : std::vector<OwnPersonBox>{};
+        for (const OwnPersonMask::Weighed& w : mask.weighed) {
+            std::size_t all = 0, on = 0;
+            for (int y = std::max(0, int(w.box.y0)); y < std::min(picture.height, int(std::ceil(w.box.y1))); ++y)
+                for (int x = std::max(0, int(w.box.x0)); x < std::min(picture.width, int(std::ceil(w.box.x1))); ++x)
+                    ++all, on += mask.values[std::size_t(y) * picture.width + x] >= 0.5f ? 1 : 0;
+            const bool second = std::ranges::any_of(posed, [&](const OwnPersonBox& p) { return ownMostlyShared(p, w.box); });
+            std::printf("%s|%d|%d|%d|%.3f|%.3f|%.3f|%.3f|%.3f|%.3f|%d|%d|%.3f\n", row.name.c_str(), withPeople, score.passes(),
+                        onMarkedPerson(w.box, boxes), w.box.score, w.box.rival, w.presence, w.segmented, w.outlined,
+                        w.box.height() / picture.height, w.kept, second, all ? double(on) / double(all) : 0.0);
+        }
+        std::fflush(stdout);
+    });
+}
+
 std::optional<Row> loadedRow(const RowSource& source) {
     const std::optional<OwnRGBA8> picture = readHalvesPicture({source.name.c_str(), source.path.c_str(), source.people, TableHalf::tuning});
     if (!picture) return std::nullopt;
@@ -447,7 +497,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the person models are not installed (scripts/install-models.sh)\n");
         return 1;
     }
-    bool rows = false, weigh = false, causes = false, classes = false, outlines = false;
+    bool rows = false, weigh = false, causes = false, classes = false, outlines = false, weighed = false;
     std::vector<std::unique_ptr<bench::SecondPeopleDetector>> seconds;
     for (int i = first; i < argc; ++i)
         if (std::strcmp(argv[i], "--parked") == 0) {
@@ -511,6 +561,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--causes") == 0) causes = true;
         else if (std::strcmp(argv[i], "--classes") == 0) classes = true;
         else if (std::strcmp(argv[i], "--outlines") == 0) outlines = true;
+        else if (std::strcmp(argv[i], "--weighed") == 0) weighed = true;
         else if (std::strcmp(argv[i], "--second") == 0 && i + 1 < argc) seconds = bench::secondPeopleDetectors(argv[++i]);
         else candidates.push_back(argv[i]);
     }
@@ -534,6 +585,10 @@ int main(int argc, char** argv) {
             std::printf("causes of the misses, %s\n", text.c_str());
             printCauses(*engine, table, candidateOf(text).rule);
         }
+        return 0;
+    }
+    if (weighed) {
+        for (const std::string& text : candidates) printWeighed(*engine, table, candidateOf(text).rule);
         return 0;
     }
     if (outlines) {

@@ -49,6 +49,13 @@ OwnRGBA8 frameOf(const OwnRGBA8& picture) {
                                                               OwnImageResampling::Filter::triangle)};
 }
 
+// A row's picture; none, with a failure added, when its package is not installed.
+std::optional<OwnRGBA8> installedPicture(const HalvesRow& row) {
+    std::optional<OwnRGBA8> read = readHalvesPicture(row);
+    if (!read) ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row.path);
+    return read;
+}
+
 // A generated clip's frames through one engine in order, judged: a step is slow where the clip
 // moves the picture less than a pixel a frame. The playhead is first parked on the frames
 // `parkedFirst` (each a jump, when they lie apart). None (a failure added) when its picture is missing.
@@ -351,11 +358,8 @@ TEST(VideoAutomaticMaskEngine, FindsThePersonFillingAPictureShownOnAPlainGroundI
     for (const char* name : {"a face filling the picture"}) {
         const HalvesRow* row = halvesRowNamed(name);
         ASSERT_TRUE(row) << name;
-        const std::optional<OwnRGBA8> read = readHalvesPicture(*row);
-        if (!read) {
-            ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
-            continue;
-        }
+        const std::optional<OwnRGBA8> read = installedPicture(*row);
+        if (!read) continue;
         const PeopleClip clip{"a slow pan over a picture on a plain ground", name, CameraMove::pan, 0.6, 60};
         for (const bool mirrored : {false, true}) {
             SCOPED_TRACE(std::string(name) + (mirrored ? ", mirrored" : ""));
@@ -367,6 +371,31 @@ TEST(VideoAutomaticMaskEngine, FindsThePersonFillingAPictureShownOnAPlainGroundI
                                                              double(m.width) / kClipWidth, double(m.height) / kClipHeight);
             const PeopleScore score = scorePeople(boxes, m.width, m.height, [&](int x, int y) { return on(m, x, y); });
             EXPECT_TRUE(score.passes()) << scoreLine(score);
+        }
+    }
+}
+
+// Pictures of the people table without anyone in which the detector is sure of someone, and the
+// landmark network, shown the square round them, outlines a body, where the segmentation network
+// marks nothing of their box in either of its squares (a house plant with a jacket hanging behind
+// it: 9 % of the frame was selected, its outline alone). Their "인물 자동" matte of a 1080-row frame
+// is black, as they stand and mirrored.
+TEST(VideoAutomaticMaskEngine, SelectsNobodyWhomOnlyTheLandmarkOutlineDraws) {
+    const std::shared_ptr<OwnAIEngine> models = personModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    for (const char* name : {"a house plant"}) {
+        const HalvesRow* row = halvesRowNamed(name);
+        ASSERT_TRUE(row) << name;
+        ASSERT_TRUE(row->people.empty()) << name;
+        const std::optional<OwnRGBA8> read = installedPicture(*row);
+        if (!read) continue;
+        for (const bool mirrored : {false, true}) {
+            const std::string why = std::string(name) + (mirrored ? ", mirrored" : "");
+            SCOPED_TRACE(why);
+            PeopleMatteRun run(models);
+            const VideoAutomaticMaskEngine::Matte m = run.matte(frameOf(mirrored ? mirroredPicture(*read) : *read), why, 0);
+            const auto touched = std::count_if(m.grey->begin(), m.grey->end(), [](std::uint8_t v) { return v != 0; });
+            EXPECT_EQ(touched, 0) << "of " << m.grey->size() << " pixels; people kept: " << (m.people ? m.people->size() : 0);
         }
     }
 }

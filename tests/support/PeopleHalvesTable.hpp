@@ -460,8 +460,7 @@ inline const std::vector<std::string> kJudgingHalfKnownMisses = {
     // The video entry "인물 자동".
     "people | a flower, cut out",  // the detector scores the flower 0.63: a mask is added
     "people | a flower, cut out, mirrored",  // the same, mirrored
-    "people | a house plant",  // nobody there, but a mask is added
-    "people | a house plant, mirrored",  // the same, mirrored
+    "people | a house plant",  // a still movie of it at its own size: a mask is added (none mirrored)
     "people | a woman in a hat, blurred",  // the blurred woman is not found: refused
     "people | a woman in a hat, blurred, mirrored",  // the same, mirrored
     "people | a pool table, a player in the dark",  // the player is not found: refused
@@ -475,8 +474,6 @@ inline const std::vector<std::string> kJudgingHalfKnownMisses = {
     "video | a woman in a hat, blurred, mirrored",  // the same, mirrored
     "video | a pool table, a player in the dark",  // the matte is empty
     "video | a pool table, a player in the dark, mirrored",  // the same, mirrored
-    "video | a house plant",  // nobody there, but 9 % of the frame is selected
-    "video | a house plant, mirrored",  // the same, mirrored
     // The generated clips.
     "clip | slow zoom into seven in a shop",  // one of the six, found only as the zoom brings them near, never joins: 0 % of frames
 };
