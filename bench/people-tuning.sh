@@ -145,6 +145,10 @@ echo "## 15. keeping a false mask out of pictures without anyone: someone not fo
 run --rows --classes keptseg=0 keptseg=0.02 keptseg=0.05 keptseg=0.1 keptseg=0.15 keptseg=0.2 secondrival=1,keptseg=0 secondrival=0.7,keptseg=0 secondrival=0.5,keptseg=0
 run --clips keptseg=0 keptseg=0.1
 
+echo "## 16. who is found, on the table with the sixth former judging set: someone unsure is a person too where the landmark network's presence is at least bothpresence (under the 0.9 asked before), the segmentation network marks at least bothsegmented of their box, they score at least bothscore and no other kind scores bothrival times their person score or more (OwnPeopleRule's agreedLeastPresence, agreedSegmented, agreedLeastScore, agreedRival; bothpresence=2: never, the rule before). The rule as built is bothpresence=0.7,bothsegmented=0.6,bothscore=0.45,bothrival=0.3"
+run --rows --classes bothpresence=2 bothpresence=0.7,bothsegmented=0.6,bothscore=0,bothrival=2 bothpresence=0.7,bothsegmented=0.6,bothscore=0.45,bothrival=0.3 \
+  bothpresence=0.7,bothsegmented=0.6,bothscore=0.4,bothrival=0.3 bothpresence=0.7,bothsegmented=0.6,bothscore=0.45,bothrival=0.5
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 

@@ -518,12 +518,16 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
     if (std::ranges::any_of(answers, unanswered) || std::ranges::any_of(shapes, unanswered) || (beyond && whole.empty()) || secondUnanswered)
         throw dispatch::Cancelled();
     // Someone unsure is a person when the landmark network sees one in their square and the
-    // segmentation network marks enough of their box.
+    // segmentation network marks enough of their box, or when the landmark network sees one less
+    // surely but the segmentation network marks most of their box (OwnPeopleRule::agreedLeastPresence).
     std::vector<char> person(people.size(), 1);
     for (std::size_t p = 0; p < people.size(); ++p)
         if (p < outlined) {
             const double segmented = own[p] >= 0 ? segmentationShare(answers[std::size_t(own[p])], windows[std::size_t(own[p])], people[p]) : 0;
-            if (!vouched[p]) person[p] = presence[p] >= rule.leastPresence && segmented >= rule.leastSegmented;
+            if (!vouched[p])
+                person[p] = (presence[p] >= rule.leastPresence && segmented >= rule.leastSegmented) ||
+                            (presence[p] >= rule.agreedLeastPresence && segmented >= rule.agreedSegmented &&
+                             people[p].score >= rule.agreedLeastScore && people[p].rival < rule.agreedRival * people[p].score);
             // Someone the landmark network sees nobody in is nobody on the second pass's word alone.
             else if (vouched[p] == kSecond && presence[p] < rule.leastSecondPresence) person[p] = 0;
             // Someone new whom the segmentation network marks almost nowhere in their box, in either

@@ -57,6 +57,17 @@ struct OwnPeopleRule {
     double leastScore = 0.35;
     double leastPresence = 0.9;
     double leastSegmented = 0.3;
+    // Someone unsure is a person too where the two networks agree on them more firmly on the
+    // segmentation network's side: a presence of at least `agreedLeastPresence` (under the
+    // `leastPresence` asked otherwise) with at least `agreedSegmented` of their box marked, a score
+    // of at least `agreedLeastScore`, and no other of the detector's kinds scoring `agreedRival`
+    // times their person score or more there (OwnPersonBox::rival; above 1: never). People seated
+    // at desks or among others, whom the landmark network sees less surely than someone standing
+    // alone, are kept so. Chosen on the tuning table (bench/people-tuning.sh, stage 15).
+    double agreedLeastPresence = 0.7;
+    double agreedSegmented = 0.6;
+    double agreedLeastScore = 0.45;
+    double agreedRival = 0.3;
     double reach = 0.05;
     double segmentationGate = 0.0;
     // Inside a person's box the segmentation network's answer counts only within `segmentationNear`

@@ -22,7 +22,8 @@
 //   small, smallleast: OwnPeopleRule's rivalLower, beyondSegmented, smallShare and smallLeast.
 //   plain: OwnPeopleRule::plainBorder (the share of a side plain borders take before the part
 //   inside them is seen in a square of its own; above 1: never). secondrival, keptseg:
-//   OwnPeopleRule's secondRivalShare and leastKeptSegmented.
+//   OwnPeopleRule's secondRivalShare and leastKeptSegmented. bothpresence, bothsegmented, bothscore,
+//   bothrival: OwnPeopleRule's agreedLeastPresence, agreedSegmented, agreedLeastScore and agreedRival.
 //   --causes prints instead, per candidate, each required person of a row the video entry misses:
 //           their height, in the frame and in the detector's pixels at the finest square holding
 //           them, the best score either detector gives a box on them, and the rule's word on it;
@@ -139,6 +140,10 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "least") r.leastScore = v;
         else if (key == "presence") r.leastPresence = v;
         else if (key == "segmented") r.leastSegmented = v;
+        else if (key == "bothpresence") r.agreedLeastPresence = v;
+        else if (key == "bothsegmented") r.agreedSegmented = v;
+        else if (key == "bothscore") r.agreedLeastScore = v;
+        else if (key == "bothrival") r.agreedRival = v;
         else if (key == "reach") r.reach = v;
         else if (key == "gate") r.segmentationGate = v;
         else if (key == "near") r.segmentationNear = v;
