@@ -14,6 +14,9 @@
 namespace kavri {
 namespace {
 
+// The least confidence of the last poses kept before a loss that ends a run.
+constexpr double kLeastLastConfidence = 0.6;
+
 bool isUnit(double v) { return std::isfinite(v) && v >= 0 && v <= 1; }
 
 av::FrameReaderOptions trackerFrames() {
@@ -216,6 +219,13 @@ LayerTrackingObservations VideoLayerTracker::track(const std::string& path, cons
     }
     // Times ran out while the region was lost: the frames since it was last found are not kept.
     if (!gap.empty() && !result.stoppedEarly) stopAtTheGap();
+    // The last poses before a loss the run ends at were fitted on what little of the region still
+    // showed as it went out of sight (a cover coming over it): those not clearly sure are not kept,
+    // and the run ends before them.
+    if (result.stopReason == LayerTrackingStopReason::confidence)
+        while (result.samples.size() > 1 && !result.samples.back().bridged.value_or(false) &&
+               result.samples.back().confidence < kLeastLastConfidence)
+            result.samples.pop_back();
     token.throwIfCancelled();
     if (result.samples.size() < kMinLayerTrackingSamples) throw StudioError(kLayerTrackingNoFeaturesMessage);
     if (!result.stoppedEarly && times.size() == kMaxLayerTrackingSamples &&
