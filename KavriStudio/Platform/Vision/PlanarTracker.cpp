@@ -1141,7 +1141,8 @@ struct OpenCvTracker::Impl {
     // in the frame and the rest of it flat, and taken only where the features that agreed stay where
     // the fit put them.
     std::optional<Homography> alongTheOutline(const cv::Mat& current, const Fit& fit) {
-        if (lost > 0 || (model == TrackerModel::box && boxUse != BoxUse::region)) return std::nullopt;
+        // A pattern that repeats itself shows the same edges a repeat away.
+        if (lost > 0 || !repeats.empty() || (model == TrackerModel::box && boxUse != BoxUse::region)) return std::nullopt;
         if (framesFound < kFramesBeforePerspective || blurredBy() > kOutlineSharp || visibleShare(fit.motion) < 1) return std::nullopt;
         std::vector<cv::Point2f> places;
         std::vector<int> all;
