@@ -507,6 +507,19 @@ inline std::shared_ptr<const ScenePicture> mattedPicture(const ScenePicture& sou
     return ScenePicture::fromValues(l.width, l.height, std::move(values));
 }
 
+// `source` flat grey `grey` but for a band through its middle, `share` of its height wide and running
+// across it (or of its width, running down it): all its texture lies along that band.
+inline std::shared_ptr<const ScenePicture> bandedPicture(const ScenePicture& source, double share, bool down, float grey) {
+    const ScenePicture::Level& l = source.levels.front();
+    std::vector<float> values(l.values.size(), grey);
+    for (int y = 0; y < l.height; ++y)
+        for (int x = 0; x < l.width; ++x) {
+            const double across = down ? (x + 0.5) / l.width : (y + 0.5) / l.height;
+            if (std::abs(across - 0.5) < share / 2) values[std::size_t(y) * std::size_t(l.width) + std::size_t(x)] = float(l.at(x, y));
+        }
+    return ScenePicture::fromValues(l.width, l.height, std::move(values));
+}
+
 // A bar passing in front of a plane: from frame `from` it slides in from the left over `share` of
 // the plane, `step` of it a frame, holds that share for `held` frames and slides out again at the
 // same pace, or on over all of the plane when `thenCoversAll` (a share of 1 stays). It shows

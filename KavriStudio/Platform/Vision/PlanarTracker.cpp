@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Foundation/Errors.hpp"
+#include "Platform/Vision/DenseAlignment.hpp"
 #include "Platform/Vision/OutlineTracker.hpp"
 #include "Platform/Vision/PlanarPoses.hpp"
 
@@ -96,6 +97,11 @@ constexpr double kTurnedResidual = 2.0;   // times the full fit's distance from 
                                           // misses them by a turn out of the picture's plane
 constexpr double kTurnAgreeing = 0.7;     // share of the features looked for that must agree for that turn: a
                                           // cover or a look-alike over part of the region takes more of them
+constexpr double kOutlineBand = 2;        // pixels round the region's content its first picture takes in, so that its outline counts
+constexpr int kOutlinePixels = 30000;     // pixels of the region that picture is aligned on at most
+constexpr double kFlatBeyond = 0.1;       // share of the region's cells beyond its features' reach with texture, at most, that leaves it flat there
+constexpr double kOutlineHidden = 0.5;    // share of its textured cells the alignment finds hidden beyond which it is not taken
+constexpr double kOutlineSharp = 1.2;     // ratio of the first frame's sharpness to the frame's above which it is not aligned on
 
 
 bool isUsable(const Homography& h) {
@@ -753,20 +759,21 @@ struct OpenCvTracker::Impl {
     // Whether the whole frame being tracked is out of focus against the first (a focus pull, not a
     // cover over the region): worked out once a frame, only when it is asked.
     cv::Mat tracking;  // the frame being tracked
-    std::optional<bool> frameOutOfFocus;
-    bool outOfFocus() {
-        if (!frameOutOfFocus) {
-            const double sharpness = tracking.empty() ? 0 : frameSharpness(tracking);
-            frameOutOfFocus = sharpness > 0 && firstSharpness / sharpness > kOutOfFocus;
-        }
-        return *frameOutOfFocus;
+    std::optional<double> trackingSharpness;
+    // How many times sharper the whole first frame is than the one being tracked (0 where it has no
+    // detail at all).
+    double blurredBy() {
+        if (!trackingSharpness) trackingSharpness = tracking.empty() ? 0 : frameSharpness(tracking);
+        return *trackingSharpness > 0 ? firstSharpness / *trackingSharpness : 0;
     }
+    bool outOfFocus() { return blurredBy() > kOutOfFocus; }
     // The last frames the region was found on in a row (their optical-flow pyramids and motions), for
     // the step it made against its surroundings when it is lost.
     std::deque<std::pair<std::vector<cv::Mat>, Homography>> found;
     std::optional<Homography> relative;     // while it is lost: the region's last step against its surroundings
     Keys firstKeys, recentKeys;             // the region's keypoints on the first frame and the recent reference
     std::unique_ptr<OutlineTracker> outline;  // follows on once the region's own content shows too few corners
+    std::optional<DenseTemplate> outlined;    // the content's first picture, its outline taken in (made when first needed)
     cv::RNG rng{0x4b415652};
     cv::RNG planeRng{0x504c414e};  // for a box's perspective fits, so that its affine ones repeat as they would alone
 
@@ -1125,6 +1132,53 @@ struct OpenCvTracker::Impl {
         return f;
     }
 
+    // Features lying along part of the region only (a few things on a flat board) fix how that part
+    // moves but leave the perspective of the rest to be extrapolated: turning out of the picture's
+    // plane about an axis along them, the far and the near edges go wherever the small errors put
+    // them, tens of pixels off. The content's first picture, its outline and its flat areas with it,
+    // aligned with the frame from where the last poses lead, tells them: on a frame about as sharp
+    // as the first (a blurred one misses that sharp picture along every edge), with the whole region
+    // in the frame and the rest of it flat, and taken only where the features that agreed stay where
+    // the fit put them.
+    std::optional<Homography> alongTheOutline(const cv::Mat& current, const Fit& fit) {
+        // A pattern that repeats itself shows the same edges a repeat away.
+        if (lost > 0 || !repeats.empty() || (model == TrackerModel::box && boxUse != BoxUse::region)) return std::nullopt;
+        if (framesFound < kFramesBeforePerspective || blurredBy() > kOutlineSharp || visibleShare(fit.motion) < 1) return std::nullopt;
+        std::vector<cv::Point2f> places;
+        std::vector<int> all;
+        for (const Feature& f : features) all.push_back(int(places.size())), places.push_back(f.place);
+        if (spansRegion(places, all) || !flatBeyond(places)) return std::nullopt;
+        if (!outlined) outlined.emplace(first.levels.front(), area, kOutlineBand);
+        const std::optional<DenseFit> d = alignDensely(*outlined, current, predicted(), DenseMotion::homography, cv::Mat(), kOutlinePixels);
+        if (!d || !plausible(d->motion) || d->textured <= 0 || double(d->hidden) > kOutlineHidden * double(d->textured))
+            return std::nullopt;
+        std::vector<cv::Point2f> agreeing(features.size());
+        for (int i : fit.inliers) agreeing[std::size_t(i)] = apply(fit.motion, places[std::size_t(i)]);
+        if (residualOn(d->motion, places, agreeing, fit.inliers) > kInlierDistance) return std::nullopt;
+        return d->motion;
+    }
+
+    // Whether the region's content is flat beyond the reach of the features at `places` (first-frame
+    // places): its cells there, those along its outline left out, nearly all without texture.
+    bool flatBeyond(const std::vector<cv::Point2f>& places) const {
+        if (places.size() < 3) return false;
+        std::vector<cv::Point2f> hull;
+        cv::convexHull(places, hull);
+        const cv::Mat& grey = first.levels.front();
+        const cv::Rect rect = cv::boundingRect(area) & cv::Rect(0, 0, grey.cols, grey.rows);
+        int beyond = 0, textured = 0;
+        for (int y = rect.y; y + kCell <= rect.y + rect.height; y += kCell)
+            for (int x = rect.x; x + kCell <= rect.x + rect.width; x += kCell) {
+                const cv::Point2f c(float(x) + kCell / 2.0f, float(y) + kCell / 2.0f);
+                if (cv::pointPolygonTest(area, c, true) < 1.5 * kCell || cv::pointPolygonTest(hull, c, true) > -kCell) continue;
+                ++beyond;
+                cv::Scalar mean, deviation;
+                cv::meanStdDev(grey(cv::Rect(x, y, kCell, kCell)), mean, deviation);
+                textured += deviation[0] >= kCellTexture;
+            }
+        return beyond > 0 && double(textured) <= kFlatBeyond * double(beyond);
+    }
+
     // Whether the features at `which` (first-frame places) spread over most of the region.
     bool spansRegion(const std::vector<cv::Point2f>& places, const std::vector<int>& which) const {
         std::vector<cv::Point2f> points, hull;
@@ -1300,7 +1354,7 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
     const cv::Mat current = greyOf(frame);
     if (current.size() != m.size) throw StudioError("추적할 프레임 크기가 바뀌었습니다.");
     m.tracking = current;
-    m.frameOutOfFocus.reset();
+    m.trackingSharpness.reset();
     std::vector<cv::Mat> pyramid;
     cv::buildOpticalFlowPyramid(current, pyramid, kWindow, kFlowLevels, true);
 
@@ -1387,6 +1441,8 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
         if (!proven || m.distance(chosen->motion, prediction) > reach) return notFound(std::nullopt, 0);
     }
     if (!chosen) return notFound(std::nullopt, 0);
+    if (!refinding)
+        if (const std::optional<Homography> h = m.alongTheOutline(current, *chosen)) chosen->motion = *h;
     const Homography result = chosen->motion;
     const Impl::Seen seen = m.seen(pyramid, result, *chosen, refinding ? nullptr : &last);
     // Not sure enough to carry on from: the frame counts as one the region was not found on.
@@ -1472,6 +1528,7 @@ void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
         *keys = std::move(inside);
     }
     m.area = std::move(hull);
+    m.outlined.reset();
     const double share = std::min(1.0, inside / std::max(whole, 1.0));
     m.wanted = std::max(m.minimalCount(), std::size_t(std::lround(double(m.wantedInAll) * share)));
 }
