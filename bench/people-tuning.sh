@@ -7,7 +7,7 @@
 # passing, those with people and those without added together; ties go to fewer rows where the
 # photo and video entries disagree on how many people there are, then to the value nearer the
 # rule before (the smaller reach); the clips of stage 9 by the most clips passing and, on --parked,
-# the clips whose play shows the parked matte; those of stage 13 by the most clips passing, then the
+# the clips whose play shows the parked matte; those of stages 13 and 15 by the most clips passing, then the
 # fewest near-still steps changing more than 2 % of the matte. Each stage keeps the numbers the stages before it chose, and the
 # last lines are the rule as built, with the rows it misses, and the clips of the folders. Stage 5
 # measures second detectors after the rule, each per threshold (the pose detector at 0.9 chosen
@@ -134,8 +134,9 @@ run --classes $b $b,segleast=0.4 $b,segleast=0.3 $b,segleast=0.2 $b,outlineleast
   - secondmargin=0.5 secondbelow=0.5 segleast=0.4
 
 echo "## 13. the video matte's hold on near-still steps, on every tuning clip: the generated clips of the people tables, the folders' clips and the slow clips over the large pictures with people of the last SET_FOLDER given (--slow; the fifth former judging set's, in the usual order: over every folder's large pictures they are 202 clips, about a quarter of an hour a candidate). Where the picture held, a value the new matte raises rises at least rise of the way (1: at once) and one it lowers falls at least hold of the way; the box found for someone followed moves boxshare of the way from their box of the frame before (1: to the box found); an answer within band of one half keeps the side the matte had (0: none). The rule as built is rise=1,boxshare=0.1 (hold=0.3, band=0)"
-run --clips --slow "${SETS[-1]}" boxshare=1 rise=0.5,boxshare=1 rise=0.3,boxshare=1 rise=0.3,band=0.1,boxshare=1 hold=0.2,rise=0.2,boxshare=1 \
-  boxshare=0.2 - rise=0.5,boxshare=0.2 rise=0.5 rise=0.3,boxshare=0.2
+w=heldmoved=0.01,band=0
+run --clips --slow "${SETS[-1]}" boxshare=1,$w rise=0.5,boxshare=1,$w rise=0.3,boxshare=1,$w rise=0.3,band=0.1,bandboth=1,boxshare=1,heldmoved=0.01 \
+  hold=0.2,rise=0.2,boxshare=1,$w boxshare=0.2,$w $w rise=0.5,boxshare=0.2,$w rise=0.5,$w rise=0.3,boxshare=0.2,$w
 
 echo "## 14. who is found in a picture shown on a plain ground: both detectors see the part inside the picture's plain borders in a square of its own beside their views of the whole picture (OwnPeopleRule::plainBorder, the share of a side the borders take together before they count; 2: never, the rule before), on the table and then on the clips, where the slow pans and tilts over each folder's large pictures with people show them on the grey ground of a wide frame. The rule as built is plain=0.1"
 run --classes plain=2 plain=0.1
@@ -149,6 +150,10 @@ echo "## 16. who is found, on the table with the sixth former judging set: someo
 run --rows --classes bothpresence=2 bothpresence=0.7,bothsegmented=0.6,bothscore=0,bothrival=2 bothpresence=0.7,bothsegmented=0.6,bothscore=0.45,bothrival=0.3 \
   bothpresence=0.7,bothsegmented=0.6,bothscore=0.4,bothrival=0.3 bothpresence=0.7,bothsegmented=0.6,bothscore=0.45,bothrival=0.5
 
+echo "## 17. the video matte's hold on near-still steps again, on every tuning clip: the tables' generated clips, the folders' clips and the slow clips over the large pictures with people of every folder and of the people tables (--slow-tables). The box found for someone followed is held (moved a tenth of the way) where under heldmoved of its pixels moved by 32 luma levels or more since the frame before (0.01 before, the share that lets someone new join); an answer within band of one half keeps the side the matte had where the picture held (0: none, before). With bandboth=1 the band keeps what was under one half under it too. The rule as built is heldmoved=0.1,band=0.2 (only what was on kept on). For the candidates the clips studied were played alone (--only: the dock, the black-and-white portrait, the woman in headphones, the filmed clip of a moving man, the couple at a bar, the street); the first and the last lines over every clip"
+run --clips $(for s in "${SETS[@]}"; do printf -- "--slow %s " "$s"; done) --slow-tables heldmoved=0.01,band=0 heldmoved=0.03,band=0 heldmoved=0.1,band=0 \
+  heldmoved=0.3,band=0 band=0.05,bandboth=1,heldmoved=0.01 band=0.1,bandboth=1,heldmoved=0.01 band=0.1,bandboth=1 band=0.1 heldmoved=0.3,band=0.1 band=0.05,bandboth=1 -
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 
@@ -159,4 +164,4 @@ echo "## what the outlining networks give inside the box of each person covered 
 run --outlines -
 
 echo "## the tuning clips through the video matte, the rule as built"
-run --clips --slow "${SETS[-1]}" --rows
+run --clips $(for s in "${SETS[@]}"; do printf -- "--slow %s " "$s"; done) --slow-tables --rows

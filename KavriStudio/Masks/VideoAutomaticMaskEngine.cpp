@@ -115,9 +115,9 @@ std::vector<std::uint8_t> lumaOf(const OwnRGBA8& frame) {
 
 // The people matte of a followed frame held where the picture holds (VideoPeopleNumbers): a value the
 // new matte lowers (or raises, as the numbers' steadyLeastRise lets it) moves only part of the way where
-// the luma stayed as it was, inside the square
-// someone kept in this frame is outlined in (their box and kOwnOutlineMargin of its longer side
-// round it). Anywhere else the new matte stands: what lies beside the people found is not held in.
+// the luma stayed as it was, and what was on stays on while the new answer lies within the numbers'
+// steadyBand under one half, inside the square someone kept in this frame is outlined in (their box
+// and kOwnOutlineMargin of its longer side round it). Anywhere else the new matte stands: what lies beside the people found is not held in.
 void holdWhereThePictureHolds(std::vector<std::uint8_t>& grey, const std::vector<std::uint8_t>& luma,
                               const std::vector<std::uint8_t>& greyBefore, const std::vector<std::uint8_t>& lumaBefore, int width,
                               const std::vector<OwnPersonBox>& people, const VideoPeopleNumbers& numbers) {
@@ -139,7 +139,8 @@ void holdWhereThePictureHolds(std::vector<std::uint8_t>& grey, const std::vector
             const double share = std::clamp(moved / step, grey[i] < greyBefore[i] ? least : rise, 1.0);
             grey[i] = std::uint8_t(std::lround(greyBefore[i] + share * (int(grey[i]) - int(greyBefore[i]))));
             const bool was = greyBefore[i] >= 128;
-            if (moved < step && was != (grey[i] >= 128) && std::abs(answered - 127.5) < band) grey[i] = was ? 128 : 127;
+            if (moved < step && was != (grey[i] >= 128) && std::abs(answered - 127.5) < band && (was || numbers.steadyBandBothSides))
+                grey[i] = was ? 128 : 127;
         }
     });
 }
@@ -500,7 +501,9 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::peopleMatte(const imag
             if (follows && numbers_.leastJoinMoved > 0) rule.mayJoin = mayJoin;
             if (follows && numbers_.heldBoxShare < 1) {
                 rule.heldBoxShare = numbers_.heldBoxShare;
-                rule.heldUnder = [&](const OwnPersonBox& b) { return !mayJoin(b); };
+                rule.heldUnder = [&](const OwnPersonBox& b) {
+                    return movedShare(luma, lumaBefore(), w, b, numbers_) < numbers_.heldMoved;
+                };
             }
             mask = ownPersonMask(*engine, *analysed, token, {}, follows ? followedPeople.get() : nullptr, rule);
             std::vector<std::uint8_t> matte = greyOf(mask.values);

@@ -53,14 +53,19 @@ std::string videoAutomaticMaskSourceID(const std::filesystem::path& file);
 // and how the matte of a followed frame holds where the picture holds: where the luma moved by
 // steadyLumaStep levels or more since the frame before, the new matte is taken whole; where it
 // stayed, a value the new matte lowers falls only steadyLeastShare of the way and a value it
-// raises rises only steadyLeastRise of the way (in between, in proportion; 1: at once), and an
-// answer within steadyBand of one half (a share of the matte's range; 0: none) keeps the side of
-// one half the matte had there. It holds only inside the squares of the people kept in the new
-// frame: outside them the new matte is taken whole. And where the picture under the box found for
-// someone followed held (under leastJoinMoved of its pixels moved, as below), their box moves only
+// raises rises only steadyLeastRise of the way (in between, in proportion; 1: at once), and what
+// the matte had at or above one half stays so where the new answer lies less than steadyBand under
+// one half (a share of the matte's range; 0: none; with steadyBandBothSides, what it had under one
+// half stays so too where the answer lies less than steadyBand above it): the networks' soft answer
+// over a part of someone still hovers about one half from one frame to the next. It holds only
+// inside the squares of the people kept in the new frame: outside them the new matte is taken
+// whole. And where the picture under the box found for someone followed held (under heldMoved of
+// its pixels moved by steadyLumaStep levels or more since the frame before), their box moves only
 // heldBoxShare of the way from their box of the frame before to the box found (1: to it), so that
-// the squares they are outlined in do not follow the detector's jitter. The application uses the
-// defaults, chosen on the tuning clips (bench/people-tuning.sh prints their table).
+// the squares they are outlined in do not follow the detector's jitter: on a slow pan over a
+// textured picture, edges shifting by half a pixel move a few hundredths of a box's pixels by that
+// much. The application uses the defaults, chosen on the tuning clips (bench/people-tuning.sh
+// prints their table).
 //
 // Someone found in a followed frame standing where nobody followed stands (each person followed
 // paired with one of the people found, ownPairedPeople) joins its people only where the picture
@@ -79,7 +84,9 @@ struct VideoPeopleNumbers {
     double steadyLeastShare = 0.3;
     double steadyLeastRise = 1;
     double heldBoxShare = 0.1;
-    double steadyBand = 0;
+    double heldMoved = 0.1;
+    double steadyBand = 0.2;
+    bool steadyBandBothSides = false;
     double leastJoinMoved = 0.01;
     double keptHold = 0.5;
 };

@@ -40,8 +40,11 @@
 //           a line per clip and one of them all (the clips passing, the slow steps changing more than
 //           2 % of the matte, the least share of frames covering someone, the empty frames with people
 //           in view). Beside the rule's numbers a clip candidate may set the matte's hold over time
-//           (VideoPeopleNumbers): luma, hold, joinmoved, kepthold (steadyLumaStep, steadyLeastShare,
-//           leastJoinMoved, keptHold), and paired (OwnPeopleRule::pairedFollowing, 0 or 1).
+//           (VideoPeopleNumbers): luma, hold, rise, boxshare, heldmoved, band, bandboth, joinmoved,
+//           kepthold (steadyLumaStep, steadyLeastShare, steadyLeastRise, heldBoxShare, heldMoved,
+//           steadyBand, steadyBandBothSides, leastJoinMoved, keptHold), and paired
+//           (OwnPeopleRule::pairedFollowing, 0 or 1). --slow-tables also plays the slow clip over each
+//           large picture with people of the people tables.
 //           No candidate: the rule as built. With --rows, each slow step changing more than 2 % of
 //           the matte is printed under its clip, with the people kept before and after it, and the
 //           frames covering each person (and, where someone is covered in too few, the people
@@ -182,6 +185,8 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "hold") c.overTime.steadyLeastShare = v;
         else if (key == "rise") c.overTime.steadyLeastRise = v;
         else if (key == "boxshare") c.overTime.heldBoxShare = v;
+        else if (key == "heldmoved") c.overTime.heldMoved = v;
+        else if (key == "bandboth") c.overTime.steadyBandBothSides = v != 0;
         else if (key == "band") c.overTime.steadyBand = v;
         else if (key == "joinmoved") c.overTime.leastJoinMoved = v;
         else if (key == "kepthold") c.overTime.keptHold = v;
@@ -519,10 +524,12 @@ int main(int argc, char** argv) {
             std::vector<std::string> texts;
             std::string only;  // the clips whose names hold it, when given
             std::vector<std::string> slow;  // the folders whose large pictures with people get a slow clip
+            bool slowTables = false;        // and the people tables' large pictures with people
             for (int k = first; k < argc; ++k)
                 if (std::strcmp(argv[k], "--rows") == 0) rows = true;
                 else if (std::strcmp(argv[k], "--only") == 0 && k + 1 < argc) only = argv[++k];
                 else if (std::strcmp(argv[k], "--slow") == 0 && k + 1 < argc) slow.push_back(argv[++k]);
+                else if (std::strcmp(argv[k], "--slow-tables") == 0) slowTables = true;
                 else if (k != i) texts.push_back(argv[k]);
             if (texts.empty()) texts.push_back("-");
             for (const std::string& text : texts) {
@@ -532,6 +539,7 @@ int main(int argc, char** argv) {
                     std::ranges::move(bench::judgedSetClips(folder, engine, candidate.overTime, only), std::back_inserter(results));
                 for (const std::string& folder : slow)
                     std::ranges::move(bench::judgedSlowSetClips(folder, engine, candidate.overTime, only), std::back_inserter(results));
+                if (slowTables) std::ranges::move(bench::judgedSlowTableClips(engine, candidate.overTime, only), std::back_inserter(results));
                 int passing = 0, over = 0, slow = 0, empty = 0;
                 double least = 1, worst = 0;
                 std::vector<double> ms;

@@ -231,6 +231,20 @@ inline std::vector<SetClipResult> judgedSlowSetClips(const std::string& folder, 
     return results;
 }
 
+// The slow clips over the people tables' large pictures with people (those whose names hold
+// `only`), in the tables' order, as over a folder's.
+inline std::vector<SetClipResult> judgedSlowTableClips(const std::shared_ptr<OwnAIEngine>& engine, const VideoPeopleNumbers& numbers = {},
+                                                       const std::string& only = {}) {
+    std::vector<SetClipResult> results;
+    for (const testing::HalvesRow& row : testing::peopleHalvesTable()) {
+        const std::optional<OwnRGBA8> picture = testing::readHalvesPicture(row);
+        if (!picture || !playsSlowClip(row.people, *picture)) continue;
+        if (slowClipName(row.why, *picture).find(only) == std::string::npos) continue;
+        results.push_back(judgedSlowClipOver(engine, row.why, *picture, row.people, numbers));
+    }
+    return results;
+}
+
 // The generated clips over pictures of the people tables (testing::peopleTuningClips and the
 // tables' other clips, testing::peopleClips: every half of the tables tunes now), `frames` frames
 // each at 30 a second, fed in order as a play renders them (those whose names hold `only`); a step

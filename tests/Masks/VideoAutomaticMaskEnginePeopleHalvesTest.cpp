@@ -275,6 +275,47 @@ TEST(VideoAutomaticMaskEngine, OutlinesEveryWalkerOfTheSlowPanOverTheStreetInNea
     EXPECT_EQ(played->emptyWithPeople, 0);
 }
 
+// The slow pan over the street from a fixed camera (60 frames of 1080p, made in code from the
+// people table's picture): the networks outline the furthest walkers at about 40 % of their box,
+// their answer over parts of them hovering about one half from frame to frame, so that a walker
+// covered in one frame fell under 40 % in a later one while the picture under them held. Once a
+// walker is covered, the matte keeps them covered in every later frame in which they are in view.
+TEST(VideoAutomaticMaskEngine, KeepsEveryWalkerOfTheSlowPanOverTheStreetCoveredOnceCovered) {
+    const std::shared_ptr<OwnAIEngine> models = personModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const std::optional<PeopleClip> street = tuningClipOver("street from a fixed camera", 60);
+    ASSERT_TRUE(street);
+    const HalvesRow* row = halvesRowNamed(street->row);
+    ASSERT_TRUE(row) << street->row;
+    const std::optional<OwnRGBA8> picture = readHalvesPicture(*row);
+    ASSERT_TRUE(picture) << "not installed (scripts/install-deps.sh): " << halvesPicturePath(row->path);
+    ASSERT_LT(street->pixelsPerFrame, 1);
+    PeopleMatteRun run(models);
+    std::vector<int> coveredFrom(row->people.size(), -1);
+    std::vector<char> inView(row->people.size(), 0);
+    for (int i = 0; i < street->frames; ++i) {
+        const VideoAutomaticMaskEngine::Matte m = run.matte(clipFrame(*picture, *street, i), street->why, i / 30.0);
+        const std::vector<PersonBox> boxes = scaledBoxes(clipBoxes(row->people, picture->width, picture->height, *street, i),
+                                                         double(m.width) / kClipWidth, double(m.height) / kClipHeight);
+        const PeopleScore score = scorePeople(boxes, m.width, m.height, [&](int x, int y) { return on(m, x, y); });
+        for (std::size_t k = 0; k < boxes.size(); ++k) {
+            if (!personRequired(boxes[k], m.height)) continue;
+            inView[k] = 1;
+            const bool covered = score.covers[k] >= kLeastBoxCover;
+            if (coveredFrom[k] >= 0) {
+                EXPECT_TRUE(covered) << "walker " << k << " covered from frame " << coveredFrom[k] << " is covered " << 100 * score.covers[k]
+                                     << " % in frame " << i;
+            } else if (covered) {
+                coveredFrom[k] = i;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < coveredFrom.size(); ++k)
+        if (inView[k]) {
+            EXPECT_GE(coveredFrom[k], 0) << "walker " << k << " never covered";
+        }
+}
+
 // A 1080p clip of the people table: a frame has one "인물 자동" matte whoever asks for it first. The
 // playhead parked on a frame in the middle (a fresh analysis) and stepped to the next, a play in
 // order from the first frame shows the frames before the parked one as a play without the park
