@@ -63,7 +63,7 @@ struct OwnPeopleRule {
     // of at least `agreedLeastScore`, and no other of the detector's kinds scoring `agreedRival`
     // times their person score or more there (OwnPersonBox::rival; above 1: never). People seated
     // at desks or among others, whom the landmark network sees less surely than someone standing
-    // alone, are kept so. Chosen on the tuning table (bench/people-tuning.sh, stage 15).
+    // alone, are kept so. Chosen on the tuning table (bench/people-tuning.sh, stage 16).
     double agreedLeastPresence = 0.7;
     double agreedSegmented = 0.6;
     double agreedLeastScore = 0.45;

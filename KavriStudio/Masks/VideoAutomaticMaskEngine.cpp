@@ -117,7 +117,8 @@ std::vector<std::uint8_t> lumaOf(const OwnRGBA8& frame) {
 // new matte lowers (or raises, as the numbers' steadyLeastRise lets it) moves only part of the way where
 // the luma stayed as it was, and what was on stays on while the new answer lies within the numbers'
 // steadyBand under one half, inside the square someone kept in this frame is outlined in (their box
-// and kOwnOutlineMargin of its longer side round it). Anywhere else the new matte stands: what lies beside the people found is not held in.
+// and kOwnOutlineMargin of its longer side round it). Anywhere else the new matte stands: what lies
+// beside the people found is not held in.
 void holdWhereThePictureHolds(std::vector<std::uint8_t>& grey, const std::vector<std::uint8_t>& luma,
                               const std::vector<std::uint8_t>& greyBefore, const std::vector<std::uint8_t>& lumaBefore, int width,
                               const std::vector<OwnPersonBox>& people, const VideoPeopleNumbers& numbers) {
