@@ -23,12 +23,13 @@
 // Every clip runs forwards from its first frame and backwards from its last, in the three modes (the
 // point's patch is the region's width, the corners are the screen seed, the box the mask region).
 //
-// Tuning and judging: the variants of odd seeds (1, 3, ..., 47) tune the trackers and those of even
-// seeds (2, 4, ..., 48) judge them, a rule fixed before any of them was run. Seeds 5 to 8 came after
+// Tuning and judging: the variants of odd seeds (1, 3, ..., 55) tune the trackers and those of even
+// seeds (2, 4, ..., 56) judge them, a rule fixed before any of them was run. Seeds 5 to 8 came after
 // seeds 1 to 4 had been run, seeds 9 to 16 after seeds 1 to 8 had been run, seeds 17 to 24 after
 // seeds 1 to 16 had been run, seeds 25 to 32 after seeds 1 to 24 had been run, seeds 33 to 40
-// after seeds 1 to 32 had been run, and seeds 41 to 48 after seeds 1 to 40 had been run, so that
-// rules chosen since are judged on variants nobody had seen. KAVRI_TRACKING_PART=tune or judge
+// after seeds 1 to 32 had been run, seeds 41 to 48 after seeds 1 to 40 had been run, and seeds 49
+// to 56 after seeds 1 to 48 had been run, so that rules chosen since are judged on variants nobody
+// had seen. KAVRI_TRACKING_PART=tune or judge
 // runs one part only (without it, both); KAVRI_TRACKING_FAMILY=<part of a family's name> makes and
 // runs that family's clips only; KAVRI_TRACKING_KEEP=<folder> keeps the movies made there and plays
 // them again on the next run instead of making them anew (empty it whenever the clips' maker
@@ -72,7 +73,7 @@ using Mode = TrackerMode;
 constexpr std::int64_t kFrames = 90;
 constexpr double kRate = 30;
 constexpr int kWidth = 1920, kHeight = 1080;
-constexpr int kSeeds = 48;
+constexpr int kSeeds = 56;
 constexpr const char* kPartVariable = "KAVRI_TRACKING_PART";
 
 struct Clip {
@@ -362,7 +363,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s must be tune or judge\n", kPartVariable);
         return 1;
     }
-    std::printf("parts: the odd seeds (1 to 47) of every family tune, the even seeds (2 to 48) judge%s\n",
+    std::printf("parts: the odd seeds (1 to 55) of every family tune, the even seeds (2 to 56) judge%s\n",
                 onlyPart.empty() ? "" : (" (only the " + onlyPart + " part runs)").c_str());
     makeClips(onlyPart);
     for (const auto& c : clips)
