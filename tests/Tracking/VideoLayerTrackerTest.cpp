@@ -719,17 +719,7 @@ TEST(VideoLayerTrackerCoverTest, KeepsTheHiddenFramesOfARepeatingPosterOnItWhere
     };
     for (const Variant& v : {Variant{6, 1}, Variant{4, 1}, Variant{4, 3}}) {
         SCOPED_TRACE(std::to_string(v.repeats) + " repeats across it, drifting at " + std::to_string(v.pace) + " times the pace");
-        auto poster = [v](std::int64_t frames) {
-            TrackingScene scene = testing::driftingPosterScene(1920, 1080, frames);
-            const double w = scene.planeWidth, h = scene.planeHeight;
-            scene.planeAt = testing::posedPlaneScene(1920, 1080, w, h, 0.35, [frames, v](double f) {
-                                const double t = f / double(frames - 1);
-                                return testing::PlanePose{.x = 0.42 + 0.06 * v.pace * t, .y = 0.5 + 0.02 * v.pace * t, .angle = 0.26 * t,
-                                                          .scaleX = 1 + 0.05 * t, .scaleY = 1 + 0.05 * t};
-                            }).planeAt;
-            if (scene.planePicture) scene.planePicture = testing::tiledPicture(*scene.planePicture, int(w / v.repeats), int(w), int(std::ceil(h)));
-            return scene;
-        };
+        auto poster = [v](std::int64_t frames) { return testing::tiledPosterScene(frames, 0.35, v.repeats, v.pace); };
         const PosterTracking tracking({"a repeating poster under a textured bar", 40, passing({Path::fromTheLeft, 1, 8, 4, 1.0 / 4}, true), poster});
         for (LayerTrackingMode mode : {LayerTrackingMode::position, LayerTrackingMode::screen})
             for (bool backward : {false, true}) {
