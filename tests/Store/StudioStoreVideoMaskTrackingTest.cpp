@@ -271,6 +271,25 @@ TEST(StudioStoreVideoMaskTracking, StoresNoBoxTheTrackerWasNotSureOfAsFound) {
     }
 }
 
+// A 1080p poster a third of the frame wide whose picture repeats four or six times across it, over
+// which a textured bar sweeps from the left, hides all of it for four frames and goes back: the bar
+// is then much of what the frame shows round it. No box kept while it was hidden, or after, lies off
+// the poster, forwards or backwards.
+TEST(StudioStoreVideoMaskTracking, KeepsTheBoxesOfARepeatingPosterOnItWhereATexturedBarSweptOverIt) {
+    if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    for (const auto& [repeats, pace] : {std::pair{6, 1.0}, std::pair{4, 1.0}, std::pair{4, 3.0}})
+        for (bool backward : {false, true}) {
+            SCOPED_TRACE(std::to_string(repeats) + " repeats, pace " + std::to_string(pace) + (backward ? ", backwards" : ""));
+            kavri::testing::TrackingScene poster = kavri::testing::tiledPosterScene(30, 0.35, repeats, pace);
+            kavri::testing::passCoverOver(poster, {kavri::testing::CoverPass::Path::fromTheLeft, 1, 8, 4, 0.25},
+                                          kavri::testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/baboon.jpg"));
+            const std::int64_t drawnAt = backward ? 29 : 0;
+            MaskTrackingHarness t({}, poster, drawnAt);
+            const TrackedBoxes r = trackedBoxes(t, drawnAt, backward);
+            EXPECT_LT(r.miss.worst, 5.0) << "at frame " << r.miss.frame << ", " << r.samples << " kept";
+        }
+}
+
 // A textured bar coming down over a 1080p poster faster than the tracker can bridge: the boxes found
 // as the last of the poster goes out of sight are fitted on the little of it that shows, and the run
 // ends before those not clearly sure, keeping no box more than 5 px off the poster's.

@@ -706,6 +706,30 @@ TEST(VideoLayerTrackerCoverTest, NeverFollowsARepeatOfAPatternFoundAgainAfterALo
         }
 }
 
+// A poster a third of the frame wide whose picture repeats four or six times across it, drifting
+// at its pace or three times as fast, over which a textured bar sweeps from the left, hides all of
+// it for four frames and goes back: while it is hidden the bar is much of what the frame shows
+// round it and may move most of the corners there. The frames kept while it was hidden lie on the
+// poster, whichever way it is tracked.
+TEST(VideoLayerTrackerCoverTest, KeepsTheHiddenFramesOfARepeatingPosterOnItWhereATexturedBarSweptOverIt) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    struct Variant {
+        int repeats;  // times the picture repeats across the poster
+        double pace;  // of the drift, against the drifting poster's
+    };
+    for (const Variant& v : {Variant{6, 1}, Variant{4, 1}, Variant{4, 3}}) {
+        SCOPED_TRACE(std::to_string(v.repeats) + " repeats across it, drifting at " + std::to_string(v.pace) + " times the pace");
+        auto poster = [v](std::int64_t frames) { return testing::tiledPosterScene(frames, 0.35, v.repeats, v.pace); };
+        const PosterTracking tracking({"a repeating poster under a textured bar", 40, passing({Path::fromTheLeft, 1, 8, 4, 1.0 / 4}, true), poster});
+        for (LayerTrackingMode mode : {LayerTrackingMode::position, LayerTrackingMode::screen})
+            for (bool backward : {false, true}) {
+                SCOPED_TRACE(std::string(toString(mode)) + (backward ? ", from the last frame backwards" : ""));
+                const PosterResult r = tracking.track(mode, backward);
+                EXPECT_LT(r.worst, 5.0) << r.observations.samples.size() << " kept";
+            }
+    }
+}
+
 // A pole three fifths as wide as the poster crossing it that shows the poster's own picture, as it
 // is or mirrored, at its scale: its cells match the poster's here and there, and features on it agree
 // with one another; no kept pose moves with it.

@@ -825,6 +825,20 @@ inline TrackingScene repeatingPosterScene(std::int64_t frames) {
     return scene;
 }
 
+// The drifting poster drawn `share` of the frame wide, its picture's middle square repeated
+// `repeats` times across it, drifting `pace` times as far.
+inline TrackingScene tiledPosterScene(std::int64_t frames, double share, int repeats, double pace) {
+    TrackingScene scene = driftingPosterScene(1920, 1080, frames);
+    const double w = scene.planeWidth, h = scene.planeHeight;
+    scene.planeAt = posedPlaneScene(1920, 1080, w, h, share, [frames, pace](double f) {
+                        const double t = f / double(std::max<std::int64_t>(frames - 1, 1));
+                        return PlanePose{.x = 0.42 + 0.06 * pace * t, .y = 0.5 + 0.02 * pace * t, .angle = 0.26 * t,
+                                         .scaleX = 1 + 0.05 * t, .scaleY = 1 + 0.05 * t};
+                    }).planeAt;
+    if (scene.planePicture) scene.planePicture = tiledPicture(*scene.planePicture, int(w / repeats), int(w), int(std::ceil(h)));
+    return scene;
+}
+
 // The light on everything going evenly from `from` to `to` over `frames` frames.
 inline std::function<void(TrackingScene&)> changingLight(double from, double to, std::int64_t frames) {
     return [=](TrackingScene& s) {

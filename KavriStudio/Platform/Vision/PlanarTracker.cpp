@@ -654,9 +654,11 @@ std::vector<int> evenShare(const std::vector<int>& all, std::size_t most) {
 // How the scene round the region moved from one frame to the next (optical-flow pyramids of both):
 // a move, turn and change of size fitted to corners taken outside the region (`region`, on the
 // first frame) and followed, so that what passes over the region, moving otherwise, is outvoted by
-// what stays behind it. None when too few of them agree.
+// what stays behind it. Where two motions are told apart and `near` is given (the step the
+// surroundings last made), the one nearer it is taken instead. None when too few agree.
 std::optional<Homography> sceneStep(const std::vector<cv::Mat>& from, const std::vector<cv::Mat>& to,
-                                    const std::vector<cv::Point2f>& region, cv::RNG& rng) {
+                                    const std::vector<cv::Point2f>& region, cv::RNG& rng,
+                                    const std::optional<Homography>& near = std::nullopt) {
     if (from.empty() || to.empty()) return std::nullopt;
     const cv::Mat& image = from.front();
     cv::Mat mask(image.size(), CV_8UC1, cv::Scalar(255));
@@ -695,7 +697,10 @@ std::optional<Homography> sceneStep(const std::vector<cv::Mat>& from, const std:
     std::ranges::set_difference(kept, f->inliers, std::back_inserter(rest));
     if (rest.size() >= kLeastScene) {
         std::optional<Fit> other = fitMotion(FitShape::similarity, corners, ahead, rest, rng);
-        if (other && other->inliers.size() >= kLeastScene && spreadOf(other->inliers) > spreadOf(f->inliers)) f = std::move(other);
+        if (other && other->inliers.size() >= kLeastScene) {
+            const bool nearer = near && cornersApart(region, other->motion, *near) < cornersApart(region, f->motion, *near);
+            if (near ? nearer : spreadOf(other->inliers) > spreadOf(f->inliers)) f = std::move(other);
+        }
     }
     if (double(f->inliers.size()) < kSceneAgreeing * double(kept.size()) || spreadOf(f->inliers) < kSceneSpread)
         return std::nullopt;
@@ -771,6 +776,7 @@ struct OpenCvTracker::Impl {
     // the step it made against its surroundings when it is lost.
     std::deque<std::pair<std::vector<cv::Mat>, Homography>> found;
     std::optional<Homography> relative;     // while it is lost: the region's last step against its surroundings
+    std::optional<Homography> sceneWas;     // and the last step of those surroundings
     Keys firstKeys, recentKeys;             // the region's keypoints on the first frame and the recent reference
     std::unique_ptr<OutlineTracker> outline;  // follows on once the region's own content shows too few corners
     std::optional<DenseTemplate> outlined;    // the content's first picture, its outline taken in (made when first needed)
@@ -879,6 +885,7 @@ struct OpenCvTracker::Impl {
     void startLoss() {
         if (found.size() < 2) return;
         relative.reset();
+        sceneWas.reset();
         Homography sum = Homography::zeros();
         int steps = 0;
         for (std::size_t i = 1; i < found.size(); ++i) {
@@ -886,6 +893,7 @@ struct OpenCvTracker::Impl {
             const auto& [to, is] = found[i];
             const std::optional<Homography> scene = sceneStep(from, to, applied(was, corners), rng);
             if (!scene) continue;
+            sceneWas = scene;
             const Homography step = is * was.inv() * scene->inv();
             sum += step * (1.0 / step(2, 2));
             ++steps;
@@ -894,11 +902,15 @@ struct OpenCvTracker::Impl {
     }
 
     // Where the region's surroundings, moving from the last frame to this one, carry it, at the step
-    // it last made against them: a camera's pan, whip or shake moves both.
+    // it last made against them: a camera's pan, whip or shake moves both. Where the surroundings
+    // move two ways, the way nearer their last step: a textured cover sweeping over the region can
+    // hold the wider spread of corners round it on a frame, and taking its step there would carry
+    // the region off by it on every frame until a step back brings it near again.
     std::optional<Homography> carriedOn(const std::vector<cv::Mat>& last, const std::vector<cv::Mat>& now) {
         if (!relative) return std::nullopt;
-        const std::optional<Homography> scene = sceneStep(last, now, applied(motion, corners), rng);
+        const std::optional<Homography> scene = sceneStep(last, now, applied(motion, corners), rng, sceneWas);
         if (!scene) return std::nullopt;
+        sceneWas = scene;
         const Homography next = *relative * *scene * motion;
         if (!plausible(next)) return std::nullopt;
         return next;
