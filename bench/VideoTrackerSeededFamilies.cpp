@@ -29,11 +29,12 @@
 // seeds 1 to 16 had been run, seeds 25 to 32 after seeds 1 to 24 had been run, seeds 33 to 40
 // after seeds 1 to 32 had been run, seeds 41 to 48 after seeds 1 to 40 had been run, and seeds 49
 // to 56 after seeds 1 to 48 had been run, so that rules chosen since are judged on variants nobody
-// had seen. KAVRI_TRACKING_PART=tune or judge
+// had seen. Every variant was then made anew, once a seed's bits were spread before its first draw
+// (see `mixed`), after all of them had been run the earlier way. KAVRI_TRACKING_PART=tune or judge
 // runs one part only (without it, both); KAVRI_TRACKING_FAMILY=<part of a family's name> makes and
 // runs that family's clips only; KAVRI_TRACKING_KEEP=<folder> keeps the movies made there and plays
 // them again on the next run instead of making them anew (empty it whenever the clips' maker
-// changes).
+// changes), and with KAVRI_TRACKING_MAKE_ONLY=1 as well it makes the movies there and runs nothing.
 //
 // Aims, each of which fails the program when missed: no kept sample more than 5 px from the truth;
 // no run that stops where at least 60 % of the region is in the picture and uncovered (on the first
@@ -50,6 +51,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +77,17 @@ constexpr double kRate = 30;
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kSeeds = 56;
 constexpr const char* kPartVariable = "KAVRI_TRACKING_PART";
+
+// A seed's bits spread over the whole state (the finaliser of splitmix64). The generator's first
+// draw is the state's low word times an even constant plus its high word, so without it the first
+// choice of every variant (which photograph, how many areas) followed only the seed's parity: the
+// tuning seeds all drew one answer and the judging seeds another.
+std::uint64_t mixed(std::uint64_t z) {
+    z += 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
 
 struct Clip {
     std::string family;
@@ -290,7 +303,7 @@ void makeClips(const std::string& onlyPart) {
             c->family = family.name;
             c->seed = seed;
             if (!onlyPart.empty() && onlyPart != c->part()) continue;
-            cv::RNG rng(std::uint64_t(0x5eed0000u + 977u * unsigned(seed)) ^ std::hash<std::string>{}(family.name));
+            cv::RNG rng(mixed(std::uint64_t(0x5eed0000u + 977u * unsigned(seed)) ^ std::hash<std::string>{}(family.name)));
             family.make(*c, rng);
             for (std::int64_t i = 0; i < kFrames; ++i) {
                 const std::optional<ClipCover> cover = c->scene.coverAt ? c->scene.coverAt(i) : std::nullopt;
@@ -366,6 +379,10 @@ int main(int argc, char** argv) {
     std::printf("parts: the odd seeds (1 to 55) of every family tune, the even seeds (2 to 56) judge%s\n",
                 onlyPart.empty() ? "" : (" (only the " + onlyPart + " part runs)").c_str());
     makeClips(onlyPart);
+    if (const char* makeOnly = std::getenv("KAVRI_TRACKING_MAKE_ONLY"); makeOnly && std::string(makeOnly) == "1") {
+        std::printf("%zu runs' movies made; nothing was run\n", clips.size());
+        return 0;
+    }
     for (const auto& c : clips)
         for (Mode mode : {Mode::point, Mode::corners, Mode::mask}) {
             const std::string key = "seeded/" + c->name() + "/" + kavri::bench::nameOf(mode);
