@@ -531,6 +531,52 @@ TEST(VideoLayerTrackerCoverTest, KeepsTheCornersOfAFlatPosterWhoseBordersFixItsP
     }
 }
 
+// A poster of four or five flat areas, turning slowly and drifting over a photograph of a football
+// pitch while a pole comes in over 30 % of it for 40 frames, followed by its centre point forwards
+// from the first frame or backwards from the last. Under the pole the borders left in sight fix how
+// the poster moves across them but hardly along them: looked for where it was on the last frame, the
+// point would be held back along them while the poster drifts on, by over 10 px. Every kept sample
+// stays within 5 px of the poster's centre, and the run keeps every frame.
+TEST(VideoLayerTrackerCoverTest, KeepsUpWithTheCentreOfAFlatPosterAlongTheBordersAPoleLeavesInSight) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 90;
+    struct Case {
+        const char* why;
+        std::uint32_t seed;
+        double degrees;  // its turn a frame
+        double x0;       // its centre on the first frame, a share of the frame's width
+        std::int64_t poleFrom;
+        bool texturedPole;
+        bool backward;
+    };
+    for (const Case& c : {Case{"turning clockwise, a textured pole, forwards", 77, 0.18, 0.39, 18, true, false},
+                          Case{"turning clockwise slowly, a flat pole, backwards", 113, 0.11, 0.42, 21, false, true}}) {
+        SCOPED_TRACE(c.why);
+        const PosterRun run{c.why, kFrames,
+                            [c](TrackingScene& s) {
+                                testing::passCoverOver(s, {Path::fromTheLeft, 0.3, c.poleFrom, 40, 0.05},
+                                                       c.texturedPole ? furPicture() : nullptr, 120);
+                            },
+                            [c](std::int64_t frames) {
+                                TrackingScene scene = testing::posedPlaneScene(1920, 1080, 480, 320, 0.2, [c, frames](double f) {
+                                    const double t = f / double(frames - 1);
+                                    return testing::PlanePose{.x = c.x0 + 0.08 * t, .y = 0.5 + 0.02 * std::sin(6.28318530717959 * t),
+                                                              .angle = c.degrees * 3.14159265358979 / 180 * f};
+                                });
+                                scene.planePicture = testing::unevenFlatAreasPicture(480, 320, 4, c.seed);
+                                scene.backgroundPicture = testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
+                                scene.noiseSigma = 2;
+                                scene.quality = 18;
+                                return scene;
+                            }};
+        const PosterTracking poster(run);
+        const PosterResult r = poster.track(LayerTrackingMode::position, c.backward);
+        EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+        EXPECT_FALSE(r.observations.stoppedEarly);
+        EXPECT_LT(r.worst, 5.0);
+    }
+}
+
 // The poster turned by a quarter of a right angle and on: a bar three fifths as high as its box,
 // crossing it downwards, hides all of it but its top and bottom corners (less than a quarter of it)
 // for some ten frames, and lets no more than half of it be seen for some twenty. The run bridges the
