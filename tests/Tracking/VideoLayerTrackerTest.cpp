@@ -491,6 +491,25 @@ TEST(VideoLayerTrackerCoverTest, FollowsAFlatPosterByItsBordersAndOutlineUnderAP
 }
 
 // A poster of four flat areas whose greys lie unevenly, some neighbours little apart, over a
+// photograph of a football pitch at 1080p: turning `degrees` a frame and drifting right from `x0` of
+// the frame's width (its centre on the first frame) by 8 % of it over the clip, and a little up and
+// down.
+std::function<TrackingScene(std::int64_t)> flatPosterOverAPitch(std::uint32_t seed, double degrees, double x0) {
+    return [=](std::int64_t frames) {
+        TrackingScene scene = testing::posedPlaneScene(1920, 1080, 480, 320, 0.2, [=](double f) {
+            const double t = f / double(frames - 1);
+            return testing::PlanePose{.x = x0 + 0.08 * t, .y = 0.5 + 0.02 * std::sin(6.28318530717959 * t),
+                                      .angle = degrees * 3.14159265358979 / 180 * f};
+        });
+        scene.planePicture = testing::unevenFlatAreasPicture(480, 320, 4, seed);
+        scene.backgroundPicture = testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
+        scene.noiseSigma = 2;
+        scene.quality = 18;
+        return scene;
+    };
+}
+
+// A poster of four flat areas whose greys lie unevenly, some neighbours little apart, over a
 // photograph of a football pitch: turning slowly and drifting for three seconds while a flat pole
 // comes in over 30 % of it for 40 frames. Its borders and its outline fix its perspective poorly, and
 // a homography fitted to them lets its corners slide along them by tens of pixels while they still
@@ -511,20 +530,44 @@ TEST(VideoLayerTrackerCoverTest, KeepsTheCornersOfAFlatPosterWhoseBordersFixItsP
         SCOPED_TRACE(c.why);
         const PosterRun run{c.why, kFrames,
                             [c](TrackingScene& s) { testing::passCoverOver(s, {Path::fromTheLeft, 0.3, c.poleFrom, 40, 0.05}, nullptr, c.poleGrey); },
-                            [c](std::int64_t frames) {
-                                TrackingScene scene = testing::posedPlaneScene(1920, 1080, 480, 320, 0.2, [c, frames](double f) {
-                                    const double t = f / double(frames - 1);
-                                    return testing::PlanePose{.x = c.x0 + 0.08 * t, .y = 0.5 + 0.02 * std::sin(6.28318530717959 * t),
-                                                              .angle = c.degrees * 3.14159265358979 / 180 * f};
-                                });
-                                scene.planePicture = testing::unevenFlatAreasPicture(480, 320, 4, c.seed);
-                                scene.backgroundPicture = testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
-                                scene.noiseSigma = 2;
-                                scene.quality = 18;
-                                return scene;
-                            }};
+                            flatPosterOverAPitch(c.seed, c.degrees, c.x0)};
         const PosterTracking poster(run);
         const PosterResult r = poster.track(LayerTrackingMode::screen);
+        EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+        EXPECT_FALSE(r.observations.stoppedEarly);
+        EXPECT_LT(r.worst, 5.0);
+    }
+}
+
+// A poster of four or five flat areas, turning slowly and drifting over a photograph of a football
+// pitch while a pole comes in over 30 % of it for 40 frames, followed by its centre point forwards
+// from the first frame or backwards from the last. Under the pole the borders left in sight fix how
+// the poster moves across them but hardly along them: looked for where it was on the last frame, the
+// point would be held back along them while the poster drifts on, by over 10 px. Every kept sample
+// stays within 5 px of the poster's centre, and the run keeps every frame.
+TEST(VideoLayerTrackerCoverTest, KeepsUpWithTheCentreOfAFlatPosterAlongTheBordersAPoleLeavesInSight) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 90;
+    struct Case {
+        const char* why;
+        std::uint32_t seed;
+        double degrees;  // its turn a frame
+        double x0;       // its centre on the first frame, a share of the frame's width
+        std::int64_t poleFrom;
+        bool texturedPole;
+        bool backward;
+    };
+    for (const Case& c : {Case{"turning clockwise, a textured pole, forwards", 77, 0.18, 0.39, 18, true, false},
+                          Case{"turning clockwise slowly, a flat pole, backwards", 113, 0.11, 0.42, 21, false, true}}) {
+        SCOPED_TRACE(c.why);
+        const PosterRun run{c.why, kFrames,
+                            [c](TrackingScene& s) {
+                                testing::passCoverOver(s, {Path::fromTheLeft, 0.3, c.poleFrom, 40, 0.05},
+                                                       c.texturedPole ? furPicture() : nullptr, 120);
+                            },
+                            flatPosterOverAPitch(c.seed, c.degrees, c.x0)};
+        const PosterTracking poster(run);
+        const PosterResult r = poster.track(LayerTrackingMode::position, c.backward);
         EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
         EXPECT_FALSE(r.observations.stoppedEarly);
         EXPECT_LT(r.worst, 5.0);

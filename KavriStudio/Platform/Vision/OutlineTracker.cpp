@@ -23,6 +23,7 @@ constexpr double kLeastSeen = 0.5;         // share of the region in sight that 
 constexpr double kReach = 0.25;            // share of the region's side a pose may lie from the prediction
 constexpr double kBridgeMiss = 10.0;       // pixels a pose found again may lie from the carried one and bridge
 constexpr double kPerspectiveGain = 0.15;  // share by which a homography must miss the edges less than an affine motion
+constexpr double kCarriedStep = 0.5;       // share of its centre's last step a region seen in part is looked for moved on by
 
 // Continuous pixel coordinates → OpenCV's, whose pixel centres lie on whole numbers.
 std::vector<cv::Point2f> indexCorners(const std::array<Point, 4>& corners) {
@@ -77,6 +78,22 @@ struct OutlineTracker::Impl {
         if (!before) return motion;
         const Homography next = motion * before->inv() * motion;
         return plausible(next) ? next : motion;
+    }
+
+    // The region's centre under a motion.
+    cv::Point2f centreAt(const Homography& h) const {
+        cv::Point2f c(0, 0);
+        for (const cv::Point2f& p : corners) c += p * 0.25f;
+        return apply(h, c);
+    }
+
+    // The last pose moved on by a share of the step the region's centre last made, its shape and turn
+    // kept. Seen in part, a few flat areas' borders may fix how the region moves across them but not
+    // along them, and along them the fit stays near where it was looked for: looked for where it was,
+    // the region would be held back there while it moves on.
+    Homography movedOn() const {
+        const cv::Point2f from = centreAt(motion), to = centreAt(predicted());
+        return shift(kCarriedStep * (to.x - from.x), kCarriedStep * (to.y - from.y)) * motion;
     }
 
     double side(const Homography& h) const {
@@ -141,9 +158,9 @@ std::optional<TrackerObservation> OutlineTracker::track(const imaging::Bitmap& f
     // Seen in part only (the rest covered or out of the frame), the region's perspective, stretch and
     // shear would be drawn from that part, and its corners under the cover would wander off: they
     // are kept as the last frame had them, and only how it moved on, turned and changed size is
-    // fitted, from where it was.
+    // fitted, from where it was moved on by part of its last step.
     const bool partly = m.hiddenShare > kWholeShown;
-    const Homography prediction = partly ? m.motion : m.predicted();
+    const Homography prediction = partly ? m.movedOn() : m.predicted();
     std::optional<DenseFit> fit =
         alignDensely(*m.picture, current, prediction, partly ? DenseMotion::similarity : m.shape(), m.covered, kMostPixels);
     if (!partly && m.model == TrackerModel::quad) {
