@@ -84,8 +84,10 @@ struct OwnPeopleRule {
     // segmentation network marks at least `posedSegmented` of it, whatever the landmark network's
     // presence: two networks made to find people, the pose detector by the face, agree on them.
     // When the first look refused such a detection, the picture is looked at once more with them,
-    // with the second pass's people (below).
-    double posedAgreed = 2;
+    // with the second pass's people (below). On the tuning table (bench/people-tuning.sh, stage 18),
+    // beside markedAlone, 0.6 passed 12 rows with people more (a dancer with her head thrown back, a
+    // standing dancer, people in a field) and kept every row without anyone.
+    double posedAgreed = 0.6;
     double posedSegmented = 0.7;
     double reach = 0.05;
     double segmentationGate = 0.0;
