@@ -10,6 +10,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnPoseDetection.hpp"
@@ -432,7 +433,7 @@ bool ownPosedOn(const OwnPersonBox& b, const std::vector<OwnPersonBox>& posed, c
 OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int w, int h,
                          const dispatch::CancellationToken& cancellation, const std::function<void()>& seenSure,
                          const std::vector<OwnPersonBox>* followed, std::size_t framePeople, const OwnPeopleRule& rule,
-                         const std::vector<OwnPersonBox>& posed = {}) {
+                         const std::function<const std::vector<OwnPersonBox>&()>& posed = {}) {
     OwnPersonMask mask{w, h, std::vector<float>(std::size_t(w) * std::size_t(h), 0.0f), 0, {}, {}};
     const std::vector<OwnPersonBox> detected =
         ownDetectPeople(engine, rgb, w, h, std::min(rule.leastScore, followed ? kOwnFollowedScore : rule.leastScore), cancellation, [&] {
@@ -538,7 +539,7 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
                              people[p].score >= rule.agreedLeastScore && people[p].rival < rule.agreedRival * people[p].score) ||
                             (segmented >= rule.markedAlone && people[p].score >= rule.markedAloneScore &&
                              people[p].rival < rule.markedAloneRival * people[p].score) ||
-                            (segmented >= rule.posedSegmented && ownPosedOn(people[p], posed, rule));
+                            (posed && segmented >= rule.posedSegmented && ownPosedOn(people[p], posed(), rule));
             // Someone the landmark network sees nobody in is nobody on the second pass's word alone.
             else if (vouched[p] == kSecond && presence[p] < rule.leastSecondPresence) person[p] = 0;
             // Someone new whom the segmentation network marks almost nowhere in their box, in either
@@ -731,25 +732,39 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
     OwnPersonMask mask;
     std::vector<OwnPersonBox> posed;
     const std::size_t framePeople = followed ? followed->size() : 0;
-    tbb::parallel_invoke([&] { mask = peopleMask(engine, rgb, w, h, cancellation, seenSure, followed, framePeople, rule); },
-                         [&] {
-                             if (second)
-                                 posed = ownDetectPosePeople(engine, rgb, w, h, std::min(rule.secondScore, rule.posedAgreed), cancellation,
-                                                             rule.finerSecond, rule.plainBorder);
-                         });
+    // The pose detector runs beside the first look; its people are waited for only where the rule
+    // asks them about someone unsure (OwnPeopleRule::posedAgreed), and after it.
+    tbb::task_group poses;
+    if (second)
+        poses.run([&] {
+            posed = ownDetectPosePeople(engine, rgb, w, h, std::min(rule.secondScore, rule.posedAgreed), cancellation, rule.finerSecond,
+                                        rule.plainBorder);
+        });
+    std::function<const std::vector<OwnPersonBox>&()> posedPeople;
+    if (second && rule.posedAgreed <= 1)
+        posedPeople = [&]() -> const std::vector<OwnPersonBox>& {
+            poses.wait();
+            return posed;
+        };
+    try {
+        mask = peopleMask(engine, rgb, w, h, cancellation, seenSure, followed, framePeople, rule, posedPeople);
+    } catch (...) {
+        try {
+            poses.wait();
+        } catch (...) {
+        }
+        throw;
+    }
+    poses.wait();
     // The pose detector's people whom nobody kept mostly holds are looked at again, as people followed.
     std::vector<OwnPersonBox> more = followed ? *followed : std::vector<OwnPersonBox>{};
     const std::size_t before = more.size();
     for (const OwnPersonBox& b : posed)
         if (b.score >= rule.secondScore && std::ranges::none_of(mask.found, [&](const OwnPersonBox& k) { return ownMostlyShared(b, k); }))
             more.push_back(b);
-    // So is the picture where the first look refused someone unsure on whom the pose detector agrees.
-    const bool agreed = std::ranges::any_of(mask.weighed, [&](const OwnPersonMask::Weighed& d) {
-        return !d.kept && d.segmented >= rule.posedSegmented && ownPosedOn(d.box, posed, rule);
-    });
-    if (more.size() == before && !agreed) return mask;
+    if (more.size() == before) return mask;
     cancellation.throwIfCancelled();
-    return peopleMask(engine, rgb, w, h, cancellation, {}, &more, framePeople, rule, posed);
+    return peopleMask(engine, rgb, w, h, cancellation, {}, &more, framePeople, rule, posedPeople);
 }
 
 }  // namespace kavri

@@ -83,8 +83,8 @@ struct OwnPeopleRule {
     // least `posedAgreed` (above 1: never) mostly in their box (ownMostlyShared) and the
     // segmentation network marks at least `posedSegmented` of it, whatever the landmark network's
     // presence: two networks made to find people, the pose detector by the face, agree on them.
-    // When the first look refused such a detection, the picture is looked at once more with them,
-    // with the second pass's people (below). On the tuning table (bench/people-tuning.sh, stage 18),
+    // The pose detector runs beside the people detector (the second pass, below); the rule waits for
+    // its people only where it asks them about someone unsure. On the tuning table (bench/people-tuning.sh, stage 18),
     // beside markedAlone, 0.6 passed 12 rows with people more (a dancer with her head thrown back, a
     // standing dancer, people in a field) and kept every row without anyone.
     double posedAgreed = 0.6;
