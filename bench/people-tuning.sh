@@ -154,6 +154,10 @@ echo "## 17. the video matte's hold on near-still steps again, on every tuning c
 run --clips $(for s in "${SETS[@]}"; do printf -- "--slow %s " "$s"; done) --slow-tables heldmoved=0.01,band=0 heldmoved=0.03,band=0 heldmoved=0.1,band=0 \
   heldmoved=0.3,band=0 band=0.05,bandboth=1,heldmoved=0.01 band=0.1,bandboth=1,heldmoved=0.01 band=0.1,bandboth=1 band=0.1 heldmoved=0.3,band=0.1 band=0.05,bandboth=1 -
 
+echo "## 18. who is found, on the table with the seventh former judging set: someone unsure whom the landmark network sees nobody in is a person where the segmentation network marks at least alone of their box, they score at least alonescore and no other kind scores alonerival times their person score or more (OwnPeopleRule's markedAlone, markedAloneScore, markedAloneRival; alone=2: never, the rule before); then, beside it, where the pose detector finds someone scoring at least posed mostly in their box and the segmentation network marks at least posedseg of it (OwnPeopleRule's posedAgreed, posedSegmented; posed=2: never). The rule as built is alone=0.7,alonescore=0.45,alonerival=0.3,posed=0.6,posedseg=0.7"
+run --rows --classes alone=2,posed=2 alone=0.7,posed=2 alone=0.6,posed=2 alone=0.8,posed=2 alone=0.6,alonescore=0.4,posed=2
+run --rows --classes posed=0.6,posedseg=0.7 posed=0.7,posedseg=0.7
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 

@@ -52,6 +52,8 @@ packages=(
   # pictures, a detector's sample pictures, a plotting library's sample portrait, an image
   # editor's manual, and the stamps, costumes and wallpapers of drawing and desktop programs
   kphotoalbum darknet python-matplotlib-data gimp-help-en tuxpaint-stamps-default scratch mate-backgrounds
+  # an image library's documentation, whose example pictures hold a seated and a standing dancer
+  ruby-rmagick-doc
   # a private sound server with a silent sink, for the sound playback test
   pulseaudio pulseaudio-utils
   # spoken Korean for the transcription audio tests

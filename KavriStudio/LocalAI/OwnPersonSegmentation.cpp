@@ -10,6 +10,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "LocalAI/OwnAIError.hpp"
 #include "LocalAI/OwnPoseDetection.hpp"
@@ -423,10 +424,16 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 
 namespace {
 
+// Whether the pose detector found someone at the rule's agreeing score mostly in `b`'s box.
+bool ownPosedOn(const OwnPersonBox& b, const std::vector<OwnPersonBox>& posed, const OwnPeopleRule& rule) {
+    return std::ranges::any_of(posed, [&](const OwnPersonBox& q) { return q.score >= rule.posedAgreed && ownMostlyShared(q, b); });
+}
+
 // The people mask of the first detector's people (and those followed), as ownPersonMask tells.
 OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int w, int h,
                          const dispatch::CancellationToken& cancellation, const std::function<void()>& seenSure,
-                         const std::vector<OwnPersonBox>* followed, std::size_t framePeople, const OwnPeopleRule& rule) {
+                         const std::vector<OwnPersonBox>* followed, std::size_t framePeople, const OwnPeopleRule& rule,
+                         const std::function<const std::vector<OwnPersonBox>&()>& posed = {}) {
     OwnPersonMask mask{w, h, std::vector<float>(std::size_t(w) * std::size_t(h), 0.0f), 0, {}, {}};
     const std::vector<OwnPersonBox> detected =
         ownDetectPeople(engine, rgb, w, h, std::min(rule.leastScore, followed ? kOwnFollowedScore : rule.leastScore), cancellation, [&] {
@@ -519,7 +526,9 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
         throw dispatch::Cancelled();
     // Someone unsure is a person when the landmark network sees one in their square and the
     // segmentation network marks enough of their box, or when the landmark network sees one less
-    // surely but the segmentation network marks most of their box (OwnPeopleRule::agreedLeastPresence).
+    // surely but the segmentation network marks most of their box (OwnPeopleRule::agreedLeastPresence),
+    // or when the segmentation network marks nearly all of their box (OwnPeopleRule::markedAlone)
+    // or most of it and the pose detector finds someone there (OwnPeopleRule::posedAgreed).
     std::vector<char> person(people.size(), 1);
     for (std::size_t p = 0; p < people.size(); ++p)
         if (p < outlined) {
@@ -527,7 +536,10 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             if (!vouched[p])
                 person[p] = (presence[p] >= rule.leastPresence && segmented >= rule.leastSegmented) ||
                             (presence[p] >= rule.agreedLeastPresence && segmented >= rule.agreedSegmented &&
-                             people[p].score >= rule.agreedLeastScore && people[p].rival < rule.agreedRival * people[p].score);
+                             people[p].score >= rule.agreedLeastScore && people[p].rival < rule.agreedRival * people[p].score) ||
+                            (segmented >= rule.markedAlone && people[p].score >= rule.markedAloneScore &&
+                             people[p].rival < rule.markedAloneRival * people[p].score) ||
+                            (posed && segmented >= rule.posedSegmented && ownPosedOn(people[p], posed(), rule));
             // Someone the landmark network sees nobody in is nobody on the second pass's word alone.
             else if (vouched[p] == kSecond && presence[p] < rule.leastSecondPresence) person[p] = 0;
             // Someone new whom the segmentation network marks almost nowhere in their box, in either
@@ -716,22 +728,43 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
                             const std::function<void()>& seenSure, const std::vector<OwnPersonBox>* followed, const OwnPeopleRule& rule) {
     const int w = picture.width, h = picture.height;
     const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
-    const bool second = rule.secondScore <= 1 && engine.namesModel(OwnAIEngine::kPoseDetectionModel);
+    const bool second = (rule.secondScore <= 1 || rule.posedAgreed <= 1) && engine.namesModel(OwnAIEngine::kPoseDetectionModel);
     OwnPersonMask mask;
     std::vector<OwnPersonBox> posed;
     const std::size_t framePeople = followed ? followed->size() : 0;
-    tbb::parallel_invoke([&] { mask = peopleMask(engine, rgb, w, h, cancellation, seenSure, followed, framePeople, rule); },
-                         [&] {
-                             if (second) posed = ownDetectPosePeople(engine, rgb, w, h, rule.secondScore, cancellation, rule.finerSecond, rule.plainBorder);
-                         });
+    // The pose detector runs beside the first look; its people are waited for only where the rule
+    // asks them about someone unsure (OwnPeopleRule::posedAgreed), and after it.
+    tbb::task_group poses;
+    if (second)
+        poses.run([&] {
+            posed = ownDetectPosePeople(engine, rgb, w, h, std::min(rule.secondScore, rule.posedAgreed), cancellation, rule.finerSecond,
+                                        rule.plainBorder);
+        });
+    std::function<const std::vector<OwnPersonBox>&()> posedPeople;
+    if (second && rule.posedAgreed <= 1)
+        posedPeople = [&]() -> const std::vector<OwnPersonBox>& {
+            poses.wait();
+            return posed;
+        };
+    try {
+        mask = peopleMask(engine, rgb, w, h, cancellation, seenSure, followed, framePeople, rule, posedPeople);
+    } catch (...) {
+        try {
+            poses.wait();
+        } catch (...) {
+        }
+        throw;
+    }
+    poses.wait();
     // The pose detector's people whom nobody kept mostly holds are looked at again, as people followed.
     std::vector<OwnPersonBox> more = followed ? *followed : std::vector<OwnPersonBox>{};
     const std::size_t before = more.size();
     for (const OwnPersonBox& b : posed)
-        if (std::ranges::none_of(mask.found, [&](const OwnPersonBox& k) { return ownMostlyShared(b, k); })) more.push_back(b);
+        if (b.score >= rule.secondScore && std::ranges::none_of(mask.found, [&](const OwnPersonBox& k) { return ownMostlyShared(b, k); }))
+            more.push_back(b);
     if (more.size() == before) return mask;
     cancellation.throwIfCancelled();
-    return peopleMask(engine, rgb, w, h, cancellation, {}, &more, framePeople, rule);
+    return peopleMask(engine, rgb, w, h, cancellation, {}, &more, framePeople, rule, posedPeople);
 }
 
 }  // namespace kavri

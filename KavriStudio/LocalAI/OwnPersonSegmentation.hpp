@@ -68,6 +68,27 @@ struct OwnPeopleRule {
     double agreedSegmented = 0.6;
     double agreedLeastScore = 0.45;
     double agreedRival = 0.3;
+    // Someone unsure is a person on the segmentation network's word alone where it marks at least
+    // `markedAlone` of their box (above 1: never), whatever the landmark network's presence, when
+    // they score at least `markedAloneScore` and no other kind scores `markedAloneRival` times their
+    // person score or more there: the landmark network, shown someone close, cut off by the picture's
+    // edge or standing among others, sees nobody where the segmentation network outlines most of
+    // their box. At 0.6, 0.7 and 0.8 the tuning table (bench/people-tuning.sh, stage 18) passed the
+    // same 12 rows with people more and kept every row without anyone; 0.7 had the fewest rows where
+    // the photo and video entries disagree.
+    double markedAlone = 0.7;
+    double markedAloneScore = 0.45;
+    double markedAloneRival = 0.3;
+    // Someone unsure is a person on the pose detector's word where it finds someone scoring at
+    // least `posedAgreed` (above 1: never) mostly in their box (ownMostlyShared) and the
+    // segmentation network marks at least `posedSegmented` of it, whatever the landmark network's
+    // presence: two networks made to find people, the pose detector by the face, agree on them.
+    // The pose detector runs beside the people detector (the second pass, below); the rule waits for
+    // its people only where it asks them about someone unsure. On the tuning table (bench/people-tuning.sh, stage 18),
+    // beside markedAlone, 0.6 passed 12 rows with people more (a dancer with her head thrown back, a
+    // standing dancer, people in a field) and kept every row without anyone.
+    double posedAgreed = 0.6;
+    double posedSegmented = 0.7;
     double reach = 0.05;
     double segmentationGate = 0.0;
     // Inside a person's box the segmentation network's answer counts only within `segmentationNear`

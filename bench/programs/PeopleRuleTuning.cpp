@@ -24,6 +24,8 @@
 //   inside them is seen in a square of its own; above 1: never). secondrival, keptseg:
 //   OwnPeopleRule's secondRivalShare and leastKeptSegmented. bothpresence, bothsegmented, bothscore,
 //   bothrival: OwnPeopleRule's agreedLeastPresence, agreedSegmented, agreedLeastScore and agreedRival.
+//   alone, alonescore, alonerival: OwnPeopleRule's markedAlone, markedAloneScore and markedAloneRival.
+//   posed, posedseg: OwnPeopleRule's posedAgreed and posedSegmented.
 //   --causes prints instead, per candidate, each required person of a row the video entry misses:
 //           their height, in the frame and in the detector's pixels at the finest square holding
 //           them, the best score either detector gives a box on them, and the rule's word on it;
@@ -147,6 +149,11 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "bothsegmented") r.agreedSegmented = v;
         else if (key == "bothscore") r.agreedLeastScore = v;
         else if (key == "bothrival") r.agreedRival = v;
+        else if (key == "alone") r.markedAlone = v;
+        else if (key == "alonescore") r.markedAloneScore = v;
+        else if (key == "alonerival") r.markedAloneRival = v;
+        else if (key == "posed") r.posedAgreed = v;
+        else if (key == "posedseg") r.posedSegmented = v;
         else if (key == "reach") r.reach = v;
         else if (key == "gate") r.segmentationGate = v;
         else if (key == "near") r.segmentationNear = v;
@@ -458,10 +465,11 @@ void printParked(const std::shared_ptr<OwnAIEngine>& engine, const Candidate& ca
 // the row, whether it has people and passes, whether the detection lies on someone marked, its
 // score and other kinds' best score, the networks' word (presence, the share of its box the
 // segmentation network and the landmark outline mark), its height as a share of the picture's,
-// whether it was kept, whether the pose detector found someone mostly in its box, and the share of
-// its box the mask selects. One line each, "|" between fields, for sorting and counting.
+// whether it was kept, whether the pose detector found someone mostly in its box, the share of
+// its box the mask selects, and the best score of the pose detector's people (down to 0.3) mostly
+// in its box. One line each, "|" between fields, for sorting and counting.
 void printWeighed(OwnAIEngine& engine, const std::vector<RowSource>& sources, const OwnPeopleRule& rule) {
-    std::printf("row|people|passes|on person|score|rival|presence|segmented|outlined|height|kept|posed|selected\n");
+    std::printf("row|people|passes|on person|score|rival|presence|segmented|outlined|height|kept|posed|selected|pose\n");
     forEachVideoStanding(engine, sources, rule, [&](const Row& row, const JudgedFrame& judged) {
         const OwnRGBA8& picture = row.frame;
         const auto& [boxes, mask, score] = judged;
@@ -470,15 +478,19 @@ void printWeighed(OwnAIEngine& engine, const std::vector<RowSource>& sources, co
         const std::vector<OwnPersonBox> posed =
             rule.secondScore <= 1 ? ownDetectPosePeople(engine, rgb, picture.width, picture.height, rule.secondScore, {}, {}, rule.plainBorder)
                                   : std::vector<OwnPersonBox>{};
+        const std::vector<OwnPersonBox> posedAll = ownDetectPosePeople(engine, rgb, picture.width, picture.height, 0.3, {}, {}, rule.plainBorder);
         for (const OwnPersonMask::Weighed& w : mask.weighed) {
+            double pose = 0;
+            for (const OwnPersonBox& p : posedAll)
+                if (ownMostlyShared(p, w.box)) pose = std::max(pose, p.score);
             std::size_t all = 0, on = 0;
             for (int y = std::max(0, int(w.box.y0)); y < std::min(picture.height, int(std::ceil(w.box.y1))); ++y)
                 for (int x = std::max(0, int(w.box.x0)); x < std::min(picture.width, int(std::ceil(w.box.x1))); ++x)
                     ++all, on += mask.values[std::size_t(y) * picture.width + x] >= 0.5f ? 1 : 0;
             const bool second = std::ranges::any_of(posed, [&](const OwnPersonBox& p) { return ownMostlyShared(p, w.box); });
-            std::printf("%s|%d|%d|%d|%.3f|%.3f|%.3f|%.3f|%.3f|%.3f|%d|%d|%.3f\n", row.name.c_str(), withPeople, score.passes(),
+            std::printf("%s|%d|%d|%d|%.3f|%.3f|%.3f|%.3f|%.3f|%.3f|%d|%d|%.3f|%.3f\n", row.name.c_str(), withPeople, score.passes(),
                         onMarkedPerson(w.box, boxes), w.box.score, w.box.rival, w.presence, w.segmented, w.outlined,
-                        w.box.height() / picture.height, w.kept, second, all ? double(on) / double(all) : 0.0);
+                        w.box.height() / picture.height, w.kept, second, all ? double(on) / double(all) : 0.0, pose);
         }
         std::fflush(stdout);
     });

@@ -231,19 +231,22 @@ TEST(OwnPersonSegmentation, MovesTheMatteEdgesOntoThePictureAtTheAnalysedSize) {
 }
 
 // Someone the detector is unsure of (0.47) is a person where the landmark network is sure enough
-// of them on its own (a presence of 0.9), or where it sees them less surely (0.8) but the
-// segmentation network marks most of their box with them; not where it sees them at 0.6, nor at
-// 0.8 where the segmentation network marks little of the box.
+// of them on its own (a presence of 0.9), where it sees them less surely (0.8) but the
+// segmentation network marks most of their box with them, or, whatever it sees (0.6), where the
+// segmentation network marks nearly all of their box; not where it sees them at 0.6 and two thirds
+// of the box are marked, nor at 0.8 where the segmentation network marks little of the box.
 TEST(OwnPersonSegmentation, KeepsAnUnsurePersonBothOtherNetworksAgreeOn) {
     constexpr int side = 1080;
     const StandInPerson seated{0.5, 0.3, 0.08, 0.5, 0.6, 0.25};
+    enum class Marked { nearlyAll, twoThirds, band };  // how much of the box the segmentation network marks
     struct Case {
         double presence;
-        bool markedMostly;  // the segmentation network marks nearly all of the box (else about a sixth)
+        Marked marked;
         int people;
     };
-    for (const Case& c : {Case{0.95, true, 1}, Case{0.8, true, 1}, Case{0.6, true, 0}, Case{0.8, false, 0}}) {
-        SCOPED_TRACE(::testing::Message() << "presence " << c.presence << (c.markedMostly ? ", box marked" : ", box barely marked"));
+    for (const Case& c : {Case{0.95, Marked::nearlyAll, 1}, Case{0.8, Marked::nearlyAll, 1}, Case{0.6, Marked::nearlyAll, 1},
+                          Case{0.6, Marked::twoThirds, 0}, Case{0.8, Marked::band, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "presence " << c.presence << ", box marked " << int(c.marked));
         TemporaryFolder folder;
         OnnxGraph red = channelMixGraph();
         red.initializers = {{"w", {1, 3, 1, 1}, {1.0f, 0.0f, 0.0f}}};
@@ -255,9 +258,12 @@ TEST(OwnPersonSegmentation, KeepsAnUnsurePersonBothOtherNetworksAgreeOn) {
             if (i.name == "sure") i.values = {float(std::log(c.presence / (1 - c.presence)))};
         addOnnxModelToManifest(folder.path(), "PoseLandmark", "pose_landmark.onnx", landmark);
         OwnAIEngine engine(folder.path());
-        // The person red over their box (x 202…877, y 238…985), or only a band across its middle.
+        // The person red over their box (x 202…877, y 238…985), over its upper two thirds, or only
+        // a band across its middle.
         const OwnRGBA8 scene = picture(side, side, [&](int x, int y) {
-            const bool person = c.markedMostly ? (x >= 150 && x < 930 && y >= 200 && y < 1040) : (x >= 400 && x < 680 && y >= 400 && y < 720);
+            const bool person = c.marked == Marked::nearlyAll   ? (x >= 150 && x < 930 && y >= 200 && y < 1040)
+                                : c.marked == Marked::twoThirds ? (x >= 150 && x < 930 && y >= 200 && y < 724)
+                                                                : (x >= 400 && x < 680 && y >= 400 && y < 720);
             return person ? std::array<std::uint8_t, 3>{230, 40, 40} : std::array<std::uint8_t, 3>{20, 110, 130};
         });
         const OwnPersonMask mask = ownPersonMask(engine, scene);

@@ -123,6 +123,54 @@ TEST(StudioStorePeopleEntries, ThePhotoAndVideoEntriesSelectTheSamePeopleOfAPict
     }
 }
 
+// People in the detector's unsure band whom the landmark network, shown the square round each,
+// sees nobody in or too little: seven in a shop, the two women standing close between the men in
+// stage costume (marked fourth and fifth; scored 0.40 to 0.52, a presence of 0.02 or less, while
+// the segmentation network marks 88 to 94 % of their box); and two dancers of an example picture
+// of an image library, the one standing (marked second) whom the pose detector finds (0.87) where
+// the segmentation network marks 71 % of the unsure box on her. Both entries select each of them
+// (40 % of their box), as the picture stands and mirrored.
+TEST(StudioStorePeopleEntries, BothEntriesSelectUnsurePeopleWhomTheOtherNetworksOutline) {
+    const std::filesystem::path folder = testing::installedPersonModels();
+    if (folder.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const auto models = std::make_shared<OwnAIEngine>(folder);
+    const HalvesRow dancers{"two dancers, one seated", "r:Polynesia.jpg", {{10, 57, 89, 246}, {88, 22, 158, 233}, {0, 53, 32, 161}}};
+    struct Case {
+        const HalvesRow* row;
+        std::vector<std::size_t> people;  // the marked people both entries select
+    };
+    const Case cases[] = {{testing::halvesRowNamed("seven in a shop, two in costume"), {3, 4}}, {&dancers, {1}}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.row);
+        const std::optional<OwnRGBA8> read = testing::readHalvesPicture(*c.row);
+        if (!read) {
+            ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << testing::halvesPicturePath(c.row->path);
+            continue;
+        }
+        for (const bool mirrored : {false, true}) {
+            SCOPED_TRACE(std::string(c.row->why) + (mirrored ? ", mirrored" : ""));
+            const OwnRGBA8 picture = mirrored ? testing::mirroredPicture(*read) : *read;
+            const std::vector<PersonBox> people = mirrored ? testing::mirroredBoxes(c.row->people, read->width) : c.row->people;
+            PictureStore photo(picture, folder);
+            const std::optional<imaging::GreyscalePngPixels> photoMatte = photo.subjectMatte();
+            ASSERT_TRUE(photoMatte);
+            const VideoAutomaticMaskEngine::Matte video = peopleMatteOf(frameOf(picture), models);
+            const auto covers = [&](int width, int height, const auto& selected) {
+                return testing::scorePeople(boxesIn(people, picture.width, picture.height, width, height), width, height, selected).covers;
+            };
+            const std::vector<double> byPhoto = covers(photoMatte->width, photoMatte->height, [&](int x, int y) {
+                return photoMatte->pixels[std::size_t(y) * photoMatte->width + x] >= 128;
+            });
+            const std::vector<double> byVideo =
+                covers(video.width, video.height, [&](int x, int y) { return (*video.grey)[std::size_t(y) * video.width + x] >= 128; });
+            for (const std::size_t k : c.people) {
+                EXPECT_GE(byPhoto[k], testing::kLeastBoxCover) << "the subject entry, person marked " << k;
+                EXPECT_GE(byVideo[k], testing::kLeastBoxCover) << "인물 자동, person marked " << k;
+            }
+        }
+    }
+}
+
 // A person model missing or damaged (its file cut short) in the installed models' folder: the
 // store's subject entry and its "인물 자동" each report the reason in the words of
 // VideoAutomaticMaskEngine::modelProblem(), which names the model and how to install it, and add

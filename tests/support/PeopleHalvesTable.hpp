@@ -54,6 +54,7 @@ inline std::string halvesPicturePath(const std::string& entry) {
         case 'b': return "/usr/share/backgrounds/mate/" + rest;              // mate-backgrounds
         case 'c': return "/usr/share/scratch/Media/Costumes/" + rest;        // scratch's costumes
         case 'a': return "/usr/share/scratch/Media/Backgrounds/" + rest;     // and its backdrops
+        case 'r': return "/usr/share/doc/ruby-rmagick-doc/html/ex/images/" + rest;  // an image library's examples
         default: return rest;
     }
 }
