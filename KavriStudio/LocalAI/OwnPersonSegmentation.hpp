@@ -151,6 +151,10 @@ struct OwnPeopleRule {
     // (bench/people-tuning.sh, stage 15).
     double leastKeptSegmented = 0.1;
     double secondRivalShare = 0;
+    // In a clip, `leastKeptSegmented` spares whoever is paired with someone followed from the frame
+    // before (ownPairedPeople), a sure detection as well as one carried on the following's word;
+    // off: only those carried so. Chosen on the tuning clips (bench/people-tuning.sh, stage 18).
+    bool keptSegmentedSparesFollowed = true;
     // Only a detection lower than `rivalLower` times the picture's height is refused as another
     // kind (above 1: any): someone filling the picture is not taken for what they hold or wear.
     // Someone unsure lower than `smallShare` times the picture's shorter side is a person only

@@ -21,8 +21,8 @@
 //   secondpresence: OwnPeopleRule's rivalShare, rivalBelow and leastSecondPresence. rivallower, beyond,
 //   small, smallleast: OwnPeopleRule's rivalLower, beyondSegmented, smallShare and smallLeast.
 //   plain: OwnPeopleRule::plainBorder (the share of a side plain borders take before the part
-//   inside them is seen in a square of its own; above 1: never). secondrival, keptseg:
-//   OwnPeopleRule's secondRivalShare and leastKeptSegmented. bothpresence, bothsegmented, bothscore,
+//   inside them is seen in a square of its own; above 1: never). secondrival, keptseg, keptfollowed:
+//   OwnPeopleRule's secondRivalShare, leastKeptSegmented and keptSegmentedSparesFollowed (0 or 1). bothpresence, bothsegmented, bothscore,
 //   bothrival: OwnPeopleRule's agreedLeastPresence, agreedSegmented, agreedLeastScore and agreedRival.
 //   --causes prints instead, per candidate, each required person of a row the video entry misses:
 //           their height, in the frame and in the detector's pixels at the finest square holding
@@ -181,6 +181,7 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "plain") r.plainBorder = v;
         else if (key == "secondrival") r.secondRivalShare = v;
         else if (key == "keptseg") r.leastKeptSegmented = v;
+        else if (key == "keptfollowed") r.keptSegmentedSparesFollowed = v != 0;
         else if (key == "luma") c.overTime.steadyLumaStep = v;
         else if (key == "hold") c.overTime.steadyLeastShare = v;
         else if (key == "rise") c.overTime.steadyLeastRise = v;
