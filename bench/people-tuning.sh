@@ -154,6 +154,12 @@ echo "## 17. the video matte's hold on near-still steps again, on every tuning c
 run --clips $(for s in "${SETS[@]}"; do printf -- "--slow %s " "$s"; done) --slow-tables heldmoved=0.01,band=0 heldmoved=0.03,band=0 heldmoved=0.1,band=0 \
   heldmoved=0.3,band=0 band=0.05,bandboth=1,heldmoved=0.01 band=0.1,bandboth=1,heldmoved=0.01 band=0.1,bandboth=1 band=0.1 heldmoved=0.3,band=0.1 band=0.05,bandboth=1 -
 
+echo "## 18. who stays followed, on every tuning clip (the clips of stage 17): someone paired with a person followed from the frame before, a sure detection as well as one carried on the following's word, is spared stage 15's refusal of someone new whom the segmentation network marks under keptseg of their box (keptfollowed=1; 0: only those carried so, before); someone followed whom the detector does not see stays where they were for three frames, and up to unseenheld frames while the picture under their box holds (under heldmoved of its pixels moved by 32 luma levels; 3: three frames, before). The rule as built is keptfollowed=1,unseenheld=10. For the candidates the clips studied were played alone (--only: the man at the edge at dusk, the woman on the stairs, the black-and-white profile with curls, the man in headphones, the woman with a pipette, the meeting, the field, the filmed clip of a moving man); the last line over every clip"
+for only in c_edge_dusk mk_stairs volt_bwcurls tk_headphones ua_pipette m4_meeting ua_field v_movie_real; do
+  run --clips $(for s in "${SETS[@]}"; do printf -- "--slow %s " "$s"; done) --slow-tables --only "$only" keptfollowed=0,unseenheld=3 unseenheld=3 unseenheld=10 unseenheld=30
+done
+run --clips $(for s in "${SETS[@]}"; do printf -- "--slow %s " "$s"; done) --slow-tables -
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 

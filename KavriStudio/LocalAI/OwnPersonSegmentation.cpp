@@ -349,7 +349,8 @@ std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected
             }
             if (seen < detected.size()) {
                 carried.push_back(detected[seen]);
-            } else if (before.missed < kOwnMostMissedFrames) {
+            } else if (before.missed < kOwnMostMissedFrames ||
+                       (before.missed < rule.heldMissedFrames && rule.heldUnder && rule.heldUnder(before))) {
                 OwnPersonBox kept = before;
                 ++kept.missed;
                 carried.push_back(kept);

@@ -189,6 +189,10 @@ struct OwnPeopleRule {
     // the squares they are outlined in do not follow the detector's jitter on a still shot.
     std::function<bool(const OwnPersonBox&)> heldUnder;
     double heldBoxShare = 1;
+    // In a clip: someone followed whom the detector does not see stays where they were for
+    // kOwnMostMissedFrames frames, and up to `heldMissedFrames` while the picture under their box
+    // holds (`heldUnder`; at most kOwnMostMissedFrames: no longer).
+    int heldMissedFrames = 0;
     // In a clip: each person followed is the detection paired with them, each detection standing
     // for one of them at most (ownPairedPeople), so that two people standing close, their boxes
     // overlapping, stay two; off: any detection overlapping someone followed stands for them, and a

@@ -41,8 +41,8 @@
 //           2 % of the matte, the least share of frames covering someone, the empty frames with people
 //           in view). Beside the rule's numbers a clip candidate may set the matte's hold over time
 //           (VideoPeopleNumbers): luma, hold, rise, boxshare, heldmoved, band, bandboth, joinmoved,
-//           kepthold (steadyLumaStep, steadyLeastShare, steadyLeastRise, heldBoxShare, heldMoved,
-//           steadyBand, steadyBandBothSides, leastJoinMoved, keptHold), and paired
+//           kepthold, unseenheld (steadyLumaStep, steadyLeastShare, steadyLeastRise, heldBoxShare, heldMoved,
+//           steadyBand, steadyBandBothSides, leastJoinMoved, keptHold, heldMissedFrames), and paired
 //           (OwnPeopleRule::pairedFollowing, 0 or 1). --slow-tables also plays the slow clip over each
 //           large picture with people of the people tables.
 //           No candidate: the rule as built. With --rows, each slow step changing more than 2 % of
@@ -187,6 +187,7 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "rise") c.overTime.steadyLeastRise = v;
         else if (key == "boxshare") c.overTime.heldBoxShare = v;
         else if (key == "heldmoved") c.overTime.heldMoved = v;
+        else if (key == "unseenheld") c.overTime.heldMissedFrames = int(v);
         else if (key == "bandboth") c.overTime.steadyBandBothSides = v != 0;
         else if (key == "band") c.overTime.steadyBand = v;
         else if (key == "joinmoved") c.overTime.leastJoinMoved = v;
