@@ -306,11 +306,13 @@ Window keptBox(const OwnPersonBox& b, int width, int height) {
 // they were for a few frames the detector does not see them. `vouched[i]`: person i is a person
 // without the landmark network's word (kSure: on the detector's word, kFollowed: followed from
 // the frame before, kSecond: only as one of the second pass's people, the followed past
-// `framePeople`).
+// `framePeople`). `standing[i]`: person i is the one paired with someone followed from the frame
+// before (ownPairedPeople over the first `framePeople` followed), sure or not.
 enum Vouched : char { kUnsure = 0, kSure, kFollowed, kSecond };
 
 std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected, const std::vector<OwnPersonBox>* followed,
-                                       std::size_t framePeople, int width, int height, const OwnPeopleRule& rule, std::vector<char>& vouched) {
+                                       std::size_t framePeople, int width, int height, const OwnPeopleRule& rule, std::vector<char>& vouched,
+                                       std::vector<char>& standing) {
     const auto rivalled = [&](const OwnPersonBox& b) { return ownRivalled(b, rule, height); };
     const auto tooSmall = [&](const OwnPersonBox& b) {
         return b.score < rule.sureScore && b.score < rule.smallLeast && b.height() < rule.smallShare * std::min(width, height);
@@ -348,7 +350,8 @@ std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected
             }
             if (seen < detected.size()) {
                 carried.push_back(detected[seen]);
-            } else if (before.missed < kOwnMostMissedFrames) {
+            } else if (before.missed < kOwnMostMissedFrames ||
+                       (before.missed < rule.heldMissedFrames && rule.heldUnder && rule.heldUnder(before))) {
                 OwnPersonBox kept = before;
                 ++kept.missed;
                 carried.push_back(kept);
@@ -367,19 +370,21 @@ std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected
                 vouched[i] = fromFrame[c] ? kFollowed : kSecond;
         if (people[i].score >= rule.sureScore && vouched[i] == kUnsure) vouched[i] = kSure;
     }
-    // Someone standing where nobody followed from the frame before stands joins only where the rule
-    // lets them.
-    // Each person followed is the one of them paired with them (ownPairedPeople); anyone else is new.
-    if (followed && framePeople > 0 && rule.mayJoin) {
-        std::vector<char> stands(people.size(), 0);
+    // Each person followed from the frame before is the one of them paired with them
+    // (ownPairedPeople); anyone else is new, and joins only where the rule lets them.
+    standing.assign(people.size(), 0);
+    if (followed && framePeople > 0)
         for (const std::size_t i : ownPairedPeople(*followed, framePeople, people))
-            if (i < people.size()) stands[i] = 1;
+            if (i < people.size()) standing[i] = 1;
+    if (followed && framePeople > 0 && rule.mayJoin) {
         std::vector<OwnPersonBox> joined;
-        std::vector<char> joinedVouched;
+        std::vector<char> joinedVouched, joinedStanding;
         for (std::size_t i = 0; i < people.size(); ++i)
-            if (stands[i] || rule.mayJoin(people[i])) joined.push_back(people[i]), joinedVouched.push_back(vouched[i]);
+            if (standing[i] || rule.mayJoin(people[i]))
+                joined.push_back(people[i]), joinedVouched.push_back(vouched[i]), joinedStanding.push_back(standing[i]);
         people = std::move(joined);
         vouched = std::move(joinedVouched);
+        standing = std::move(joinedStanding);
     }
     if (followed && framePeople > 0 && rule.heldUnder && rule.heldBoxShare < 1) {
         const std::vector<std::size_t> paired = ownPairedPeople(*followed, framePeople, people);
@@ -444,13 +449,15 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
     if (seenSure && std::ranges::any_of(detected, [&](const OwnPersonBox& b) { return b.score >= rule.sureScore; })) seenSure();
     cancellation.throwIfCancelled();
     // Someone unsure is looked at by the landmark network only among the best rule.mostOutlines.
-    std::vector<char> vouched;
+    std::vector<char> vouched, standing;
     std::vector<OwnPersonBox> people;
     {
-        const std::vector<OwnPersonBox> candidates = candidatesOf(detected, followed, framePeople, w, h, rule, vouched);
+        std::vector<char> standingAll;
+        const std::vector<OwnPersonBox> candidates = candidatesOf(detected, followed, framePeople, w, h, rule, vouched, standingAll);
         std::vector<char> kept;
         for (std::size_t i = 0; i < candidates.size(); ++i)
-            if (vouched[i] || i < std::size_t(rule.mostOutlines) || rule.beyondSegmented <= 1) people.push_back(candidates[i]), kept.push_back(vouched[i]);
+            if (vouched[i] || i < std::size_t(rule.mostOutlines) || rule.beyondSegmented <= 1)
+                people.push_back(candidates[i]), kept.push_back(vouched[i]), standing.push_back(standingAll[i]);
         vouched = std::move(kept);
     }
     if (people.empty()) return mask;
@@ -544,8 +551,12 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             else if (vouched[p] == kSecond && presence[p] < rule.leastSecondPresence) person[p] = 0;
             // Someone new whom the segmentation network marks almost nowhere in their box, in either
             // of its squares, is nobody: the landmark network's outline alone draws a body in a
-            // plant or a frame as readily as in a person.
-            if (person[p] && vouched[p] != kFollowed && own[p] >= 0 && rule.leastKeptSegmented > 0) {
+            // plant or a frame as readily as in a person. Someone followed from the frame before,
+            // sure or not, stays (OwnPeopleRule::keptSegmentedSparesFollowed): at dusk or against a
+            // busy ground the network's answer over a person already kept dips under that share
+            // for a frame or two.
+            const bool followedOn = vouched[p] == kFollowed || (rule.keptSegmentedSparesFollowed && standing[p]);
+            if (person[p] && !followedOn && own[p] >= 0 && rule.leastKeptSegmented > 0) {
                 double marked = segmented;
                 if (p < seconds.size() && !secondAnswers[p].empty())
                     marked = std::max(marked, segmentationShare(secondAnswers[p], seconds[p], people[p]));

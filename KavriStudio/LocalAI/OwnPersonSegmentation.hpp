@@ -172,6 +172,10 @@ struct OwnPeopleRule {
     // (bench/people-tuning.sh, stage 15).
     double leastKeptSegmented = 0.1;
     double secondRivalShare = 0;
+    // In a clip, `leastKeptSegmented` spares whoever is paired with someone followed from the frame
+    // before (ownPairedPeople), a sure detection as well as one carried on the following's word;
+    // off: only those carried so. Chosen on the tuning clips (bench/people-tuning.sh, stage 19).
+    bool keptSegmentedSparesFollowed = true;
     // Only a detection lower than `rivalLower` times the picture's height is refused as another
     // kind (above 1: any): someone filling the picture is not taken for what they hold or wear.
     // Someone unsure lower than `smallShare` times the picture's shorter side is a person only
@@ -206,6 +210,10 @@ struct OwnPeopleRule {
     // the squares they are outlined in do not follow the detector's jitter on a still shot.
     std::function<bool(const OwnPersonBox&)> heldUnder;
     double heldBoxShare = 1;
+    // In a clip: someone followed whom the detector does not see stays where they were for
+    // kOwnMostMissedFrames frames, and up to `heldMissedFrames` while the picture under their box
+    // holds (`heldUnder`; at most kOwnMostMissedFrames: no longer).
+    int heldMissedFrames = 0;
     // In a clip: each person followed is the detection paired with them, each detection standing
     // for one of them at most (ownPairedPeople), so that two people standing close, their boxes
     // overlapping, stay two; off: any detection overlapping someone followed stands for them, and a

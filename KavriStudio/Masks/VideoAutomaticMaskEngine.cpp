@@ -421,12 +421,12 @@ double heldShare(const OwnPersonBox& b, const std::vector<OwnPersonBox>& kept) {
 
 // Whether a matte made of a frame answers a play that reaches it following `people` (the people of
 // the frame before): it was made following them, or nobody followed drops out of it (each of them
-// whom the play would keep unseen is kept there, a person it holds overlapping them by
-// kOwnFollowedOverlap, or its people hold the numbers' keptHold of their box together) and nobody
-// joins it whom the play would keep out: each person it keeps is paired with someone followed
-// (ownPairedPeople) or `mayJoin` lets them in.
+// whom the play would carry on were the detector not to see them, `carriedUnseen`, is kept there,
+// a person it holds overlapping them by kOwnFollowedOverlap, or its people hold the numbers'
+// keptHold of their box together) and nobody joins it whom the play would keep out: each person it
+// keeps is paired with someone followed (ownPairedPeople) or `mayJoin` lets them in.
 bool answersThePlay(const VideoAutomaticMaskEngine::Matte& matte, const std::vector<OwnPersonBox>& people, const VideoPeopleNumbers& numbers,
-                    const std::function<bool(const OwnPersonBox&)>& mayJoin) {
+                    const std::function<bool(const OwnPersonBox&)>& mayJoin, const std::function<bool(const OwnPersonBox&)>& carriedUnseen) {
     if (matte.followed && *matte.followed == people) return true;
     const std::vector<OwnPersonBox> nobody;
     const std::vector<OwnPersonBox>& kept = matte.people ? *matte.people : nobody;
@@ -438,7 +438,7 @@ bool answersThePlay(const VideoAutomaticMaskEngine::Matte& matte, const std::vec
             if (!stands[i] && !mayJoin(kept[i])) return false;
     }
     return std::ranges::all_of(people, [&](const OwnPersonBox& b) {
-        return b.missed >= kOwnMostMissedFrames ||
+        return !carriedUnseen(b) ||
                std::ranges::any_of(kept, [&](const OwnPersonBox& k) { return ownBoxOverlap(k, b) >= kOwnFollowedOverlap; }) ||
                (numbers.keptHold <= 1 && heldShare(b, kept) >= numbers.keptHold);
     });
@@ -486,7 +486,18 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::peopleMatte(const imag
         analyse();
         return movedShare(luma, lumaBefore(), w, b, numbers_) >= numbers_.leastJoinMoved;
     };
-    if (std::optional<Matte> kept = cache_.matte(key); kept && (!follows || answersThePlay(*kept, *followedPeople, numbers_, mayJoin))) {
+    // Where the picture under someone followed held, their box stays as found or moves only part of
+    // the way, and if the detector does not see them they stay longer (VideoPeopleNumbers).
+    const auto heldUnder = [&](const OwnPersonBox& b) {
+        analyse();
+        return movedShare(luma, lumaBefore(), w, b, numbers_) < numbers_.heldMoved;
+    };
+    // Whether the play carries someone followed on where the detector does not see them.
+    const auto carriedUnseen = [&](const OwnPersonBox& b) {
+        return b.missed < kOwnMostMissedFrames || (b.missed < numbers_.heldMissedFrames && heldUnder(b));
+    };
+    if (std::optional<Matte> kept = cache_.matte(key);
+        kept && (!follows || answersThePlay(*kept, *followedPeople, numbers_, mayJoin, carriedUnseen))) {
         // Followed from here on as if analysed now; its luma is made only if a frame after it is analysed.
         if (analysed) follow(sourceID, Followed{sourceTime, w, h, kept->people, 0, std::move(luma), std::nullopt, kept->grey});
         else follow(sourceID, Followed{sourceTime, w, h, kept->people, 0, {}, frame, kept->grey});
@@ -500,11 +511,10 @@ VideoAutomaticMaskEngine::Matte VideoAutomaticMaskEngine::peopleMatte(const imag
         infer(cancellation, [&](const std::shared_ptr<OwnAIEngine>& engine, const dispatch::CancellationToken& token) {
             OwnPeopleRule rule = numbers_.rule;
             if (follows && numbers_.leastJoinMoved > 0) rule.mayJoin = mayJoin;
-            if (follows && numbers_.heldBoxShare < 1) {
+            if (follows && (numbers_.heldBoxShare < 1 || numbers_.heldMissedFrames > kOwnMostMissedFrames)) {
                 rule.heldBoxShare = numbers_.heldBoxShare;
-                rule.heldUnder = [&](const OwnPersonBox& b) {
-                    return movedShare(luma, lumaBefore(), w, b, numbers_) < numbers_.heldMoved;
-                };
+                rule.heldMissedFrames = numbers_.heldMissedFrames;
+                rule.heldUnder = heldUnder;
             }
             mask = ownPersonMask(*engine, *analysed, token, {}, follows ? followedPeople.get() : nullptr, rule);
             std::vector<std::uint8_t> matte = greyOf(mask.values);

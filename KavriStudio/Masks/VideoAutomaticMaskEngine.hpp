@@ -64,8 +64,12 @@ std::string videoAutomaticMaskSourceID(const std::filesystem::path& file);
 // heldBoxShare of the way from their box of the frame before to the box found (1: to it), so that
 // the squares they are outlined in do not follow the detector's jitter: on a slow pan over a
 // textured picture, edges shifting by half a pixel move a few hundredths of a box's pixels by that
-// much. The application uses the defaults, chosen on the tuning clips (bench/people-tuning.sh
-// prints their table).
+// much. Someone followed whom the detector does not see stays where they were for
+// kOwnMostMissedFrames frames, and up to heldMissedFrames while the picture under their box holds
+// (under heldMoved of its pixels moved so): on a near-still shot the detector loses someone still
+// in view for a few frames running (a black-and-white profile, a figure at the frame's edge). The
+// application uses the defaults, chosen on the tuning clips (bench/people-tuning.sh prints their
+// table).
 //
 // Someone found in a followed frame standing where nobody followed stands (each person followed
 // paired with one of the people found, ownPairedPeople) joins its people only where the picture
@@ -77,7 +81,8 @@ std::string videoAutomaticMaskSourceID(const std::filesystem::path& file);
 // when nobody the play follows would drop out of it (each of them is kept there, a person kept
 // overlapping them by kOwnFollowedOverlap, or the people kept there hold at least keptHold of
 // their box together: another detection of people the matte already holds; above 1: never) and
-// it keeps nobody new whom the play would keep out (leastJoinMoved).
+// it keeps nobody new whom the play would keep out (leastJoinMoved); someone unseen whom the play
+// would no longer carry (heldMissedFrames) need not be kept there.
 struct VideoPeopleNumbers {
     OwnPeopleRule rule;
     double steadyLumaStep = 32;
@@ -85,6 +90,7 @@ struct VideoPeopleNumbers {
     double steadyLeastRise = 1;
     double heldBoxShare = 0.1;
     double heldMoved = 0.1;
+    int heldMissedFrames = 10;
     double steadyBand = 0.2;
     bool steadyBandBothSides = false;
     double leastJoinMoved = 0.01;

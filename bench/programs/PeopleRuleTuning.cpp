@@ -21,8 +21,8 @@
 //   secondpresence: OwnPeopleRule's rivalShare, rivalBelow and leastSecondPresence. rivallower, beyond,
 //   small, smallleast: OwnPeopleRule's rivalLower, beyondSegmented, smallShare and smallLeast.
 //   plain: OwnPeopleRule::plainBorder (the share of a side plain borders take before the part
-//   inside them is seen in a square of its own; above 1: never). secondrival, keptseg:
-//   OwnPeopleRule's secondRivalShare and leastKeptSegmented. bothpresence, bothsegmented, bothscore,
+//   inside them is seen in a square of its own; above 1: never). secondrival, keptseg, keptfollowed:
+//   OwnPeopleRule's secondRivalShare, leastKeptSegmented and keptSegmentedSparesFollowed (0 or 1). bothpresence, bothsegmented, bothscore,
 //   bothrival: OwnPeopleRule's agreedLeastPresence, agreedSegmented, agreedLeastScore and agreedRival.
 //   alone, alonescore, alonerival: OwnPeopleRule's markedAlone, markedAloneScore and markedAloneRival.
 //   posed, posedseg: OwnPeopleRule's posedAgreed and posedSegmented.
@@ -43,8 +43,8 @@
 //           2 % of the matte, the least share of frames covering someone, the empty frames with people
 //           in view). Beside the rule's numbers a clip candidate may set the matte's hold over time
 //           (VideoPeopleNumbers): luma, hold, rise, boxshare, heldmoved, band, bandboth, joinmoved,
-//           kepthold (steadyLumaStep, steadyLeastShare, steadyLeastRise, heldBoxShare, heldMoved,
-//           steadyBand, steadyBandBothSides, leastJoinMoved, keptHold), and paired
+//           kepthold, unseenheld (steadyLumaStep, steadyLeastShare, steadyLeastRise, heldBoxShare, heldMoved,
+//           steadyBand, steadyBandBothSides, leastJoinMoved, keptHold, heldMissedFrames), and paired
 //           (OwnPeopleRule::pairedFollowing, 0 or 1). --slow-tables also plays the slow clip over each
 //           large picture with people of the people tables.
 //           No candidate: the rule as built. With --rows, each slow step changing more than 2 % of
@@ -188,11 +188,13 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "plain") r.plainBorder = v;
         else if (key == "secondrival") r.secondRivalShare = v;
         else if (key == "keptseg") r.leastKeptSegmented = v;
+        else if (key == "keptfollowed") r.keptSegmentedSparesFollowed = v != 0;
         else if (key == "luma") c.overTime.steadyLumaStep = v;
         else if (key == "hold") c.overTime.steadyLeastShare = v;
         else if (key == "rise") c.overTime.steadyLeastRise = v;
         else if (key == "boxshare") c.overTime.heldBoxShare = v;
         else if (key == "heldmoved") c.overTime.heldMoved = v;
+        else if (key == "unseenheld") c.overTime.heldMissedFrames = int(v);
         else if (key == "bandboth") c.overTime.steadyBandBothSides = v != 0;
         else if (key == "band") c.overTime.steadyBand = v;
         else if (key == "joinmoved") c.overTime.leastJoinMoved = v;

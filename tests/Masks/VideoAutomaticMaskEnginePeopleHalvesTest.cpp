@@ -56,6 +56,22 @@ std::optional<OwnRGBA8> installedPicture(const HalvesRow& row) {
     return read;
 }
 
+// A clip's frames over `picture` (its people marked as `people`) through one engine in order,
+// judged as playedClip judges them.
+ClipScore playedClipOver(const std::shared_ptr<OwnAIEngine>& models, const OwnRGBA8& picture, const std::vector<PersonBox>& people,
+                         const PeopleClip& clip, const std::vector<int>& parkedFirst = {}) {
+    PeopleMatteRun run(models);
+    for (const int parked : parkedFirst) run.matte(clipFrame(picture, clip, parked), clip.why, parked / 30.0);
+    ClipScore score;
+    for (int i = 0; i < clip.frames; ++i) {
+        const VideoAutomaticMaskEngine::Matte matte = run.matte(clipFrame(picture, clip, i), clip.why, i / 30.0);
+        const std::vector<PersonBox> boxes = scaledBoxes(clipBoxes(people, picture.width, picture.height, clip, i),
+                                                         double(matte.width) / kClipWidth, double(matte.height) / kClipHeight);
+        score.add(boxes, matte.width, matte.height, [&](int x, int y) { return on(matte, x, y); }, clip.pixelsPerFrame < 1);
+    }
+    return score;
+}
+
 // A generated clip's frames through one engine in order, judged: a step is slow where the clip
 // moves the picture less than a pixel a frame. The playhead is first parked on the frames
 // `parkedFirst` (each a jump, when they lie apart). None (a failure added) when its picture is missing.
@@ -67,18 +83,7 @@ std::optional<ClipScore> playedClip(const std::shared_ptr<OwnAIEngine>& models, 
         ADD_FAILURE() << "not installed (scripts/install-deps.sh): " << (found ? halvesPicturePath(found->path) : clip.row);
         return std::nullopt;
     }
-    const HalvesRow& row = *found;
-    const OwnRGBA8& picture = *read;
-    PeopleMatteRun run(models);
-    for (const int parked : parkedFirst) run.matte(clipFrame(picture, clip, parked), clip.why, parked / 30.0);
-    ClipScore score;
-    for (int i = 0; i < clip.frames; ++i) {
-        const VideoAutomaticMaskEngine::Matte matte = run.matte(clipFrame(picture, clip, i), clip.why, i / 30.0);
-        const std::vector<PersonBox> boxes = scaledBoxes(clipBoxes(row.people, picture.width, picture.height, clip, i),
-                                                         double(matte.width) / kClipWidth, double(matte.height) / kClipHeight);
-        score.add(boxes, matte.width, matte.height, [&](int x, int y) { return on(matte, x, y); }, clip.pixelsPerFrame < 1);
-    }
-    return score;
+    return playedClipOver(models, *read, found->people, clip, parkedFirst);
 }
 
 // The clip aims of a played clip: every marked person covered in 98 % of their frames, no step
@@ -250,6 +255,40 @@ TEST(VideoAutomaticMaskEngine, PlaysANearStillClipThroughAParkedFrameAsWithoutTh
         EXPECT_EQ(m.grey->size(), unparked[std::size_t(i)].size()) << "frame " << i;
         EXPECT_EQ(apart, 0u) << "frame " << i << " played after the park";
     }
+}
+
+// A slow pan at dusk (60 frames of 1080p moving the picture 0.6 pixels a frame, made in code): the
+// people table's sunset with the standing man of its pool picture laid on it, his light taken down
+// to 0.35 and two fifths of him beyond the picture's left edge. The detector is sure of him in every
+// frame, but the segmentation network marks him in under a tenth of his box in some of them, where
+// someone new so marked would be nobody; he was followed, so he stays covered in every frame.
+TEST(VideoAutomaticMaskEngine, KeepsAManAtDuskCutByTheEdgeCoveredThroughASlowPan) {
+    const std::shared_ptr<OwnAIEngine> models = personModels();
+    if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const HalvesRow* sunsetRow = halvesRowNamed("a sunset");
+    const HalvesRow* poolRow = halvesRowNamed("a man playing pool, one watching");
+    ASSERT_TRUE(sunsetRow && poolRow);
+    const std::optional<OwnRGBA8> sunset = installedPicture(*sunsetRow), pool = installedPicture(*poolRow);
+    if (!sunset || !pool) return;
+    // The standing man, (500, 95)-(625, 450) of the pool picture, 420 rows high, his top at row 112.
+    constexpr int cx = 500, cy = 95, cw = 125, ch = 355, rows = 420, top = 112;
+    std::vector<std::uint8_t> man(std::size_t(cw) * ch * 4);
+    for (int y = 0; y < ch; ++y)
+        std::copy_n(&pool->bytes[(std::size_t(cy + y) * pool->width + cx) * 4], cw * 4, &man[std::size_t(y) * cw * 4]);
+    const int columns = cw * rows / ch, beyond = columns * 2 / 5;
+    man = OwnImageResampling::resampleBytes(man, cw, ch, 4, columns, rows, OwnImageResampling::Filter::lanczos3);
+    OwnRGBA8 picture = *sunset;
+    for (int y = 0; y < rows && top + y < picture.height; ++y)
+        for (int x = beyond; x < columns; ++x)
+            for (int c = 0; c < 3; ++c)
+                picture.bytes[(std::size_t(top + y) * picture.width + (x - beyond)) * 4 + c] =
+                    std::uint8_t(std::lround(0.35 * man[(std::size_t(y) * columns + x) * 4 + c]));
+    const std::vector<PersonBox> people = {{0, top, columns - beyond, std::min(top + rows, picture.height)}};
+    const PeopleClip clip{"slow pan over a man at dusk cut by the edge", "", CameraMove::pan, 0.6, 60};
+    const ClipScore score = playedClipOver(models, picture, people, clip);
+    std::printf("people clips | %s | covered in %d of %d frames | empty %d | steps over 2 %% %d\n", clip.why, score.covered[0],
+                score.required[0], score.emptyWithPeople, score.slowStepsOver);
+    expectClipAims(score);
 }
 
 // The slow pan over the street from a fixed camera (a tuning clip of the people table, 60 frames

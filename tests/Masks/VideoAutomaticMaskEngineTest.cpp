@@ -268,10 +268,12 @@ imaging::Image dimmingFrame(std::uint8_t level) {
 
 // A square clip whose frames turn red: the detector scores the person in the whole frame by its blue
 // (0.9 on a light frame, 0.3 on a redder one, nothing on a red one) and the segmentation network
-// marks the frame's red, the same in every frame. Rendered in order, the person found on the light frame is followed onto
-// the dim frames after it, and kept for three frames the detector does not see them at all; then
-// nobody is kept and nothing is held, though the frame is like the one before. A dim frame reached by a jump, or by an engine that saw nothing before
-// it, starts afresh and finds nobody.
+// marks the frame's red, the same in every frame. Rendered in order, the person found on the light
+// frame is followed onto the dim frames after it, and kept on the frames the detector does not see
+// them at all: ten while the picture under them holds (the red frames alike), three where it moves
+// (red frames of two blues in turn); then nobody is kept and nothing is held, though the frame is
+// like the one before. A dim frame reached by a jump, or by an engine that saw nothing before it,
+// starts afresh and finds nobody.
 TEST(VideoAutomaticMaskEngine, FollowsThePeopleOfFramesRenderedInOrderAndStartsAfreshAfterAJump) {
     TemporaryFolder folder;
     const auto models = dimmingClipModels(folder);
@@ -279,28 +281,75 @@ TEST(VideoAutomaticMaskEngine, FollowsThePeopleOfFramesRenderedInOrderAndStartsA
     const auto matte = [&](VideoAutomaticMaskEngine& engine, std::uint8_t level, double time) {
         return engine.segmentationMatte(dimmingFrame(level), "dimming", VideoAutomaticMaskSelection::people, 1, token, time).average();
     };
-    {
+    struct Case {
+        const char* why;
+        std::uint8_t levels[2];  // the red frames' blue, in turn
+        int kept;                // the frames unseen the person is kept in
+    };
+    for (const Case& c : {Case{"the picture holds", {50, 50}, 10}, Case{"the picture moves under them", {50, 0}, 3}}) {
+        SCOPED_TRACE(c.why);
         VideoAutomaticMaskEngine::FrameCache cache;
         VideoAutomaticMaskEngine inOrder(imaging::ColorSpace::extendedLinearDisplayP3, models, cache);
         EXPECT_GT(matte(inOrder, 200, 0), 0.9) << "found on the light frame";
         EXPECT_GT(matte(inOrder, 100, 1.0 / 30), 0.9) << "followed onto the redder frame after it";
         EXPECT_GT(matte(inOrder, 100, 2.0 / 30), 0.9) << "and the next";
-        double kept = 0;
-        for (int missed = 1; missed <= 3; ++missed) {
-            kept = matte(inOrder, 50, (2.0 + missed) / 30);
-            EXPECT_GT(kept, 0.9) << "kept where the detector does not see them, frame " << missed;
-        }
-        EXPECT_GT(kept, 0.9);
-        EXPECT_EQ(matte(inOrder, 50, 6.0 / 30), 0)
-            << "dropped after three frames unseen: nobody is kept, so nothing is held, though the picture stays as it was";
-        EXPECT_EQ(matte(inOrder, 100, 7.0 / 30), 0) << "not found again on a redder frame of its own";
-        EXPECT_GT(matte(inOrder, 200, 8.0 / 30), 0.9);
-        EXPECT_EQ(matte(inOrder, 100, 5.0), 0) << "a frame reached by a jump starts afresh";
-        EXPECT_EQ(matte(inOrder, 100, 1.0 / 30 + 8.0 / 30), 0) << "so does one reached by a jump back";
+        int frame = 3;
+        for (int missed = 1; missed <= c.kept; ++missed, ++frame)
+            EXPECT_GT(matte(inOrder, c.levels[frame % 2], frame / 30.0), 0.9) << "kept where the detector does not see them, frame " << missed;
+        EXPECT_EQ(matte(inOrder, c.levels[frame % 2], frame / 30.0), 0)
+            << "dropped after " << c.kept << " frames unseen: nobody is kept, so nothing is held, though the picture is like the one before";
+        ++frame;
+        EXPECT_EQ(matte(inOrder, 100, frame / 30.0), 0) << "not found again on a redder frame of its own";
+        ++frame;
+        EXPECT_GT(matte(inOrder, 200, frame / 30.0), 0.9);
+        EXPECT_EQ(matte(inOrder, 100, 30.0), 0) << "a frame reached by a jump starts afresh";
+        EXPECT_EQ(matte(inOrder, 100, 1.0 / 30 + frame / 30.0), 0) << "so does one reached by a jump back";
     }
     VideoAutomaticMaskEngine::FrameCache cache;
     VideoAutomaticMaskEngine fresh(imaging::ColorSpace::extendedLinearDisplayP3, models, cache);
     EXPECT_EQ(matte(fresh, 100, 1.0 / 30), 0) << "the redder frame alone shows nobody";
+}
+
+// A square clip of someone the detector is sure of (0.9) in every frame, whom the segmentation
+// network (marking the frame's red) marks wholly in the first frame and in a strip of a twentieth
+// of their box in the frames after it. Followed from the first frame in order, they stay a person
+// in each of those frames, their matte the strip; an engine that sees such a frame first takes
+// nobody there: someone new whom the network marks almost nowhere is nobody.
+TEST(VideoAutomaticMaskEngine, KeepsSomeoneFollowedAndSureWhomTheSegmentationNetworkMarksLittle) {
+    TemporaryFolder folder;
+    writeOnnxModelWithManifest(folder.path(), "SelfieSegmentation", "people.onnx", pixelMixSegmentationGraph(2, 0, 0));
+    addOnnxModelToManifest(folder.path(), "PeopleDetection", "people_detection.onnx",
+                           standInPeopleDetectionGraph(1, 1, {standInPersonEverywhere()}, 0.9f));
+    addOnnxModelToManifest(folder.path(), "PoseLandmark", "pose_landmark.onnx", standInPoseLandmarkGraph());
+    const auto models = std::make_shared<OwnAIEngine>(folder.path());
+    // A 480 × 480 frame, blue and green 200, red 200 in its top `redRows` rows and 0 below.
+    const auto frame = [](int redRows) {
+        imaging::Bitmap b;
+        b.width = 480, b.height = 480, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
+        b.data.resize(std::size_t(480) * 480 * 4);
+        for (std::size_t i = 0; i < b.data.size(); i += 4) {
+            const bool red = i / 4 / 480 < std::size_t(redRows);
+            b.data[i] = red ? 200 : 0, b.data[i + 1] = b.data[i + 2] = 200, b.data[i + 3] = 255;
+        }
+        return imaging::ImageContext().image(b);
+    };
+    VideoAutomaticMaskCancellation token;
+    const auto matte = [&](VideoAutomaticMaskEngine& engine, int redRows, double time) {
+        return engine.segmentationMatte(frame(redRows), "strip", VideoAutomaticMaskSelection::people, 1, token, time).average();
+    };
+    {
+        VideoAutomaticMaskEngine::FrameCache cache;
+        VideoAutomaticMaskEngine inOrder(imaging::ColorSpace::extendedLinearDisplayP3, models, cache);
+        EXPECT_GT(matte(inOrder, 480, 0), 0.9) << "found and marked wholly";
+        for (int i = 1; i <= 6; ++i) {
+            const double strip = matte(inOrder, 24, i / 30.0);
+            EXPECT_GT(strip, 0.04) << "still a person in frame " << i;
+            EXPECT_LT(strip, 0.06) << "their matte the strip the network marks, frame " << i;
+        }
+    }
+    VideoAutomaticMaskEngine::FrameCache cache;
+    VideoAutomaticMaskEngine fresh(imaging::ColorSpace::extendedLinearDisplayP3, models, cache);
+    EXPECT_EQ(matte(fresh, 24, 1.0 / 30), 0) << "someone new whom the network marks almost nowhere is nobody";
 }
 
 // The clip above played in order from its light frame gives each frame the same matte whichever
