@@ -334,10 +334,10 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // passes, and for the second pass 1 + kOwnMostTiles pose detector passes and, when it finds
 // someone, that work once more. Without anyone the mask is 0 everywhere. Errors: OwnAIError
 // (missingModels, invalidModel), dispatch::Cancelled.
-// `seenSure`, when given, is called (on a worker thread) as soon as someone is found, before they
-// are outlined.
+// `looked`, when given, is called once (on a worker thread) as soon as the detector has looked at
+// the picture, before anyone is outlined: with true when it found someone sure, else false.
 OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation = {},
-                            const std::function<void()>& seenSure = {}, const std::vector<OwnPersonBox>* followed = nullptr,
+                            const std::function<void(bool sure)>& looked = {}, const std::vector<OwnPersonBox>* followed = nullptr,
                             const OwnPeopleRule& rule = {});
 
 }  // namespace kavri
