@@ -571,6 +571,9 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
     // or when the segmentation network marks nearly all of their box (OwnPeopleRule::markedAlone)
     // or most of it and the pose detector finds someone there (OwnPeopleRule::posedAgreed).
     std::vector<char> person(people.size(), 1);
+    // Whether a person's segmentation answer counts only where the landmark outline of them is at
+    // least OwnPeopleRule::disagreedGate (OwnPeopleRule::disagreedShare).
+    std::vector<char> gated(people.size(), 0);
     for (std::size_t p = 0; p < people.size(); ++p)
         if (p < outlined) {
             const double segmented = own[p] >= 0 ? segmentationShare(answers[std::size_t(own[p])], windows[std::size_t(own[p])], people[p]) : 0;
@@ -601,7 +604,9 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             if (person[p] && !followedOn && own[p] >= 0 && rule.leastKeptSegmented > 0) {
                 if (std::max(segmented, closer) < rule.leastKeptSegmented) person[p] = 0;
             }
-            mask.weighed.push_back({people[p], presence[p], segmented, bool(person[p]), outlineCells(shapes[p], people[p], squares[p]).holding()});
+            const double held = outlineCells(shapes[p], people[p], squares[p]).holding();
+            gated[p] = rule.disagreedShare > 0 && std::max(segmented, closer) >= rule.disagreedShare * held;
+            mask.weighed.push_back({people[p], presence[p], segmented, bool(person[p]), held});
         } else if (!vouched[p]) {
             // Beyond the squares the landmark network sees: the segmentation network's word alone.
             const Window box = keptBox(people[p], w, h);
@@ -663,7 +668,7 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
         const int a1 = window ? std::min(box.x + box.width, window->x + window->width) : box.x + box.width;
         int u0 = 0, u1 = -1;
         if (p < outlined) u0 = std::max(0, column(p, region.x)), u1 = std::min(squares[p].pixels - 1, column(p, region.x + region.width - 1));
-        const float gate = p < outlined ? float(rule.segmentationGate) : 0.0f;
+        const float gate = p < outlined ? float(gated[p] ? std::max(rule.segmentationGate, rule.disagreedGate) : rule.segmentationGate) : 0.0f;
         const float outlineGate = float(rule.outlineGate);
         const std::vector<std::uint8_t>* nearPerson = p < outlined && !near[p].empty() ? &near[p] : nullptr;
         const double unit = p < outlined ? kLandmarkSide / squares[p].side : 0;
