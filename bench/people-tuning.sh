@@ -202,6 +202,9 @@ slow9=(); for s in "${ninth[@]}"; do slow9+=(--slow "$s"); done
 "$BUILD/bench/people_rule_tuning" "${ninth[@]}" --clips --no-generated "${slow9[@]}" posedseen=2 posedseen=0.75 posedseen=0.6
 "$BUILD/bench/people_rule_tuning" "${first[@]}" --clips --no-generated --slow "${first[0]}" posedseen=2 posedseen=0.6
 
+echo "## 27. the mask beside a person, on the table with the tenth former judging set (22 folders): where the segmentation network marks at least disagreed times as much of someone's box (the larger share of their two squares) as the landmark network's outline of them holds, its answers count in their box only where that outline is at least disagreedgate (OwnPeopleRule's disagreedShare and disagreedGate; disagreed=0: never, the rule before). The candidates were measured on the 592 pictures they can change (--pictures: every picture with people and every picture without anyone given a mask by the rule before), the rest counted as the rule as built. Each line also counts the rows with people missed by cause. The rule as built is disagreed=0 (disagreedgate=0.05)"
+run --rows --classes - disagreed=1.25 disagreed=1.5
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 

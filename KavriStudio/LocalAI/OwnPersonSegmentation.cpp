@@ -450,7 +450,7 @@ bool ownPosedOn(const OwnPersonBox& b, const std::vector<OwnPersonBox>& posed, d
 
 // The people mask of the first detector's people (and those followed), as ownPersonMask tells.
 OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& rgb, int w, int h,
-                         const dispatch::CancellationToken& cancellation, const std::function<void()>& seenSure,
+                         const dispatch::CancellationToken& cancellation, const std::function<void(bool)>& looked,
                          const std::vector<OwnPersonBox>* followed, std::size_t framePeople, const OwnPeopleRule& rule,
                          const std::function<const std::vector<OwnPersonBox>&()>& posed = {}) {
     OwnPersonMask mask{w, h, std::vector<float>(std::size_t(w) * std::size_t(h), 0.0f), 0, {}, {}};
@@ -461,7 +461,7 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             finer.sure = rule.sureScore;
             return finer;
         }(), rule.plainBorder);
-    if (seenSure && std::ranges::any_of(detected, [&](const OwnPersonBox& b) { return b.score >= rule.sureScore; })) seenSure();
+    if (looked) looked(std::ranges::any_of(detected, [&](const OwnPersonBox& b) { return b.score >= rule.sureScore; }));
     cancellation.throwIfCancelled();
     // Someone unsure is looked at by the landmark network only among the best rule.mostOutlines.
     std::vector<char> vouched, standing;
@@ -502,10 +502,22 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
         const Window box = keptBox(people[p], w, h);
         beyond = beyond || (own[p] < 0 && box.width > 0 && box.height > 0);
     }
-    // The whole picture's answer is asked for too where it counts inside the boxes (OwnPeopleRule::wholeInBox).
-    const bool wholeAsked = beyond || (rule.wholeInBox <= 1 && !people.empty());
+    // The whole picture's answer is asked for too where it may count inside a box (OwnPeopleRule::wholeInBox):
+    // once the landmark network has seen the people outlined in a square of their own, and only
+    // when one of them has a presence it counts from, beside the squares' passes still running.
+    // `wholeAsked` is set before anything reads it: at once for someone beyond, else when the
+    // landmark passes end.
+    bool wholeAsked = beyond;
     std::vector<float> whole;
     std::vector<float> presence(outlined, 0.0f);
+    const auto wholeMayCount = [&] {
+        if (rule.wholeInBox > 1) return false;
+        for (std::size_t p = 0; p < outlined; ++p) {
+            const Window box = keptBox(people[p], w, h);
+            if (own[p] >= 0 && presence[p] >= rule.wholeInBox && box.width > 0 && box.height > 0) return true;
+        }
+        return false;
+    };
     // The second squares of the people outlined in a square of their own (OwnPeopleRule::secondMargin).
     std::vector<Window> seconds(rule.secondMargin >= 0 ? outlined : 0);
     std::vector<std::vector<float>> secondAnswers(seconds.size());
@@ -520,7 +532,7 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
     };
     tbb::parallel_invoke(
         [&] {
-            if (wholeAsked) whole = networkAnswer(engine, rgb, w, h, cancellation);
+            if (beyond) whole = networkAnswer(engine, rgb, w, h, cancellation);
         },
         [&] {
             OwnAIEngine::forPassesSideBySide(windows.size(), [&](std::size_t i) {
@@ -533,6 +545,11 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
                 cancellation.throwIfCancelled();
                 shapes[p] = landmarkOutline(engine, rgb, w, h, squares[p], cancellation, &presence[p]);
             });
+            if (!beyond && wholeMayCount()) {
+                wholeAsked = true;
+                cancellation.throwIfCancelled();
+                whole = networkAnswer(engine, rgb, w, h, cancellation);
+            }
         },
         [&] {
             if (rule.secondBelow >= 1) answerSeconds();
@@ -554,6 +571,9 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
     // or when the segmentation network marks nearly all of their box (OwnPeopleRule::markedAlone)
     // or most of it and the pose detector finds someone there (OwnPeopleRule::posedAgreed).
     std::vector<char> person(people.size(), 1);
+    // Whether a person's segmentation answer counts only where the landmark outline of them is at
+    // least OwnPeopleRule::disagreedGate (OwnPeopleRule::disagreedShare).
+    std::vector<char> gated(people.size(), 0);
     for (std::size_t p = 0; p < people.size(); ++p)
         if (p < outlined) {
             const double segmented = own[p] >= 0 ? segmentationShare(answers[std::size_t(own[p])], windows[std::size_t(own[p])], people[p]) : 0;
@@ -584,7 +604,9 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             if (person[p] && !followedOn && own[p] >= 0 && rule.leastKeptSegmented > 0) {
                 if (std::max(segmented, closer) < rule.leastKeptSegmented) person[p] = 0;
             }
-            mask.weighed.push_back({people[p], presence[p], segmented, bool(person[p]), outlineCells(shapes[p], people[p], squares[p]).holding()});
+            const double held = outlineCells(shapes[p], people[p], squares[p]).holding();
+            gated[p] = rule.disagreedShare > 0 && std::max(segmented, closer) >= rule.disagreedShare * held;
+            mask.weighed.push_back({people[p], presence[p], segmented, bool(person[p]), held});
         } else if (!vouched[p]) {
             // Beyond the squares the landmark network sees: the segmentation network's word alone.
             const Window box = keptBox(people[p], w, h);
@@ -646,7 +668,7 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
         const int a1 = window ? std::min(box.x + box.width, window->x + window->width) : box.x + box.width;
         int u0 = 0, u1 = -1;
         if (p < outlined) u0 = std::max(0, column(p, region.x)), u1 = std::min(squares[p].pixels - 1, column(p, region.x + region.width - 1));
-        const float gate = p < outlined ? float(rule.segmentationGate) : 0.0f;
+        const float gate = p < outlined ? float(gated[p] ? std::max(rule.segmentationGate, rule.disagreedGate) : rule.segmentationGate) : 0.0f;
         const float outlineGate = float(rule.outlineGate);
         const std::vector<std::uint8_t>* nearPerson = p < outlined && !near[p].empty() ? &near[p] : nullptr;
         const double unit = p < outlined ? kLandmarkSide / squares[p].side : 0;
@@ -899,7 +921,7 @@ bool ownMostlyShared(const OwnPersonBox& a, const OwnPersonBox& b) {
 }
 
 OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation,
-                            const std::function<void()>& seenSure, const std::vector<OwnPersonBox>* followed, const OwnPeopleRule& rule) {
+                            const std::function<void(bool)>& looked, const std::vector<OwnPersonBox>* followed, const OwnPeopleRule& rule) {
     const int w = picture.width, h = picture.height;
     const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
     const double posedLeast = std::min(rule.posedAgreed, rule.firmPosed);
@@ -922,7 +944,7 @@ OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const 
             return posed;
         };
     try {
-        mask = peopleMask(engine, rgb, w, h, cancellation, seenSure, followed, framePeople, rule, posedPeople);
+        mask = peopleMask(engine, rgb, w, h, cancellation, looked, followed, framePeople, rule, posedPeople);
     } catch (...) {
         try {
             poses.wait();

@@ -155,6 +155,16 @@ struct OwnPeopleRule {
     // gate of 0.05 6 more, none lost but the golfer and the others not gained.
     double wholeInBox = 0.8;
     double wholeGate = 0;
+    // Measured on the tuning table (bench/people-tuning.sh, stage 27) and left off: where the
+    // segmentation network marks at least `disagreedShare` times as much of someone's box (the
+    // larger share of their two squares) as the landmark network's outline of them holds, its
+    // answers count in their box only where that outline is at least `disagreedGate` (what it
+    // takes in beside the person, a sidecar or a desk, the outline of the person alone leaves out).
+    // At 1.5 it gained 18 rows with people (a man on a motorcycle with a sidecar, a man at a
+    // desk, a man behind monitors) but passed 1686 of 2288 in all, 2000 before: the landmark
+    // outline holds less of most people than the network does; at 1.25, 1658. 0: never.
+    double disagreedShare = 0;
+    double disagreedGate = 0.05;
     // Inside a person's box the landmark network's outline counts only where the segmentation
     // network's answer is at least `outlineGate` (0: everywhere). Off: on the tuning table (stage 10)
     // it refused a house plant but left more rows with someone covered too little.
@@ -334,10 +344,10 @@ OwnPersonMask ownPersonAnswer(OwnAIEngine& engine, const OwnRGBA8& picture, cons
 // passes, and for the second pass 1 + kOwnMostTiles pose detector passes and, when it finds
 // someone, that work once more. Without anyone the mask is 0 everywhere. Errors: OwnAIError
 // (missingModels, invalidModel), dispatch::Cancelled.
-// `seenSure`, when given, is called (on a worker thread) as soon as someone is found, before they
-// are outlined.
+// `looked`, when given, is called once (on a worker thread) as soon as the detector has looked at
+// the picture, before anyone is outlined: with true when it found someone sure, else false.
 OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation = {},
-                            const std::function<void()>& seenSure = {}, const std::vector<OwnPersonBox>* followed = nullptr,
+                            const std::function<void(bool sure)>& looked = {}, const std::vector<OwnPersonBox>* followed = nullptr,
                             const OwnPeopleRule& rule = {});
 
 }  // namespace kavri

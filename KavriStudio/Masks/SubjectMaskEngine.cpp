@@ -132,8 +132,11 @@ std::vector<std::uint8_t> enlargedCut(const std::vector<std::uint8_t>& cut, int 
 }
 
 // GrabCut is most of the time of a picture with nobody in it, on one core, while the people
-// search keeps the others busy: the cut is started beside the search on the shared pool and
-// given up between its rounds once someone is found. Whichever thread claims it first makes it;
+// search keeps the others busy: once the detector has looked and found nobody sure, the cut is
+// started beside the rest of the search on the shared pool, and given up between its rounds if
+// someone is kept after all. Started at once beside the detector, it took a core from the search
+// of every picture with someone sure in it (a fifth of the time of a 2560-pixel photograph of
+// people on four cores, bench_StudioStoreSubjectMask). Whichever thread claims it first makes it;
 // the search's thread otherwise waits for it, so a busy pool never holds it back.
 class CutAhead {
 public:
@@ -193,15 +196,15 @@ SubjectMaskWorkingSize peopleDecisionSize(int width, int height, bool largerAsFr
 }
 
 OwnPersonMask subjectMaskPeople(OwnAIEngine& engine, const OwnRGBA8& working, const dispatch::CancellationToken& cancellation,
-                                const std::function<void()>& seenSure, const OwnPeopleRule& rule, bool largerAsFrame) {
+                                const std::function<void(bool)>& looked, const OwnPeopleRule& rule, bool largerAsFrame) {
     const int w = working.width, h = working.height;
     const SubjectMaskWorkingSize decided = peopleDecisionSize(w, h, largerAsFrame);
     const int dw = decided.width, dh = decided.height;
-    if (dw == w && dh == h) return ownPersonMask(engine, working, cancellation, seenSure, nullptr, rule);
+    if (dw == w && dh == h) return ownPersonMask(engine, working, cancellation, looked, nullptr, rule);
     // The frame of the picture, then its working size, as the video matte reduces a frame.
     const int frameWidth = std::max(int(std::lround(double(w) * kPeopleDecisionRows / h)), 1);
     const OwnRGBA8 frame = reduced(working, frameWidth, kPeopleDecisionRows);
-    OwnPersonMask mask = ownPersonMask(engine, reduced(frame, dw, dh), cancellation, seenSure, nullptr, rule);
+    OwnPersonMask mask = ownPersonMask(engine, reduced(frame, dw, dh), cancellation, looked, nullptr, rule);
     cancellation.throwIfCancelled();
     std::vector<float> values = OwnImageResampling::resampleFloats(mask.values, dw, dh, w, h);
     for (float& v : values) v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
@@ -225,13 +228,15 @@ std::vector<std::uint8_t> SubjectMaskEngine::frameSubjectMatte(const OwnRGBA8& w
 
 std::vector<std::uint8_t> SubjectMaskEngine::matteOf(const OwnRGBA8& working, bool photo, const dispatch::CancellationToken& cancellation) {
     const auto ahead = std::make_shared<CutAhead>(smallPicture(working));
-    dispatch::ThreadPool::shared().async([ahead] { ahead->make(); });
     OwnPersonMask people;
     try {
-        // Someone surely in view is most often kept: the cut is then not needed, and the core it
-        // takes is given back to the people search.
-        const std::function<void()> seenSure = [&] { ahead->giveUp(); };
-        people = photo ? subjectMaskPeople(*models_, working, cancellation, seenSure) : ownPersonMask(*models_, working, cancellation, seenSure);
+        // Someone surely in view is most often kept: the cut is then not needed, and is not started.
+        // Otherwise it is made beside the rest of the search.
+        const std::function<void(bool)> looked = [&](bool sure) {
+            if (sure) ahead->giveUp();
+            else dispatch::ThreadPool::shared().async([ahead] { ahead->make(); });
+        };
+        people = photo ? subjectMaskPeople(*models_, working, cancellation, looked) : ownPersonMask(*models_, working, cancellation, looked);
     } catch (...) {
         ahead->giveUp();
         throw;

@@ -66,7 +66,7 @@ inline constexpr int kPeopleDecisionSide = 1536;
 inline constexpr bool kPeopleDecisionLargerAsFrame = true;
 SubjectMaskWorkingSize peopleDecisionSize(int width, int height, bool largerAsFrame = kPeopleDecisionLargerAsFrame);
 OwnPersonMask subjectMaskPeople(OwnAIEngine& engine, const OwnRGBA8& working, const dispatch::CancellationToken& cancellation = {},
-                                const std::function<void()>& seenSure = {}, const OwnPeopleRule& rule = {},
+                                const std::function<void(bool sure)>& looked = {}, const OwnPeopleRule& rule = {},
                                 bool largerAsFrame = kPeopleDecisionLargerAsFrame);
 
 // Turns a picture into a mask component selecting its subject (or everything else). The subject is

@@ -15,7 +15,8 @@
 //   OwnPeopleRule's sureScore, leastScore, leastPresence, leastSegmented, reach, segmentationGate,
 //   segmentationNear, nearAgreement, nearOwned, mostOutlines, sharedOutline; refine, outlinegate:
 //   OwnPeopleRule::refinement, outlineGate); grown, grownagreed: OwnPeopleRule::grownReach, grownAgreed (0 or 1); wholeinbox:
-//   OwnPeopleRule::wholeInBox (above 1: off); "-" for the defaults. The closer look at small people (OwnFinerSquares):
+//   OwnPeopleRule::wholeInBox (above 1: off); disagreed, disagreedgate: OwnPeopleRule's disagreedShare
+//   (0: off) and disagreedGate; "-" for the defaults. The closer look at small people (OwnFinerSquares):
 //   finer, overlap, zmost, zleast, zsmall, zsure (OwnPeopleRule::finer's share, overlap, most, least,
 //   smaller, closerSure); posefiner, poseoverlap: the pose detector on every square of a finer grid
 //   (OwnPeopleRule::finerSecond's share and overlap, at most 8 squares). rival, rivalbelow,
@@ -183,6 +184,8 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "grownagreed") r.grownAgreed = v != 0;
         else if (key == "wholeinbox") r.wholeInBox = v;
         else if (key == "wholegate") r.wholeGate = v;
+        else if (key == "disagreed") r.disagreedShare = v;
+        else if (key == "disagreedgate") r.disagreedGate = v;
         else if (key == "refine") r.refinement = v;
         else if (key == "outlinegate") r.outlineGate = v;
         else if (key == "outlines") r.mostOutlines = int(v);
