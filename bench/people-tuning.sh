@@ -202,6 +202,22 @@ slow9=(); for s in "${ninth[@]}"; do slow9+=(--slow "$s"); done
 "$BUILD/bench/people_rule_tuning" "${ninth[@]}" --clips --no-generated "${slow9[@]}" posedseen=2 posedseen=0.75 posedseen=0.6
 "$BUILD/bench/people_rule_tuning" "${first[@]}" --clips --no-generated --slow "${first[0]}" posedseen=2 posedseen=0.6
 
+echo "## 26. who is found by the pose detector alone, on the table with the tenth former judging set (22 folders): its people scoring at least at (OwnPeopleRule::secondScore; 0.9 before) whom no one kept mostly holds are looked at again as people followed; of them, those it scores under secondfirm (OwnPeopleRule::secondFirmScore; 0: off, the rule before) are people only where the landmark network's presence is at least secondfirmpresence and the segmentation network marks at least secondfirmseg of their box. The first two lines are measured on the whole table; the grid on the pictures with a row the second pass at 0.75 changes there (--pictures), the rest counted as the rule as built (the same rows as the rule before). The rule as built is at=0.75, secondfirm=0.9, secondfirmpresence=0.5, secondfirmseg=0.25 (0.2 passes more rows here, but the people tables' test of the store's 인물 자동 on a still movie of each picture keeps the peacock cut out at 0.2)"
+whole26="$(mktemp)"
+run --rows --classes second=pose,at=0.9,secondfirm=0 second=pose,at=0.75,secondfirm=0 | tee "$whole26"
+# The pictures with a row whose line (a miss, or a row with people's share outside) differs between the two.
+lines26() { awk -v from="$1" -v to="$2" 'index($0, from) == 1 {f = 1; next} to != "" && index($0, to) == 1 {f = 0} f' "$whole26" | grep -E '^    (miss|outside)' | sort; }
+pictures26="$(mktemp)"
+comm -3 <(lines26 second=pose,at=0.9,secondfirm=0 second=pose,at=0.75,secondfirm=0) <(lines26 second=pose,at=0.75,secondfirm=0 "") |
+  sed -E 's/^\t//; s/^    miss (photo|video) \| //; s/^    outside +[0-9.]+ % (photo|video) \| //' | awk -F' [|]' '{print $1}' |
+  sed -E 's/, mirrored$//; s/ +$//' | sort -u > "$pictures26"
+c=(second=pose,at=0.9,secondfirm=0 second=pose,at=0.75,secondfirm=0)
+for presence in 0.3 0.5 0.7; do
+  for seg in 0.15 0.2 0.25 0.3; do c+=("second=pose,at=0.75,secondfirm=0.9,secondfirmpresence=$presence,secondfirmseg=$seg"); done
+done
+run --pictures "$pictures26" --rows --classes "${c[@]}"
+rm -f "$whole26" "$pictures26"
+
 echo "## 27. the mask beside a person, on the table with the tenth former judging set (22 folders): where the segmentation network marks at least disagreed times as much of someone's box (the larger share of their two squares) as the landmark network's outline of them holds, its answers count in their box only where that outline is at least disagreedgate (OwnPeopleRule's disagreedShare and disagreedGate; disagreed=0: never, the rule before). The candidates were measured on the 592 pictures they can change (--pictures: every picture with people and every picture without anyone given a mask by the rule before), the rest counted as the rule as built. Each line also counts the rows with people missed by cause. The rule as built is disagreed=0 (disagreedgate=0.05)"
 run --rows --classes - disagreed=1.25 disagreed=1.5
 

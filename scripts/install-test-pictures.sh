@@ -42,3 +42,8 @@ install_picture golfer-mid-swing.jpg dojox 1.17.3 image/tests/images/chris1_lg.j
 # Men working on a wooden roof frame seen from below against a pale sky, a tall picture (GPL-2.0).
 install_picture roof-frame-workers.jpg @comicrelief/storybook 2.4.1 "src/sass/themes/frost/images/landing/construction_bg@2x.jpg" \
   72ec2f0996237cc67e5e4bc566fd0e119d34bf3c6c4bb6eac589d9e4f8ad1977
+
+# A laughing bearded man with a sticky note on his forehead, seated with his head tilted in an
+# office, a blurred person standing behind (Froala Open Web Design License 1.0).
+install_picture man-with-sticky-note.jpg froala-design-blocks 2.0.1 dist/imgs/people/9.jpg \
+  56a8b37c83414507885543d6cc0c52d948ff8f8cbff0d5431822b2682040076c

@@ -307,7 +307,9 @@ Window keptBox(const OwnPersonBox& b, int width, int height) {
 // without the landmark network's word (kSure: on the detector's word, kFollowed: followed from
 // the frame before, kSecond: only as one of the second pass's people, the followed past
 // `framePeople`). `standing[i]`: person i is the one paired with someone followed from the frame
-// before (ownPairedPeople over the first `framePeople` followed), sure or not.
+// before (ownPairedPeople over the first `framePeople` followed), sure or not. `posedScore[i]`: for
+// someone found only by the second pass, the best score the pose detector gives the people of it
+// standing for them (0 for anyone else).
 enum Vouched : char { kUnsure = 0, kSure, kFollowed, kSecond };
 
 // Someone unsure lower than the rule's small share of the picture's shorter side, scoring under its
@@ -326,7 +328,7 @@ bool firmlyAsked(const OwnPersonBox& b, int width, int height, const OwnPeopleRu
 
 std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected, const std::vector<OwnPersonBox>* followed,
                                        std::size_t framePeople, int width, int height, const OwnPeopleRule& rule, std::vector<char>& vouched,
-                                       std::vector<char>& standing) {
+                                       std::vector<char>& standing, std::vector<double>& posedScore) {
     const auto rivalled = [&](const OwnPersonBox& b) { return ownRivalled(b, rule, height); };
     std::vector<OwnPersonBox> people;
     std::ranges::copy_if(detected, std::back_inserter(people), [&](const OwnPersonBox& b) {
@@ -336,6 +338,7 @@ std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected
     });
     std::vector<OwnPersonBox> carried;
     std::vector<char> fromFrame;  // per carried person: followed from the frame before
+    std::vector<double> carriedPose;  // per carried person: the pose detector's score of them (second pass), else 0
     if (followed) {
         // Each person followed is the detection paired with them (ownPairedPeople; with the rule's
         // pairedFollowing off, any detection overlapping them); a sure one is among the people already.
@@ -370,7 +373,7 @@ std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected
                 ++kept.missed;
                 carried.push_back(kept);
             }
-            if (carried.size() > had) fromFrame.push_back(f < framePeople);
+            if (carried.size() > had) fromFrame.push_back(f < framePeople), carriedPose.push_back(f < framePeople ? 0.0 : before.score);
         }
     }
     std::ranges::copy(carried, std::back_inserter(people));
@@ -378,10 +381,13 @@ std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected
     // Whoever stands where someone followed is carried (the better of two boxes of them may be
     // another detection of the same person) is that person.
     vouched.assign(people.size(), kUnsure);
+    posedScore.assign(people.size(), 0.0);
     for (std::size_t i = 0; i < people.size(); ++i) {
         for (std::size_t c = 0; c < carried.size(); ++c)
-            if (ownBoxOverlap(carried[c], people[i]) >= kOwnFollowedOverlap && vouched[i] != kFollowed)
+            if (ownBoxOverlap(carried[c], people[i]) >= kOwnFollowedOverlap && vouched[i] != kFollowed) {
                 vouched[i] = fromFrame[c] ? kFollowed : kSecond;
+                if (!fromFrame[c]) posedScore[i] = std::max(posedScore[i], carriedPose[c]);
+            }
         if (people[i].score >= rule.sureScore && vouched[i] == kUnsure) vouched[i] = kSure;
     }
     // Each person followed from the frame before is the one of them paired with them
@@ -393,10 +399,13 @@ std::vector<OwnPersonBox> candidatesOf(const std::vector<OwnPersonBox>& detected
     if (followed && framePeople > 0 && rule.mayJoin) {
         std::vector<OwnPersonBox> joined;
         std::vector<char> joinedVouched, joinedStanding;
+        std::vector<double> joinedPosed;
         for (std::size_t i = 0; i < people.size(); ++i)
             if (standing[i] || rule.mayJoin(people[i]))
-                joined.push_back(people[i]), joinedVouched.push_back(vouched[i]), joinedStanding.push_back(standing[i]);
+                joined.push_back(people[i]), joinedVouched.push_back(vouched[i]), joinedStanding.push_back(standing[i]),
+                    joinedPosed.push_back(posedScore[i]);
         people = std::move(joined);
+        posedScore = std::move(joinedPosed);
         vouched = std::move(joinedVouched);
         standing = std::move(joinedStanding);
     }
@@ -465,14 +474,16 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
     cancellation.throwIfCancelled();
     // Someone unsure is looked at by the landmark network only among the best rule.mostOutlines.
     std::vector<char> vouched, standing;
+    std::vector<double> posedScore;
     std::vector<OwnPersonBox> people;
     {
         std::vector<char> standingAll;
-        const std::vector<OwnPersonBox> candidates = candidatesOf(detected, followed, framePeople, w, h, rule, vouched, standingAll);
+        std::vector<double> posedAll;
+        const std::vector<OwnPersonBox> candidates = candidatesOf(detected, followed, framePeople, w, h, rule, vouched, standingAll, posedAll);
         std::vector<char> kept;
         for (std::size_t i = 0; i < candidates.size(); ++i)
             if (vouched[i] || i < std::size_t(rule.mostOutlines) || rule.beyondSegmented <= 1)
-                people.push_back(candidates[i]), kept.push_back(vouched[i]), standing.push_back(standingAll[i]);
+                people.push_back(candidates[i]), kept.push_back(vouched[i]), standing.push_back(standingAll[i]), posedScore.push_back(posedAll[i]);
         vouched = std::move(kept);
     }
     if (people.empty()) return mask;
@@ -594,6 +605,11 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
                             (posed && asked >= rule.posedSegmented && ownPosedOn(people[p], posed(), rule.posedAgreed));
             // Someone the landmark network sees nobody in is nobody on the second pass's word alone.
             else if (vouched[p] == kSecond && presence[p] < rule.leastSecondPresence) person[p] = 0;
+            // Someone the pose detector alone finds, less surely than its firm score, is a person
+            // only where both other networks see one there too (OwnPeopleRule::secondFirmScore).
+            else if (vouched[p] == kSecond && posedScore[p] < rule.secondFirmScore &&
+                     !(presence[p] >= rule.secondFirmPresence && segmented >= rule.secondFirmSegmented))
+                person[p] = 0;
             // Someone new whom the segmentation network marks almost nowhere in their box, in either
             // of its squares, is nobody: the landmark network's outline alone draws a body in a
             // plant or a frame as readily as in a person. Someone followed from the frame before,

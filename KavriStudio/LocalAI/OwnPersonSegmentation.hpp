@@ -212,8 +212,8 @@ struct OwnPeopleRule {
     // its people scoring at least `secondScore` whom no one kept by the rule mostly shares a box
     // with (ownMostlyShared) are looked at again as people followed (below), so that each is a
     // person, the detection overlapping them standing for them. Above 1: no second pass. Chosen,
-    // like the rule, on the tuning table (bench/people-tuning.sh, stage 5).
-    double secondScore = 0.9;
+    // like the rule, on the tuning table (bench/people-tuning.sh, stages 5 and 26).
+    double secondScore = 0.75;
     // A detection is nobody where another of the detector's kinds scores at least `rivalShare`
     // times its person score there (OwnPersonBox::rival): a bird, a rhino or a screen the
     // detector half takes for a person too. Only detections scoring under `rivalBelow` (the
@@ -223,6 +223,15 @@ struct OwnPeopleRule {
     double rivalShare = 0.7;
     double rivalBelow = 0.55;
     double leastSecondPresence = 0.1;
+    // Someone found only by the second pass whom the pose detector scores under `secondFirmScore`
+    // is a person only where the landmark network's presence in their square is at least
+    // `secondFirmPresence` and the segmentation network marks at least `secondFirmSegmented` of
+    // their box (0: no such word asked): the pose detector finds a face less surely in a dog, a cat
+    // or a bird than in most people, and the networks see a body there no more than a tenth marked.
+    // Chosen on the tuning table (bench/people-tuning.sh, stage 26).
+    double secondFirmScore = 0.9;
+    double secondFirmPresence = 0.5;
+    double secondFirmSegmented = 0.25;
     // Someone not followed from the frame before whom the segmentation network marks under
     // `leastKeptSegmented` of their box in both of its squares is nobody (0: off): the landmark
     // network's outline alone drew a body in a house plant and an empty picture frame. Someone found

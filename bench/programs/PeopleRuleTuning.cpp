@@ -208,6 +208,9 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "rival") r.rivalShare = v;
         else if (key == "rivalbelow") r.rivalBelow = v;
         else if (key == "secondpresence") r.leastSecondPresence = v;
+        else if (key == "secondfirm") r.secondFirmScore = v;
+        else if (key == "secondfirmpresence") r.secondFirmPresence = v;
+        else if (key == "secondfirmseg") r.secondFirmSegmented = v;
         else if (key == "rivallower") r.rivalLower = v;
         else if (key == "outscored") r.outscoredShare = v;
         else if (key == "bothsquares") r.unsureBothSquares = v != 0;
