@@ -815,6 +815,35 @@ TEST(VideoLayerTrackerCoverTest, KeepsTheCornersWhereTheyAreWhileTheLightChanges
     }
 }
 
+// Poles of a third to a half of the poster's width cross it while the light falls or rises by 40 %:
+// as each comes in and goes out, the features left in sight lie on one side and in a strip on the
+// other, their outline over most of the poster while its perspective would rest on the strip. The
+// corners stay within 2 px of the poster's, forwards and backwards.
+TEST(VideoLayerTrackerCoverTest, KeepsTheCornersWhereTheyAreWhileAPoleCrossesUnderChangingLight) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 60;
+    struct Variant {
+        const char* why;
+        double share;      // of the poster's width the pole is
+        double from, to;   // the light at the first and the last frame
+    };
+    for (const Variant& v : {Variant{"a pole a third as wide, the light falling", 1.0 / 3, 1, 0.6},
+                             Variant{"a pole two fifths as wide, the light rising", 0.4, 0.6, 1},
+                             Variant{"a pole half as wide, the light falling", 0.5, 1, 0.6}}) {
+        SCOPED_TRACE(v.why);
+        const PosterTracking poster({v.why, kFrames, [v](TrackingScene& s) {
+                                         testing::changingLight(v.from, v.to, kFrames)(s);
+                                         testing::passCoverOver(s, {Path::fromTheLeft, v.share, 16, 10, 1.0 / 6, true}, furPicture());
+                                     }});
+        for (bool backward : {false, true}) {
+            SCOPED_TRACE(backward ? "backwards" : "forwards");
+            const PosterResult r = poster.track(LayerTrackingMode::screen, backward);
+            EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+            EXPECT_LT(r.worst, 2.0) << "mean " << r.mean;
+        }
+    }
+}
+
 // The whole frame out of focus and back: a blur rising to sigma 6 px of the 1080p frame and falling
 // again over frames 10 to 50.
 void pullFocus(TrackingScene& s) {

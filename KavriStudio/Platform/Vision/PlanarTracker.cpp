@@ -98,6 +98,7 @@ constexpr double kTurnedResidual = 2.0;   // times the full fit's distance from 
                                           // misses them by a turn out of the picture's plane
 constexpr double kTurnAgreeing = 0.7;     // share of the features looked for that must agree for that turn: a
                                           // cover or a look-alike over part of the region takes more of them
+                                          // (and that must be found at all for their outline to stand for it)
 constexpr double kOutlineBand = 2;        // pixels round the region's content its first picture takes in, so that its outline counts
 constexpr int kOutlinePixels = 30000;     // pixels of the region that picture is aligned on at most
 constexpr double kFlatBeyond = 0.1;       // share of the region's cells beyond its features' reach with texture, at most, that leaves it flat there
@@ -1091,7 +1092,12 @@ struct OpenCvTracker::Impl {
         std::optional<Fit> f = fitted(places, found, use, which.size());
         // A box's features may lie on part of it only; it is seen on one side only when the features
         // looked for spread over it and those that agree do not.
-        const bool oneSided = f && !spansRegion(places, f->inliers) && (model == TrackerModel::quad || spansRegion(places, use));
+        // Under a cover over much of it (fewer than seven in ten of the features looked for found),
+        // the features left lie on part of it however far apart: a pole across it leaves them on
+        // both sides, their outline over the region while its perspective rests on the few beyond it.
+        const bool partlyFound = double(use.size()) < kTurnAgreeing * double(which.size());
+        const bool oneSided =
+            f && (partlyFound || !spansRegion(places, f->inliers)) && (model == TrackerModel::quad || spansRegion(places, use));
         // A one-way blur is a motion blur only where the region moves, on the frame or on the
         // reference; on a still one it is a cover coming in over part of it.
         const bool movingBlur = blurredOneWay && std::max(distance(estimate, motion), ref.step) >= kBlurStep;
