@@ -14,6 +14,7 @@
 #include "Platform/Imaging/ImageContext.hpp"
 #include "Platform/Imaging/ImageFile.hpp"
 #include "support/PeopleClips.hpp"
+#include "support/InstalledTestPicture.hpp"
 
 using namespace kavri;
 using namespace kavri::testing;
@@ -393,11 +394,9 @@ TEST(VideoAutomaticMaskEngine, KeepsEveryWalkerOfTheSlowPanOverTheStreetCoveredO
 TEST(VideoAutomaticMaskEngine, KeepsSomeoneOnlyThePoseDetectorFindsCoveredThroughASlowTilt) {
     const std::shared_ptr<OwnAIEngine> models = personModels();
     if (!models) FAIL() << "the person models are not installed (scripts/install-models.sh)";
-    const std::filesystem::path path = std::filesystem::path(KAVRI_SOURCE_DIR) / "tests/pictures/roof-frame-workers.jpg";
-    if (!std::filesystem::exists(path)) FAIL() << "not installed (scripts/install-test-pictures.sh): " << path;
-    const imaging::DecodedImage decoded = imaging::readImage(path.string());
-    const OwnRGBA8 picture = ownReadRGBA8(
-        imaging::ImageContext().render(decoded.image, decoded.image.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB));
+    const std::optional<OwnRGBA8> installed = installedTestPicture("roof-frame-workers.jpg");
+    if (!installed) FAIL() << "not installed (scripts/install-test-pictures.sh): " << installedTestPicturePath("roof-frame-workers.jpg");
+    const OwnRGBA8& picture = *installed;
     ASSERT_EQ(picture.width, 1366);
     ASSERT_EQ(picture.height, 1450);
     const std::vector<PersonBox> man = {{262, 1018, 496, 1404}};

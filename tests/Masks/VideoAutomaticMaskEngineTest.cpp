@@ -23,6 +23,7 @@
 #include "support/PortraitFixture.hpp"
 #include "Platform/Imaging/ImageContext.hpp"
 #include "support/AstronautBackground.hpp"
+#include "support/InstalledTestPicture.hpp"
 #include "support/OnnxModelBuilder.hpp"
 #include "support/PeoplePictureTable.hpp"
 #include "support/PlayersPhotograph.hpp"
@@ -876,11 +877,9 @@ TEST(VideoAutomaticMaskEngine, SelectsPeopleTheDetectorBoxesInPart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::filesystem::path path = std::filesystem::path(KAVRI_SOURCE_DIR) / "tests/pictures" / c.file;
-        if (!std::filesystem::exists(path)) FAIL() << "not installed (scripts/install-test-pictures.sh): " << path;
-        const imaging::DecodedImage decoded = imaging::readImage(path.string());
-        const OwnRGBA8 photo = ownReadRGBA8(
-            imaging::ImageContext().render(decoded.image, decoded.image.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB));
+        const std::optional<OwnRGBA8> installed = installedTestPicture(c.file);
+        if (!installed) FAIL() << "not installed (scripts/install-test-pictures.sh): " << installedTestPicturePath(c.file);
+        const OwnRGBA8& photo = *installed;
         ASSERT_EQ(photo.width, c.width);
         ASSERT_EQ(photo.height, c.height);
         for (const bool mirrored : {false, true}) {

@@ -9,6 +9,7 @@
 #include "Platform/Imaging/ImageContext.hpp"
 #include "support/PeopleClips.hpp"
 #include "support/PeopleHalvesTable.hpp"
+#include "support/InstalledTestPicture.hpp"
 #include "support/TemporaryFolder.hpp"
 
 namespace kavri::test {
@@ -191,11 +192,9 @@ TEST(StudioStorePeopleEntries, BothEntriesSelectSomeoneOnlyThePoseDetectorFinds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::filesystem::path path = std::filesystem::path(KAVRI_SOURCE_DIR) / "tests/pictures" / c.file;
-        if (!std::filesystem::exists(path)) FAIL() << "not installed (scripts/install-test-pictures.sh): " << path;
-        const imaging::DecodedImage decoded = imaging::readImage(path.string());
-        const OwnRGBA8 photo = ownReadRGBA8(
-            imaging::ImageContext().render(decoded.image, decoded.image.extent(), imaging::PixelFormat::rgba8, imaging::ColorSpace::sRGB));
+        const std::optional<OwnRGBA8> installed = testing::installedTestPicture(c.file);
+        if (!installed) FAIL() << "not installed (scripts/install-test-pictures.sh): " << testing::installedTestPicturePath(c.file);
+        const OwnRGBA8& photo = *installed;
         ASSERT_EQ(photo.width, c.width);
         ASSERT_EQ(photo.height, c.height);
         for (const bool mirrored : {false, true}) {
