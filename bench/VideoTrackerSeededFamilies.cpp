@@ -23,8 +23,8 @@
 // Every clip runs forwards from its first frame and backwards from its last, in the three modes (the
 // point's patch is the region's width, the corners are the screen seed, the box the mask region).
 //
-// Tuning and judging: the variants of odd seeds (1, 3, ..., 103) tune the trackers and those of even
-// seeds (2, 4, ..., 104) judge them, a rule fixed before any of them was run. Seeds 5 to 8 came after
+// Tuning and judging: the variants of odd seeds (1, 3, ..., 119) tune the trackers and those of even
+// seeds (2, 4, ..., 120) judge them, a rule fixed before any of them was run. Seeds 5 to 8 came after
 // seeds 1 to 4 had been run, seeds 9 to 16 after seeds 1 to 8 had been run, seeds 17 to 24 after
 // seeds 1 to 16 had been run, seeds 25 to 32 after seeds 1 to 24 had been run, seeds 33 to 40
 // after seeds 1 to 32 had been run, seeds 41 to 48 after seeds 1 to 40 had been run, and seeds 49
@@ -32,7 +32,8 @@
 // had seen. Every variant was then made anew, once a seed's bits were spread before its first draw
 // (see `mixed`), after all of them had been run the earlier way; seeds 57 to 72 came after seeds 1
 // to 56 of the new variants had been run, seeds 73 to 88 after seeds 1 to 72 had
-// been run, and seeds 89 to 104 after seeds 1 to 88 had been run.
+// been run, seeds 89 to 104 after seeds 1 to 88 had been run, and seeds 105 to 120 after seeds
+// 1 to 104 had been run.
 // KAVRI_TRACKING_PART=tune or judge runs one part only (without it, both);
 // KAVRI_TRACKING_FAMILY=<part of a family's name> makes and runs that family's clips only;
 // KAVRI_TRACKING_KEEP=<folder> keeps the movies made there and plays them again on the next run
@@ -78,7 +79,7 @@ using Mode = TrackerMode;
 constexpr std::int64_t kFrames = 90;
 constexpr double kRate = 30;
 constexpr int kWidth = 1920, kHeight = 1080;
-constexpr int kSeeds = 104;
+constexpr int kSeeds = 120;
 constexpr const char* kPartVariable = "KAVRI_TRACKING_PART";
 
 // A seed's bits spread over the whole state (the finaliser of splitmix64). The generator's first
