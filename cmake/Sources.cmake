@@ -85,6 +85,12 @@ target_link_libraries(kavri_platform_qt PUBLIC kavri_platform PRIVATE Qt6::Core 
 # alone, with its one definition (thread support, as the library was built) on that file only.
 target_link_libraries(kavri_platform PRIVATE $<LINK_ONLY:simdjson::simdjson>)
 set_source_files_properties(${KAVRI_SRC}/Platform/Foundation/JsonCoding.cpp PROPERTIES COMPILE_DEFINITIONS SIMDJSON_THREADS_ENABLED=1)
+# Candidate numbers of the flat-region tracker, set only by bench/tracker-tuning.sh in a build of
+# its own to measure them (empty: the numbers in the source).
+set(KAVRI_OUTLINE_TRACKER_NUMBERS "" CACHE STRING "definitions for OutlineTracker.cpp, for tuning builds only")
+if(KAVRI_OUTLINE_TRACKER_NUMBERS)
+  set_property(SOURCE ${KAVRI_SRC}/Platform/Vision/OutlineTracker.cpp APPEND PROPERTY COMPILE_DEFINITIONS ${KAVRI_OUTLINE_TRACKER_NUMBERS})
+endif()
 # OpenImageIO with libheif and LibRaw, OpenCV and dlib, FFmpeg, curl and libsecret, and the
 # libraries they bring, would be loaded with the platform, before main(): the shared build keeps
 # each group in a module beside the platform library, loaded the first time a picture file is read

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/ModuleLoader.hpp"
 #include "Platform/Vision/VisionLibrary.hpp"
 #include "support/MediaFixtures.hpp"
+#include "support/FlatPosterScenes.hpp"
 #include "support/SyntheticTrackingScene.hpp"
 
 namespace kavri {
@@ -491,25 +492,6 @@ TEST(VideoLayerTrackerCoverTest, FollowsAFlatPosterByItsBordersAndOutlineUnderAP
 }
 
 // A poster of four flat areas whose greys lie unevenly, some neighbours little apart, over a
-// photograph of a football pitch at 1080p: turning `degrees` a frame and drifting right from `x0` of
-// the frame's width (its centre on the first frame) by 8 % of it over the clip, and a little up and
-// down.
-std::function<TrackingScene(std::int64_t)> flatPosterOverAPitch(std::uint32_t seed, double degrees, double x0) {
-    return [=](std::int64_t frames) {
-        TrackingScene scene = testing::posedPlaneScene(1920, 1080, 480, 320, 0.2, [=](double f) {
-            const double t = f / double(frames - 1);
-            return testing::PlanePose{.x = x0 + 0.08 * t, .y = 0.5 + 0.02 * std::sin(6.28318530717959 * t),
-                                      .angle = degrees * 3.14159265358979 / 180 * f};
-        });
-        scene.planePicture = testing::unevenFlatAreasPicture(480, 320, 4, seed);
-        scene.backgroundPicture = testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
-        scene.noiseSigma = 2;
-        scene.quality = 18;
-        return scene;
-    };
-}
-
-// A poster of four flat areas whose greys lie unevenly, some neighbours little apart, over a
 // photograph of a football pitch: turning slowly and drifting for three seconds while a flat pole
 // comes in over 30 % of it for 40 frames. Its borders and its outline fix its perspective poorly, and
 // a homography fitted to them lets its corners slide along them by tens of pixels while they still
@@ -530,7 +512,7 @@ TEST(VideoLayerTrackerCoverTest, KeepsTheCornersOfAFlatPosterWhoseBordersFixItsP
         SCOPED_TRACE(c.why);
         const PosterRun run{c.why, kFrames,
                             [c](TrackingScene& s) { testing::passCoverOver(s, {Path::fromTheLeft, 0.3, c.poleFrom, 40, 0.05}, nullptr, c.poleGrey); },
-                            flatPosterOverAPitch(c.seed, c.degrees, c.x0)};
+                            testing::flatPosterOverAPitch(c.seed, c.degrees, c.x0)};
         const PosterTracking poster(run);
         const PosterResult r = poster.track(LayerTrackingMode::screen);
         EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
@@ -565,9 +547,38 @@ TEST(VideoLayerTrackerCoverTest, KeepsUpWithTheCentreOfAFlatPosterAlongTheBorder
                                 testing::passCoverOver(s, {Path::fromTheLeft, 0.3, c.poleFrom, 40, 0.05},
                                                        c.texturedPole ? furPicture() : nullptr, 120);
                             },
-                            flatPosterOverAPitch(c.seed, c.degrees, c.x0)};
+                            testing::flatPosterOverAPitch(c.seed, c.degrees, c.x0)};
         const PosterTracking poster(run);
         const PosterResult r = poster.track(LayerTrackingMode::position, c.backward);
+        EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+        EXPECT_FALSE(r.observations.stoppedEarly);
+        EXPECT_LT(r.worst, 5.0);
+    }
+}
+
+// A poster of four flat areas under a pole over 30 % of it for 40 frames, turning slowly and
+// drifting over a football pitch, followed by its centre point or its corners, forwards or
+// backwards. Seen in part, it is looked for moved on by most of the step its centre last made: the
+// borders left in sight fix how it moves across them but hardly along them, and looked for moved
+// on by half that step, the point fell behind along them by up to 75 px and the corners were lost
+// while most of the poster was in view. Every kept sample stays within 5 px, and no run stops.
+TEST(VideoLayerTrackerCoverTest, KeepsUpWithAFlatPosterSeenInPartWhetherByItsPointOrItsCorners) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 90;
+    struct Case {
+        const char* why;
+        int variant;  // testing::flatPosterVariant
+        LayerTrackingMode mode;
+        bool backward;
+    };
+    for (const Case& c : {Case{"a flat dark pole, the point backwards", 212, LayerTrackingMode::position, true},
+                          Case{"a textured pole, the point forwards", 224, LayerTrackingMode::position, false},
+                          Case{"a textured pole, the corners forwards", 219, LayerTrackingMode::screen, false}}) {
+        SCOPED_TRACE(c.why);
+        const PosterRun run{c.why, kFrames, [](TrackingScene&) {},
+                            [c](std::int64_t frames) { return testing::flatPosterVariantScene(c.variant, frames); }};
+        const PosterTracking poster(run);
+        const PosterResult r = poster.track(c.mode, c.backward);
         EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
         EXPECT_FALSE(r.observations.stoppedEarly);
         EXPECT_LT(r.worst, 5.0);
@@ -916,8 +927,8 @@ TEST(VideoLayerTrackerCoverTest, KeepsTheCornersOfATexturedPosterOnItThroughAFoc
 TEST(VideoLayerTrackerCoverTest, KeepsTheCornersOfAFlatPosterOnItThroughAFocusPull) {
     if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
     constexpr std::int64_t kFrames = 60;
-    for (const PosterRun& run : {PosterRun{"turning clockwise", kFrames, pullFocus, flatPosterOverAPitch(101, 0.165, 0.478)},
-                                 PosterRun{"turning anticlockwise", kFrames, pullFocus, flatPosterOverAPitch(143, -0.172, 0.407)}}) {
+    for (const PosterRun& run : {PosterRun{"turning clockwise", kFrames, pullFocus, testing::flatPosterOverAPitch(101, 0.165, 0.478)},
+                                 PosterRun{"turning anticlockwise", kFrames, pullFocus, testing::flatPosterOverAPitch(143, -0.172, 0.407)}}) {
         SCOPED_TRACE(run.why);
         const PosterTracking poster(run);
         const PosterResult r = poster.track(LayerTrackingMode::screen, true);
@@ -1168,3 +1179,4 @@ TEST_F(VideoLayerTrackerMovieTest, RefusesBadArgumentsAFlatPictureAndStopsWhenCa
 
 }  // namespace
 }  // namespace kavri
+

@@ -14,10 +14,19 @@
 namespace kavri::vision::detail {
 namespace {
 
+// Two numbers a bench build may set to measure other values (bench/tracker-tuning.sh).
+#ifndef KAVRI_OUTLINE_BAND
+#define KAVRI_OUTLINE_BAND 2
+#endif
+#ifndef KAVRI_OUTLINE_CARRIED_STEP
+#define KAVRI_OUTLINE_CARRIED_STEP 0.9
+#endif
+constexpr double kBand = KAVRI_OUTLINE_BAND;  // pixels round the region taken in, so that its outline counts
+// Share of its centre's last step a region seen in part is looked for moved on by.
+constexpr double kCarriedStep = KAVRI_OUTLINE_CARRIED_STEP;
 constexpr int kFlatCell = 8;               // side of the cells a region's texture is judged on
 constexpr double kFlatDeviation = 3.0;     // grey levels of deviation that give a cell texture
 constexpr double kLeastTexturedShare = 0.27;  // share of textured cells below which a region is mostly flat
-constexpr double kBand = 2;                // pixels round the region taken in, so that its outline counts
 constexpr int kMostPixels = 30000;         // pixels of the region the alignment is finished on at most
 constexpr double kLeastStrength = 0.05;    // mean squared gradient along the weakest way that fixes a motion
 constexpr double kWholeShown = 0.1;        // share of the textured cells hidden beyond which the region is seen in part
@@ -25,7 +34,6 @@ constexpr double kLeastSeen = 0.5;         // share of the region in sight that 
 constexpr double kReach = 0.25;            // share of the region's side a pose may lie from the prediction
 constexpr double kBridgeMiss = 10.0;       // pixels a pose found again may lie from the carried one and bridge
 constexpr double kPerspectiveGain = 0.15;  // share by which a homography must miss the edges less than an affine motion
-constexpr double kCarriedStep = 0.5;       // share of its centre's last step a region seen in part is looked for moved on by
 // As the feature tracker has them for a focus pull:
 constexpr double kOutOfFocus = 2.0;        // ratio of the whole first frame's sharpness to a frame's that is a focus pull
 constexpr double kBlurGap = 1.4;           // ratio of the region's sharpness on the first frame to the frame's that is matched

@@ -1,0 +1,72 @@
+// Variants of the tests' flat poster under a pole (testing::flatPosterVariantScene: four flat areas
+// whose greys lie unevenly, over a photograph of a football pitch at 1080p, turning slowly and
+// drifting), a second table for tuning the flat-region tracker
+// beside the seeded families' tune part (bench/tracker-tuning.sh runs it). Variant k draws its turn,
+// its first place, when the pole comes in (over 30 % of the poster for 40 frames), whether the pole
+// is textured and its grey from k alone; each is followed by its centre point and by its corners,
+// forwards from the first frame and backwards from the last. A run misses where it stops or keeps a
+// sample more than 5 px off. The tests take some of these variants as their cases, so they are not
+// a judging part.
+// usage: flat_poster_variants [FIRST [COUNT]]    (default: variants 200 to 231)
+#include "Tracking/VideoLayerTracker.hpp"
+#include "support/MediaFixtures.hpp"
+#include "support/FlatPosterScenes.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kavri::LayerTrackingMode;
+using kavri::LayerTrackingSeed;
+using kavri::NormalizedPoint;
+using kavri::testing::TrackingScene;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int first = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int count = argc > 2 ? std::atoi(argv[2]) : 32;
+    constexpr std::int64_t kFrames = 90;
+    int runs = 0, missed = 0;
+    for (int k = first; k < first + count; ++k) {
+        kavri::testing::TempFolder folder;
+        const TrackingScene scene = kavri::testing::flatPosterVariantScene(k, kFrames);
+        const std::string movie = folder.file("poster.mp4");
+        scene.write(movie, kFrames);
+        const double w = scene.width, h = scene.height, end = (kFrames - 1) / 30.0;
+        for (LayerTrackingMode mode : {LayerTrackingMode::position, LayerTrackingMode::screen})
+            for (bool backward : {false, true}) {
+                const std::int64_t seedFrame = backward ? kFrames - 1 : 0;
+                std::vector<NormalizedPoint> points;
+                if (mode == LayerTrackingMode::position) {
+                    const auto c = scene.pointAt(seedFrame, scene.planeWidth / 2, scene.planeHeight / 2);
+                    points = {{c.x / w, c.y / h}};
+                } else {
+                    for (const auto& c : scene.cornersAt(seedFrame)) points.push_back({c.x / w, c.y / h});
+                }
+                const auto o = kavri::VideoLayerTracker::track(movie, LayerTrackingSeed{mode, points, 0.2}, 30,
+                                                               backward ? end : 0, 0, end, backward);
+                double worst = 0;
+                for (const auto& s : o.samples) {
+                    const auto i = std::int64_t(std::lround(s.time * 30));
+                    std::vector<kavri::testing::ScenePoint> truth;
+                    if (mode == LayerTrackingMode::position) truth = {scene.pointAt(i, scene.planeWidth / 2, scene.planeHeight / 2)};
+                    else for (const auto& c : scene.cornersAt(i)) truth.push_back(c);
+                    for (std::size_t j = 0; j < truth.size(); ++j)
+                        worst = std::max(worst, std::hypot(s.points[j].x * w - truth[j].x, s.points[j].y * h - truth[j].y));
+                }
+                const bool miss = o.stoppedEarly || worst > 5;
+                ++runs, missed += miss;
+                std::printf("variant %d %-8s %-4s %3zu/%lld %s worst %6.2f px%s\n", k, std::string(toString(mode)).c_str(),
+                            backward ? "back" : "fwd", o.samples.size(), static_cast<long long>(kFrames),
+                            o.stoppedEarly ? "stopped" : "whole  ", worst, miss ? "  MISSED" : "");
+            }
+    }
+    std::printf("flat poster variants: %d of %d runs missed\n", missed, runs);
+    return 0;
+}
