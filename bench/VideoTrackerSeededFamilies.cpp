@@ -36,6 +36,7 @@
 // 1 to 104 had been run, and seeds 121 to 136 after seeds 1 to 120 had been run.
 // KAVRI_TRACKING_PART=tune or judge runs one part only (without it, both);
 // KAVRI_TRACKING_FAMILY=<part of a family's name> makes and runs that family's clips only;
+// KAVRI_TRACKING_SEED=<seed> that seed's only (of its part);
 // KAVRI_TRACKING_KEEP=<folder> keeps the movies made there and plays them again on the next run
 // instead of making them anew (empty it whenever the clips' maker changes), and with
 // KAVRI_TRACKING_MAKE_ONLY=1 as well it makes the movies there and runs nothing.
@@ -297,12 +298,14 @@ void makeClips(const std::string& onlyPart) {
          }},
     };
     const char* familyWanted = std::getenv("KAVRI_TRACKING_FAMILY");
+    const char* seedWanted = std::getenv("KAVRI_TRACKING_SEED");
     const char* keptIn = std::getenv("KAVRI_TRACKING_KEEP");
     const std::filesystem::path kept = keptIn ? keptIn : "";
     if (!kept.empty()) std::filesystem::create_directories(kept);
     for (const Family& family : families)
         for (int seed = 1; seed <= kSeeds; ++seed) {
             if (familyWanted && std::string(family.name).find(familyWanted) == std::string::npos) continue;
+            if (seedWanted && std::atoi(seedWanted) != seed) continue;
             auto c = std::make_unique<Clip>();
             c->family = family.name;
             c->seed = seed;

@@ -24,13 +24,12 @@ if [ ${#candidates[@]} -eq 0 ]; then
               band=0,carried=0.5 band=0,carried=0.65 band=0,carried=0.7 band=0,carried=0.75 band=0,carried=0.8
               band=0,carried=0.85)
 fi
-BUILD=build-tuning
+source bench/tuning-build.sh
 for c in "${candidates[@]}"; do
-  band=$(sed -E 's/.*band=([0-9.]+).*/\1/' <<<"$c")
-  carried=$(sed -E 's/.*carried=([0-9.]+).*/\1/' <<<"$c")
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVRI_BUILD_TESTS=ON -DKAVRI_BUILD_BENCH=ON \
-    "-DKAVRI_OUTLINE_TRACKER_NUMBERS=KAVRI_OUTLINE_BAND=$band;KAVRI_OUTLINE_CARRIED_STEP=$carried" >/dev/null
-  cmake --build "$BUILD" --target bench_VideoTrackerSeededFamilies flat_poster_variants tests_Tracking >/dev/null
+  band=$(value_of band "$c")
+  carried=$(value_of carried "$c")
+  tuning_build outline "KAVRI_OUTLINE_BAND=$band;KAVRI_OUTLINE_CARRIED_STEP=$carried" \
+    bench_VideoTrackerSeededFamilies flat_poster_variants tests_Tracking
   out="$(mktemp)"
   KAVRI_TRACKING_PART=tune KAVRI_TRACKING_FAMILY="$family" "$BUILD/bench/bench_VideoTrackerSeededFamilies" \
     --benchmark_out=/dev/null >"$out" 2>&1 || true

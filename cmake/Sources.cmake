@@ -91,6 +91,11 @@ set(KAVRI_OUTLINE_TRACKER_NUMBERS "" CACHE STRING "definitions for OutlineTracke
 if(KAVRI_OUTLINE_TRACKER_NUMBERS)
   set_property(SOURCE ${KAVRI_SRC}/Platform/Vision/OutlineTracker.cpp APPEND PROPERTY COMPILE_DEFINITIONS ${KAVRI_OUTLINE_TRACKER_NUMBERS})
 endif()
+# And of the feature tracker, set only by bench/planar-tuning.sh.
+set(KAVRI_PLANAR_TRACKER_NUMBERS "" CACHE STRING "definitions for PlanarTracker.cpp, for tuning builds only")
+if(KAVRI_PLANAR_TRACKER_NUMBERS)
+  set_property(SOURCE ${KAVRI_SRC}/Platform/Vision/PlanarTracker.cpp APPEND PROPERTY COMPILE_DEFINITIONS ${KAVRI_PLANAR_TRACKER_NUMBERS})
+endif()
 # OpenImageIO with libheif and LibRaw, OpenCV and dlib, FFmpeg, curl and libsecret, and the
 # libraries they bring, would be loaded with the platform, before main(): the shared build keeps
 # each group in a module beside the platform library, loaded the first time a picture file is read

@@ -978,23 +978,29 @@ TEST(VideoLayerTrackerCoverTest, FollowsTheCornersOfAMattedPrintTurningAwayOutOf
     expectCornersHeld({vertical, horizontal}, 5.0, 2.0);
 }
 
-// A 1080p poster of flat grey with its texture in a band down its middle, a sixth of its width wide,
-// tracked backwards from where it stands turned 60 degrees out of the picture's plane about its
-// vertical axis to where it faces the camera: the features that agree lie on the band alone and
-// leave the trapezoid's near and far edges to be told by the poster's outline, so its corners keep
-// within 5 px of the truth on every frame.
+// A 1080p poster with its texture in a band down its middle, a sixth of its width wide, flat grey
+// beyond it or grained there (with no corner a feature could hold on to), tracked backwards from where it
+// stands turned 60 degrees out of the picture's plane about its vertical axis to where it faces the
+// camera: the features that agree lie on the band alone and leave the trapezoid's near and far
+// edges to be told by the poster's outline, so its corners keep within 5 px of the truth on every
+// frame.
 TEST(VideoLayerTrackerCoverTest, FollowsTheCornersOfAPosterTexturedAlongABandTurningAboutIt) {
     if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
     constexpr std::int64_t kFrames = 45;
-    const PosterTracking poster({"a band down it", kFrames, [](TrackingScene&) {}, [](std::int64_t frames) {
-                                     TrackingScene scene = testing::turningPosterScene(1920, 1080, frames, 60, true);
-                                     scene.planePicture = testing::bandedPicture(*scene.planePicture, 1.0 / 6, true, 150);
-                                     return scene;
-                                 }});
-    const PosterResult r = poster.track(LayerTrackingMode::screen, true);
-    EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
-    EXPECT_LT(r.worst, 5.0) << "mean " << r.mean;
-    EXPECT_LT(r.mean, 2.0) << "worst " << r.worst;
+    using Picture = std::shared_ptr<const testing::ScenePicture> (*)(const testing::ScenePicture&, double, bool, float);
+    for (const auto& [why, picture] : {std::pair<const char*, Picture>{"flat grey beyond the band", testing::bandedPicture},
+                                       std::pair<const char*, Picture>{"a faint grain beyond the band", testing::grainedPicture}}) {
+        SCOPED_TRACE(why);
+        const PosterTracking poster({why, kFrames, [](TrackingScene&) {}, [picture](std::int64_t frames) {
+                                         TrackingScene scene = testing::turningPosterScene(1920, 1080, frames, 60, true);
+                                         scene.planePicture = picture(*scene.planePicture, 1.0 / 6, true, 150);
+                                         return scene;
+                                     }});
+        const PosterResult r = poster.track(LayerTrackingMode::screen, true);
+        EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+        EXPECT_LT(r.worst, 5.0) << "mean " << r.mean;
+        EXPECT_LT(r.mean, 2.0) << "worst " << r.worst;
+    }
 }
 
 // A 1080p poster whose features all lie on the first two fifths of it (the rest softly shaded)

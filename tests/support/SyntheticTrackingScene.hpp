@@ -520,6 +520,23 @@ inline std::shared_ptr<const ScenePicture> bandedPicture(const ScenePicture& sou
     return ScenePicture::fromValues(l.width, l.height, std::move(values));
 }
 
+// The same band, and beyond it a grain round `grey` running down it (waves of 8 grey levels across,
+// wavering slowly; no corner a feature could hold on to, yet no flat area): a wooden board with
+// things along it.
+inline std::shared_ptr<const ScenePicture> grainedPicture(const ScenePicture& source, double share, bool down, float grey) {
+    const ScenePicture::Level& l = source.levels.front();
+    std::vector<float> values(l.values.size());
+    constexpr double tau = 6.283185307179586;
+    for (int y = 0; y < l.height; ++y)
+        for (int x = 0; x < l.width; ++x) {
+            const double across = down ? (x + 0.5) / l.width : (y + 0.5) / l.height;
+            const double grain = 8 * std::sin(tau * x / 23 + 1.3 * std::sin(tau * y / 61));
+            values[std::size_t(y) * std::size_t(l.width) + std::size_t(x)] =
+                std::abs(across - 0.5) < share / 2 ? float(l.at(x, y)) : float(grey + grain);
+        }
+    return ScenePicture::fromValues(l.width, l.height, std::move(values));
+}
+
 // `source` kept on the side of it from its left (or top) edge, `share` of its width (or height)
 // wide, and softly shaded beyond it (slow waves of grey round `grey`, shaded but without a corner a
 // feature could hold on to): a poster whose features all lie on part of it.

@@ -104,6 +104,19 @@ constexpr int kOutlinePixels = 30000;     // pixels of the region that picture i
 constexpr double kFlatBeyond = 0.1;       // share of the region's cells beyond its features' reach with texture, at most, that leaves it flat there
 constexpr double kOutlineHidden = 0.5;    // share of its textured cells the alignment finds hidden beyond which it is not taken
 constexpr double kOutlineSharp = 1.2;     // ratio of the first frame's sharpness to the frame's above which it is not aligned on
+// Whether a region textured beyond its features' reach is aligned along its outline too (the rule
+// before took only one flat there), and how much less sharp than the first frame (at most) a frame
+// may be for the features' turn out of the picture's plane to stand against the last frame's
+// perspective (0: however blurred). Both were chosen by bench/planar-tuning.sh on the seeded
+// benches' tune part and the truth clips' tuning part; they are set otherwise only there.
+#ifndef KAVRI_OUTLINE_PAST_TEXTURE
+#define KAVRI_OUTLINE_PAST_TEXTURE 1
+#endif
+#ifndef KAVRI_TURN_SHARPEST
+#define KAVRI_TURN_SHARPEST 0
+#endif
+constexpr bool kOutlinePastTexture = KAVRI_OUTLINE_PAST_TEXTURE != 0;
+constexpr double kTurnSharpest = KAVRI_TURN_SHARPEST;
 // The next three were chosen on the seeded benches' turning posters and focus pulls over a cluttered
 // poster (24 or 40 features, 1.25 or 1.5 times, 0.95 or all of them).
 constexpr std::size_t kPartFeatures = 40;  // features agreeing over the part of the region they lie on that may show its turn
@@ -1118,6 +1131,7 @@ struct OpenCvTracker::Impl {
                 // of them agreeing over the part they lie on show the turn by less.
                 const double turnedBy = onTheirPart(places, f->inliers, use, which.size()) ? kPartTurnedResidual : kTurnedResidual;
                 const bool turning = oneSided && !heldShape && !(movingBlur && model == TrackerModel::quad) &&
+                                     (kTurnSharpest <= 0 || blurredBy() <= kTurnSharpest) &&
                                      double(f->inliers.size()) >= kTurnAgreeing * double(which.size()) &&
                                      residualOn(step->motion, places, found, f->inliers) >=
                                          turnedBy * residualOn(f->motion, places, found, f->inliers);
@@ -1128,14 +1142,14 @@ struct OpenCvTracker::Impl {
         return f;
     }
 
-    // Features lying along part of the region only (a few things on a flat board) fix how that part
-    // moves but leave the perspective of the rest to be extrapolated: turning out of the picture's
-    // plane about an axis along them, the far and the near edges go wherever the small errors put
-    // them, tens of pixels off. The content's first picture, its outline and its flat areas with it,
-    // aligned with the frame from where the last poses lead, tells them: on a frame about as sharp
-    // as the first (a blurred one misses that sharp picture along every edge), with the whole region
-    // in the frame and the rest of it flat, and taken only where the features that agreed stay where
-    // the fit put them.
+    // Features lying along part of the region only (a few things on a board, flat or too faintly
+    // textured beyond them for features) fix how that part moves but leave the perspective of the
+    // rest to be extrapolated: turning out of the picture's plane about an axis along them, the far
+    // and the near edges go wherever the small errors put them, tens of pixels off. The content's
+    // first picture, its outline and the rest of it with it, aligned with the frame from where the
+    // last poses lead, tells them: on a frame about as sharp as the first (a blurred one misses that
+    // sharp picture along every edge), with the whole region in the frame, and taken only where the
+    // features that agreed stay where the fit put them.
     std::optional<Homography> alongTheOutline(const cv::Mat& current, const Fit& fit) {
         // A pattern that repeats itself shows the same edges a repeat away.
         if (lost > 0 || !repeats.empty() || (model == TrackerModel::box && boxUse != BoxUse::region)) return std::nullopt;
@@ -1143,7 +1157,7 @@ struct OpenCvTracker::Impl {
         std::vector<cv::Point2f> places;
         std::vector<int> all;
         for (const Feature& f : features) all.push_back(int(places.size())), places.push_back(f.place);
-        if (spansRegion(places, all) || !flatBeyond(places)) return std::nullopt;
+        if (spansRegion(places, all) || (!kOutlinePastTexture && !flatBeyond(places))) return std::nullopt;
         if (!outlined) outlined.emplace(first.levels.front(), area, kOutlineBand);
         const std::optional<DenseFit> d = alignDensely(*outlined, current, predicted(), DenseMotion::homography, cv::Mat(), kOutlinePixels);
         if (!d || !plausible(d->motion) || d->textured <= 0 || double(d->hidden) > kOutlineHidden * double(d->textured))

@@ -1,0 +1,42 @@
+#!/bin/bash
+# Prints the feature tracker's tuning table for its rules of a region whose features lie on part of
+# it: for each candidate, whether the content's first picture is aligned along its outline also
+# where the region is textured beyond those features (KAVRI_OUTLINE_PAST_TEXTURE, 0 or 1) and how
+# much less sharp than the first frame a frame may be for the features' turn out of the picture's
+# plane to stand against the last frame's perspective (KAVRI_TURN_SHARPEST; 0: however blurred).
+# Each candidate is built in a Release build of its own (build-tuning; only the tracker's file is
+# compiled again between candidates), never in the application's, and runs the tune part (odd
+# seeds) of every seeded family of bench/VideoTrackerSeededFamilies.cpp, the tuning part of the
+# truth clips when KAVRI_TRACKING_CLIPS names their folder, and the tracking tests. One line each
+# with the runs missed, by family, then the seeded runs it misses. A candidate is chosen among those
+# the tests pass with, by the fewest runs missed; where two lie within a run of each other, the one
+# nearer the rules before (past=0, sharpest=0).
+# KAVRI_TRACKING_KEEP, when set, keeps the movies made.
+# usage: bench/planar-tuning.sh [past=P,sharpest=S ...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+candidates=("$@")
+if [ ${#candidates[@]} -eq 0 ]; then
+  candidates=(past=0,sharpest=0 past=0,sharpest=1.2 past=1,sharpest=0 past=1,sharpest=1.2)
+fi
+source bench/tuning-build.sh
+for c in "${candidates[@]}"; do
+  past=$(value_of past "$c")
+  sharpest=$(value_of sharpest "$c")
+  tuning_build planar "KAVRI_OUTLINE_PAST_TEXTURE=$past;KAVRI_TURN_SHARPEST=$sharpest" \
+    bench_VideoTrackerSeededFamilies bench_VideoTrackerTruthClips tests_Tracking
+  out="$(mktemp)"
+  KAVRI_TRACKING_PART=tune "$BUILD/bench/bench_VideoTrackerSeededFamilies" --benchmark_out=/dev/null >"$out" 2>&1 || true
+  truth="no truth clips"
+  if [ -n "${KAVRI_TRACKING_CLIPS:-}" ]; then
+    truth="truth clips $(KAVRI_TRACKING_PART=tune "$BUILD/bench/bench_VideoTrackerTruthClips" --benchmark_out=/dev/null 2>&1 |
+      grep -a 'tune part:' || true)"
+  fi
+  if "$BUILD/tests/tests_Tracking" >/dev/null 2>&1; then tests="the tracking tests pass"
+  else tests="a tracking test FAILS"; fi
+  families=$(grep -a '; MISSED' "$out" | grep -av '^aims' | sed -E 's/ #.*//' | sort | uniq -c |
+    awk '{n=$1; $1=""; printf "%s%s %d", (NR>1?", ":""), substr($0,2), n}')
+  echo "past=$past sharpest=$sharpest: $(grep -a 'tune part:' "$out") ($families); $truth; $tests"
+  grep -a '; MISSED' "$out" | grep -av '^aims' | sed -E 's/^/    /' | cut -c1-160 || true
+  rm -f "$out"
+done
