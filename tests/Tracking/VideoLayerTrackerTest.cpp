@@ -987,13 +987,16 @@ TEST(VideoLayerTrackerCoverTest, FollowsTheCornersOfAMattedPrintTurningAwayOutOf
 TEST(VideoLayerTrackerCoverTest, FollowsTheCornersOfAPosterTexturedAlongABandTurningAboutIt) {
     if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
     constexpr std::int64_t kFrames = 45;
-    using Picture = std::shared_ptr<const testing::ScenePicture> (*)(const testing::ScenePicture&, double, bool, float);
-    for (const auto& [why, picture] : {std::pair<const char*, Picture>{"flat grey beyond the band", testing::bandedPicture},
-                                       std::pair<const char*, Picture>{"a faint grain beyond the band", testing::grainedPicture}}) {
-        SCOPED_TRACE(why);
-        const PosterTracking poster({why, kFrames, [](TrackingScene&) {}, [picture](std::int64_t frames) {
+    struct Case {
+        const char* why;
+        double grain;  // grey levels of the grain beyond the band
+    };
+    for (const Case& c : {Case{"flat grey beyond the band", 0}, Case{"a grain of 8 grey levels beyond the band", 8}}) {
+        SCOPED_TRACE(c.why);
+        const double grain = c.grain;
+        const PosterTracking poster({c.why, kFrames, [](TrackingScene&) {}, [grain](std::int64_t frames) {
                                          TrackingScene scene = testing::turningPosterScene(1920, 1080, frames, 60, true);
-                                         scene.planePicture = picture(*scene.planePicture, 1.0 / 6, true, 150);
+                                         scene.planePicture = testing::bandedPicture(*scene.planePicture, 1.0 / 6, true, 150, grain);
                                          return scene;
                                      }});
         const PosterResult r = poster.track(LayerTrackingMode::screen, true);
@@ -1185,4 +1188,3 @@ TEST_F(VideoLayerTrackerMovieTest, RefusesBadArgumentsAFlatPictureAndStopsWhenCa
 
 }  // namespace
 }  // namespace kavri
-

@@ -508,31 +508,20 @@ inline std::shared_ptr<const ScenePicture> mattedPicture(const ScenePicture& sou
 }
 
 // `source` flat grey `grey` but for a band through its middle, `share` of its height wide and running
-// across it (or of its width, running down it): all its texture lies along that band.
-inline std::shared_ptr<const ScenePicture> bandedPicture(const ScenePicture& source, double share, bool down, float grey) {
+// across it (or of its width, running down it): all its texture lies along that band. With `grain`,
+// the grey beyond the band carries waves of that many grey levels running down the picture, wavering
+// slowly (no corner a feature could hold on to, yet no flat area): a wooden board with things along it.
+inline std::shared_ptr<const ScenePicture> bandedPicture(const ScenePicture& source, double share, bool down, float grey,
+                                                         double grain = 0) {
     const ScenePicture::Level& l = source.levels.front();
     std::vector<float> values(l.values.size(), grey);
-    for (int y = 0; y < l.height; ++y)
-        for (int x = 0; x < l.width; ++x) {
-            const double across = down ? (x + 0.5) / l.width : (y + 0.5) / l.height;
-            if (std::abs(across - 0.5) < share / 2) values[std::size_t(y) * std::size_t(l.width) + std::size_t(x)] = float(l.at(x, y));
-        }
-    return ScenePicture::fromValues(l.width, l.height, std::move(values));
-}
-
-// The same band, and beyond it a grain round `grey` running down it (waves of 8 grey levels across,
-// wavering slowly; no corner a feature could hold on to, yet no flat area): a wooden board with
-// things along it.
-inline std::shared_ptr<const ScenePicture> grainedPicture(const ScenePicture& source, double share, bool down, float grey) {
-    const ScenePicture::Level& l = source.levels.front();
-    std::vector<float> values(l.values.size());
     constexpr double tau = 6.283185307179586;
     for (int y = 0; y < l.height; ++y)
         for (int x = 0; x < l.width; ++x) {
             const double across = down ? (x + 0.5) / l.width : (y + 0.5) / l.height;
-            const double grain = 8 * std::sin(tau * x / 23 + 1.3 * std::sin(tau * y / 61));
-            values[std::size_t(y) * std::size_t(l.width) + std::size_t(x)] =
-                std::abs(across - 0.5) < share / 2 ? float(l.at(x, y)) : float(grey + grain);
+            float& value = values[std::size_t(y) * std::size_t(l.width) + std::size_t(x)];
+            if (std::abs(across - 0.5) < share / 2) value = float(l.at(x, y));
+            else if (grain != 0) value = float(grey + grain * std::sin(tau * x / 23 + 1.3 * std::sin(tau * y / 61)));
         }
     return ScenePicture::fromValues(l.width, l.height, std::move(values));
 }
