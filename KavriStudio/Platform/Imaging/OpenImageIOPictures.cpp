@@ -77,7 +77,51 @@ ImageMetadata metadataOf(const ImageSpec& spec) {
     return m;
 }
 
+// The first bytes of a file (fewer when it is shorter).
+std::vector<std::uint8_t> filePrefix(const std::string& path, size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(count));
+    bytes.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
+}
+
+bool isJpeg(const std::vector<std::uint8_t>& prefix) {
+    return prefix.size() >= 3 && prefix[0] == 0xff && prefix[1] == 0xd8 && prefix[2] == 0xff;
+}
+
+constexpr std::uint8_t kPNGSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+std::uint32_t bigEndian32(const std::uint8_t* p) { return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3]; }
+
+// A PNG's chunks each say how long they are, and the reader takes room for a chunk before reading
+// it: a damaged file of a few hundred bytes whose text chunk claims two gigabytes would have that
+// much allocated. A chunk that claims more than the file still holds is refused before the reader
+// sees it.
+void checkPNGChunks(const std::string& path) {
+    const std::vector<std::uint8_t> prefix = filePrefix(path, 8);
+    if (prefix.size() < 8 || std::memcmp(prefix.data(), kPNGSignature, 8) != 0) return;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) detail::refuse(ImageFileError::Reason::unreadable);
+    // Unbuffered: a seek then reads the eight bytes of a header alone, not the pixel data beside it.
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(nullptr, 0);
+    in.open(path, std::ios::binary);
+    std::uintmax_t at = 8;
+    std::uint8_t header[8];
+    while (at + 12 <= size) {
+        in.seekg(std::streamoff(at));
+        if (!in.read(reinterpret_cast<char*>(header), 8)) detail::refuse(ImageFileError::Reason::unreadable);
+        const std::uint32_t length = bigEndian32(header);
+        if (length > size - at - 12) detail::refuse(ImageFileError::Reason::unreadable);
+        if (std::memcmp(header + 4, "IEND", 4) == 0) return;
+        at += 12 + std::uintmax_t(length);
+    }
+}
+
 std::unique_ptr<ImageInput> openInput(const std::string& path) {
+    checkPNGChunks(path);
     ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);  // straight alpha: colour is converted before premultiplying
     auto in = ImageInput::open(path, &config);
@@ -136,26 +180,11 @@ DecodedImage decodeOpened(ImageInput& in, const ImageReadOptions& options, Image
     return detail::decodeRows(f, read, std::move(metadata), options);
 }
 
-// The first bytes of a file (fewer when it is shorter).
-std::vector<std::uint8_t> filePrefix(const std::string& path, size_t count) {
-    std::vector<std::uint8_t> bytes(count);
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(count));
-    bytes.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
-    return bytes;
-}
-
-bool isJpeg(const std::vector<std::uint8_t>& prefix) {
-    return prefix.size() >= 3 && prefix[0] == 0xff && prefix[1] == 0xd8 && prefix[2] == 0xff;
-}
-
-std::uint32_t bigEndian32(const std::uint8_t* p) { return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3]; }
 
 // Deflate shrinks data at most 1032 times, so a PNG whose file cannot hold the pixel data its
 // header declares is damaged: refused before anything is allocated for it.
 void checkPNGDataFits(const std::string& path, const std::vector<std::uint8_t>& prefix) {
-    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (prefix.size() < 26 || std::memcmp(prefix.data(), kSignature, 8) != 0 || std::memcmp(prefix.data() + 12, "IHDR", 4) != 0) return;
+    if (prefix.size() < 26 || std::memcmp(prefix.data(), kPNGSignature, 8) != 0 || std::memcmp(prefix.data() + 12, "IHDR", 4) != 0) return;
     long double w = bigEndian32(prefix.data() + 16), h = bigEndian32(prefix.data() + 20);
     int depth = prefix[24], samples = 1;
     switch (prefix[25]) {

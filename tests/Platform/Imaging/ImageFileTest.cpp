@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "ImagingTestSupport.hpp"
@@ -462,6 +463,29 @@ TEST_F(ImageFiles, ATinyFileDeclaringAHugePictureIsRefusedWithoutAllocatingIt) {
         EXPECT_EQ(e.reason(), ImageFileError::Reason::unreadable);
     }
     EXPECT_LT(peakResidentBytes() - before, 256LL << 20);
+}
+
+// A few hundred bytes whose text chunk claims nearly two gigabytes: each entry refuses the file as
+// damaged before the PNG reader takes room for that chunk.
+TEST_F(ImageFiles, APNGChunkClaimingMoreThanTheFileHoldsIsRefusedByEveryEntry) {
+    std::vector<std::uint8_t> f = pngStart(4, 4);
+    putBE32(f, 1946157154u);
+    f.insert(f.end(), {'t', 'E', 'X', 't', 'C', 'o', 'm', 'm', 'e', 'n', 't', 0});
+    writeBytes(path("claims.png"), f);
+    const ImageReadOptions options;
+    const std::vector<std::pair<const char*, std::function<void()>>> entries = {
+        {"metadata", [&] { (void)readImageMetadata(path("claims.png")); }},
+        {"picture", [&] { (void)readImage(path("claims.png"), options); }},
+        {"preview", [&] { (void)readEmbeddedPreview(path("claims.png"), options); }}};
+    for (const auto& [entry, read] : entries) {
+        SCOPED_TRACE(entry);
+        try {
+            read();
+            FAIL() << "a damaged PNG was read";
+        } catch (const ImageFileError& e) {
+            EXPECT_EQ(e.reason(), ImageFileError::Reason::unreadable);
+        }
+    }
 }
 
 TEST_F(ImageFiles, HEIFWhoseDeclaredSizeExceedsItsCodedPictureIsRefused) {
