@@ -141,11 +141,18 @@ inline TrackerRun runTracker(const TrackerRunSetup& setup, const std::vector<Reg
         if (bridged) run.worstBridged = std::max(run.worstBridged, e);
     };
     std::vector<double> kept;  // the times of the kept samples
-    // KAVRI_TRACKING_FRAMES=1 prints every kept sample's frame, error, confidence and whether it was
-    // bridged to the error stream, to find where a run goes wrong; it takes no part in the judgement.
+    // KAVRI_TRACKING_FRAMES=1 prints every kept sample's frame, error (and for a point, which way:
+    // the sample less the truth), confidence, the region's share in view and uncovered, and whether
+    // it was bridged to the error stream, to find where a run goes wrong; it takes no part in the
+    // judgement.
     const bool perFrame = std::getenv("KAVRI_TRACKING_FRAMES") != nullptr;
+    cv::Point2d way;  // the point's sample less the truth
     auto dump = [&](std::int64_t frame, double error, double confidence, bool bridged) {
-        if (perFrame) std::fprintf(stderr, "  f%-3lld %7.2f px  conf %.3f%s\n", static_cast<long long>(frame), error, confidence, bridged ? "  bridged" : "");
+        if (!perFrame) return;
+        char offset[48] = "";
+        if (mode == TrackerMode::point) std::snprintf(offset, sizeof offset, " (%+7.2f, %+7.2f)", way.x, way.y);
+        std::fprintf(stderr, "  f%-3lld %7.2f px%s  conf %.3f  in view %3.0f%%%s\n", static_cast<long long>(frame), error,
+                     offset, confidence, 100 * truth[std::size_t(frame)].inView, bridged ? "  bridged" : "");
     };
     // The step between analysed frames, in frames: the mask tracker samples at most 30 a second.
     std::int64_t step = 1;
@@ -195,7 +202,8 @@ inline TrackerRun runTracker(const TrackerRunSetup& setup, const std::vector<Reg
                         most = std::max(most, e);
                     }
                 } else {
-                    most = std::hypot(sample.points[0].x * w - t.centre.x, sample.points[0].y * h - t.centre.y);
+                    way = {sample.points[0].x * w - t.centre.x, sample.points[0].y * h - t.centre.y};
+                    most = std::hypot(way.x, way.y);
                     add(most, i, bridged);
                 }
                 dump(i, most, sample.confidence, bridged);
