@@ -221,6 +221,14 @@ rm -f "$whole26" "$pictures26"
 echo "## 27. the mask beside a person, on the table with the tenth former judging set (22 folders): where the segmentation network marks at least disagreed times as much of someone's box (the larger share of their two squares) as the landmark network's outline of them holds, its answers count in their box only where that outline is at least disagreedgate (OwnPeopleRule's disagreedShare and disagreedGate; disagreed=0: never, the rule before). The candidates were measured on the 592 pictures they can change (--pictures: every picture with people and every picture without anyone given a mask by the rule before), the rest counted as the rule as built. Each line also counts the rows with people missed by cause. The rule as built is disagreed=0 (disagreedgate=0.05)"
 run --rows --classes - disagreed=1.25 disagreed=1.5
 
+echo "## 28. outlining people whose limbs hold little of their box, on the table with the eleventh former judging set (27 folders, 1592 pictures): inside the box of someone the landmark network sees (presence at least agreed, 0.9), the segmentation network's answer counted from segleast (OwnPeopleRule::segmentationLeast; 0.5: as answered, the rule before) or the landmark outline from outlineleast, only for someone whose first segmentation square marks under segbelow of their box (OwnPeopleRule::leastScaledBelow; 1: anyone); the rows whose person is kept but covered too little. The rule as built is segleast=0.4,segbelow=0.5 (0.4 for anyone passes as many rows, but over a figure filling its box the network's one half already follows its outline: the refined matte of the tests' portrait on a wall stands off it)"
+c=()
+for v in segleast=0.5 segleast=0.45 segleast=0.4 segleast=0.35 segleast=0.3 segleast=0.5,outlineleast=0.4 segleast=0.5,outlineleast=0.3 \
+  segleast=0.4,outlineleast=0.4 segleast=0.4,outlineleast=0.3 segleast=0.4,agreed=0.8 segleast=0.4,agreed=0.95 segleast=0.5,keptseg=0.05; do
+  c+=("$v,segbelow=1")
+done
+run --classes "${c[@]}" segleast=0.4,segbelow=0.3 segleast=0.4,segbelow=0.4 segleast=0.4,segbelow=0.5 segleast=0.4,segbelow=0.6
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 

@@ -47,3 +47,7 @@ install_picture roof-frame-workers.jpg @comicrelief/storybook 2.4.1 "src/sass/th
 # office, a blurred person standing behind (Froala Open Web Design License 1.0).
 install_picture man-with-sticky-note.jpg froala-design-blocks 2.0.1 dist/imgs/people/9.jpg \
   56a8b37c83414507885543d6cc0c52d948ff8f8cbff0d5431822b2682040076c
+
+# A surfer in a black wetsuit crouching on a board inside a big teal wave, arms out (MIT).
+install_picture surfer-in-a-wave.jpg metro4 4.3.10 tests/images/6.jpg \
+  d4fe78f33c659bab9d217544c283cd850608b32676e745ef522549485e6ac7b3

@@ -585,6 +585,8 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
     // Whether a person's segmentation answer counts only where the landmark outline of them is at
     // least OwnPeopleRule::disagreedGate (OwnPeopleRule::disagreedShare).
     std::vector<char> gated(people.size(), 0);
+    // The share of each person's box their first segmentation square marks.
+    std::vector<double> firstSegmented(people.size(), 0);
     for (std::size_t p = 0; p < people.size(); ++p)
         if (p < outlined) {
             const double segmented = own[p] >= 0 ? segmentationShare(answers[std::size_t(own[p])], windows[std::size_t(own[p])], people[p]) : 0;
@@ -622,6 +624,7 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
             }
             const double held = outlineCells(shapes[p], people[p], squares[p]).holding();
             gated[p] = rule.disagreedShare > 0 && std::max(segmented, closer) >= rule.disagreedShare * held;
+            firstSegmented[p] = segmented;
             mask.weighed.push_back({people[p], presence[p], segmented, bool(person[p]), held});
         } else if (!vouched[p]) {
             // Beyond the squares the landmark network sees: the segmentation network's word alone.
@@ -689,7 +692,8 @@ OwnPersonMask peopleMask(OwnAIEngine& engine, const std::vector<std::uint8_t>& r
         const std::vector<std::uint8_t>* nearPerson = p < outlined && !near[p].empty() ? &near[p] : nullptr;
         const double unit = p < outlined ? kLandmarkSide / squares[p].side : 0;
         // Someone the landmark network sees: their networks' answers counted from lower values.
-        const bool agreed = p < outlined && presence[p] >= rule.agreedPresence;
+        const bool agreed = p < outlined && presence[p] >= rule.agreedPresence &&
+                            (rule.leastScaledBelow >= 1 || firstSegmented[p] < rule.leastScaledBelow);
         const float answerScale = agreed ? float(0.5 / rule.segmentationLeast) : 1.0f;
         const float shapeScale = agreed ? float(0.5 / rule.outlineLeast) : 1.0f;
         const Enlarged* second = p < secondSquares.size() && secondSquares[p] ? &*secondSquares[p] : nullptr;

@@ -187,17 +187,20 @@ struct OwnPeopleRule {
     double secondBelow = 1;
     // The margin of the first segmentation squares round each person (a share of the box's longer side).
     double segmentationMargin = kOwnOutlineMargin;
-    // Measured on the tuning table (stage 12) and left off: inside the box of someone the landmark
-    // network sees (a presence of at least `agreedPresence` in their square), the segmentation
-    // network's answer counted as a person from `segmentationLeast` up and the landmark outline
-    // from `outlineLeast` up (each scaled so that it reaches one half there; 0.5: as answered);
-    // and (`holes`) what the mask leaves out inside a person's box but encloses there (not joined
-    // to the box's edge) given to them. With the second square, the answer counted from 0.4 passed
-    // 2 rows with people more, but the scaled answer is no longer the network's: the matte's soft
-    // values rise, and a still shot's matte under grain changes sides of one half in more of its
-    // pixels from frame to frame (0.54 % of the players' frame, where 0.41 % without it).
+    // Inside the box of someone the landmark network sees (a presence of at least `agreedPresence`
+    // in their square), the segmentation network's answer counted as a person from
+    // `segmentationLeast` up and the landmark outline from `outlineLeast` up (each scaled so that
+    // it reaches one half there; 0.5: as answered); and (`holes`, left off) what the mask leaves
+    // out inside a person's box but encloses there (not joined to the box's edge) given to them.
+    // Both networks outline about a third of the box of a skater, a dancer or a surfer, whose
+    // arms and legs hold little of it, and the segmentation network's answer over their limbs
+    // lies a little under one half: counted from 0.4, more of them is outlined. Only for someone
+    // whose first segmentation square marks under `leastScaledBelow` of their box (1 or more:
+    // anyone): over a figure that fills its box the network's one half already follows its
+    // outline, and counted from lower its edges would stand off it.
     double agreedPresence = 0.9;
-    double segmentationLeast = 0.5;
+    double segmentationLeast = 0.4;
+    double leastScaledBelow = 0.4;
     double outlineLeast = 0.5;
     bool holes = false;
     // Each person is outlined in a square round them (below): at most `mostOutlines` squares of

@@ -192,6 +192,7 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "agreed") r.agreedPresence = v;
         else if (key == "segleast") r.segmentationLeast = v;
         else if (key == "outlineleast") r.outlineLeast = v;
+        else if (key == "segbelow") r.leastScaledBelow = v;
         else if (key == "holes") r.holes = v > 0;
         else if (key == "secondmargin") r.secondMargin = v;
         else if (key == "segmargin") r.segmentationMargin = v;

@@ -221,6 +221,49 @@ TEST(StudioStorePeopleEntries, BothEntriesSelectSomeoneOnlyThePoseDetectorFinds)
     }
 }
 
+// A photograph of an npm package (scripts/install-test-pictures.sh) of someone whose arms and legs
+// hold little of their box: a surfer in a black wetsuit crouching on a board inside a big wave, arms
+// out, a fifth of the picture's height. The detector and the landmark network find him surely, but
+// both outlining networks mark about a third of his box, the segmentation network's answer over his
+// limbs a little under one half. Both entries select him (40 % of his box), with at most a tenth of
+// the selection outside him, as the picture stands and mirrored.
+TEST(StudioStorePeopleEntries, BothEntriesOutlineASurferWhoseLimbsHoldLittleOfHisBox) {
+    const std::filesystem::path folder = testing::installedPersonModels();
+    if (folder.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const auto models = std::make_shared<OwnAIEngine>(folder);
+    const char* file = "surfer-in-a-wave.jpg";
+    const std::optional<OwnRGBA8> installed = testing::installedTestPicture(file);
+    if (!installed) FAIL() << "not installed (scripts/install-test-pictures.sh): " << testing::installedTestPicturePath(file);
+    const OwnRGBA8& photo = *installed;
+    ASSERT_EQ(photo.width, 1280);
+    ASSERT_EQ(photo.height, 720);
+    const std::vector<PersonBox> marked = {{334, 307, 485, 441}};
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "as it stands");
+        const OwnRGBA8 picture = mirrored ? testing::mirroredPicture(photo) : photo;
+        const std::vector<PersonBox> people = mirrored ? testing::mirroredBoxes(marked, picture.width) : marked;
+        PictureStore store(picture, folder);
+        const std::optional<imaging::GreyscalePngPixels> photoMatte = store.subjectMatte();
+        ASSERT_TRUE(photoMatte);
+        const VideoAutomaticMaskEngine::Matte video = peopleMatteOf(frameOf(picture), models);
+        const auto scored = [&](int width, int height, const auto& selected) {
+            return testing::scorePeople(boxesIn(people, picture.width, picture.height, width, height), width, height, selected);
+        };
+        const testing::PeopleScore byPhoto = scored(photoMatte->width, photoMatte->height, [&](int x, int y) {
+            return photoMatte->pixels[std::size_t(y) * photoMatte->width + x] >= 128;
+        });
+        const testing::PeopleScore byVideo =
+            scored(video.width, video.height, [&](int x, int y) { return (*video.grey)[std::size_t(y) * video.width + x] >= 128; });
+        std::printf("surfer%s: subject entry %.0f %% of his box, %.1f %% outside; 인물 자동 %.0f %%, %.1f %% outside\n",
+                    mirrored ? ", mirrored" : "", 100 * byPhoto.covers[0], 100 * byPhoto.outside, 100 * byVideo.covers[0],
+                    100 * byVideo.outside);
+        EXPECT_GE(byPhoto.covers[0], testing::kLeastBoxCover) << "the subject entry, share of the surfer's box selected";
+        EXPECT_LE(byPhoto.outside, testing::kMostOutsideShare) << "the subject entry, share outside the surfer";
+        EXPECT_GE(byVideo.covers[0], testing::kLeastBoxCover) << "인물 자동, share of the surfer's box selected";
+        EXPECT_LE(byVideo.outside, testing::kMostOutsideShare) << "인물 자동, share outside the surfer";
+    }
+}
+
 // A person model missing or damaged (its file cut short) in the installed models' folder: the
 // store's subject entry and its "인물 자동" each report the reason in the words of
 // VideoAutomaticMaskEngine::modelProblem(), which names the model and how to install it, and add
