@@ -172,72 +172,27 @@ TEST(StudioStorePeopleEntries, BothEntriesSelectUnsurePeopleWhomTheOtherNetworks
     }
 }
 
-// Photographs of npm packages (scripts/install-test-pictures.sh) in which the people detector keeps
-// nobody on the person and the pose detector finds them by their face less surely than it finds
-// most people: a laughing bearded man with a sticky note on his forehead, seated with his head
-// tilted (the detector's box on him 0.45, another of its kinds scoring 0.4 of that, so refused;
-// the pose detector's 0.76, the landmark network's presence 0.71, a third of the box segmented).
-// Both entries select him (40 % of his box), with at most a tenth of the selection outside the
-// people marked, as the picture stands and mirrored.
-TEST(StudioStorePeopleEntries, BothEntriesSelectSomeoneOnlyThePoseDetectorFinds) {
-    const std::filesystem::path folder = testing::installedPersonModels();
-    if (folder.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
-    const auto models = std::make_shared<OwnAIEngine>(folder);
-    const struct {
-        const char* file;
-        int width, height;
-        std::vector<PersonBox> people;  // marked; the first is required, the others may be selected
-    } cases[] = {
-        {"man-with-sticky-note.jpg", 1000, 1000, {{185, 273, 1000, 1000}, {228, 0, 432, 285}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        const std::optional<OwnRGBA8> installed = testing::installedTestPicture(c.file);
-        if (!installed) FAIL() << "not installed (scripts/install-test-pictures.sh): " << testing::installedTestPicturePath(c.file);
-        const OwnRGBA8& photo = *installed;
-        ASSERT_EQ(photo.width, c.width);
-        ASSERT_EQ(photo.height, c.height);
-        for (const bool mirrored : {false, true}) {
-            SCOPED_TRACE(mirrored ? "mirrored" : "as it stands");
-            const OwnRGBA8 picture = mirrored ? testing::mirroredPicture(photo) : photo;
-            const std::vector<PersonBox> people = mirrored ? testing::mirroredBoxes(c.people, picture.width) : c.people;
-            PictureStore store(picture, folder);
-            const std::optional<imaging::GreyscalePngPixels> photoMatte = store.subjectMatte();
-            ASSERT_TRUE(photoMatte);
-            const VideoAutomaticMaskEngine::Matte video = peopleMatteOf(frameOf(picture), models);
-            const auto scored = [&](int width, int height, const auto& selected) {
-                return testing::scorePeople(boxesIn(people, picture.width, picture.height, width, height), width, height, selected);
-            };
-            const testing::PeopleScore byPhoto = scored(photoMatte->width, photoMatte->height, [&](int x, int y) {
-                return photoMatte->pixels[std::size_t(y) * photoMatte->width + x] >= 128;
-            });
-            const testing::PeopleScore byVideo =
-                scored(video.width, video.height, [&](int x, int y) { return (*video.grey)[std::size_t(y) * video.width + x] >= 128; });
-            EXPECT_GE(byPhoto.covers[0], testing::kLeastBoxCover) << "the subject entry, share of the person's box selected";
-            EXPECT_LE(byPhoto.outside, testing::kMostOutsideShare) << "the subject entry, share outside the people";
-            EXPECT_GE(byVideo.covers[0], testing::kLeastBoxCover) << "인물 자동, share of the person's box selected";
-            EXPECT_LE(byVideo.outside, testing::kMostOutsideShare) << "인물 자동, share outside the people";
-        }
+namespace {
+
+// An installed test picture (scripts/install-test-pictures.sh) of the size expected; fails the test
+// when it is missing or another picture.
+std::optional<OwnRGBA8> installedPicture(const char* file, int width, int height) {
+    std::optional<OwnRGBA8> installed = testing::installedTestPicture(file);
+    if (!installed) {
+        ADD_FAILURE() << "not installed (scripts/install-test-pictures.sh): " << testing::installedTestPicturePath(file);
+        return std::nullopt;
     }
+    EXPECT_EQ(installed->width, width);
+    EXPECT_EQ(installed->height, height);
+    if (installed->width != width || installed->height != height) return std::nullopt;
+    return installed;
 }
 
-// A photograph of an npm package (scripts/install-test-pictures.sh) of someone whose arms and legs
-// hold little of their box: a surfer in a black wetsuit crouching on a board inside a big wave, arms
-// out, a fifth of the picture's height. The detector and the landmark network find him surely, but
-// both outlining networks mark about a third of his box, the segmentation network's answer over his
-// limbs a little under one half. Both entries select him (40 % of his box), with at most a tenth of
-// the selection outside him, as the picture stands and mirrored.
-TEST(StudioStorePeopleEntries, BothEntriesOutlineASurferWhoseLimbsHoldLittleOfHisBox) {
-    const std::filesystem::path folder = testing::installedPersonModels();
-    if (folder.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
-    const auto models = std::make_shared<OwnAIEngine>(folder);
-    const char* file = "surfer-in-a-wave.jpg";
-    const std::optional<OwnRGBA8> installed = testing::installedTestPicture(file);
-    if (!installed) FAIL() << "not installed (scripts/install-test-pictures.sh): " << testing::installedTestPicturePath(file);
-    const OwnRGBA8& photo = *installed;
-    ASSERT_EQ(photo.width, 1280);
-    ASSERT_EQ(photo.height, 720);
-    const std::vector<PersonBox> marked = {{334, 307, 485, 441}};
+// Both entries, the store's subject entry and "인물 자동" on the picture as a 1080-row frame, select
+// the first person marked (40 % of their box), with at most a tenth of the selection outside the
+// people marked (the others may be selected), as the picture stands and mirrored.
+void expectBothEntriesSelectTheFirstMarked(const OwnRGBA8& photo, const std::vector<PersonBox>& marked,
+                                           const std::filesystem::path& folder, const std::shared_ptr<OwnAIEngine>& models) {
     for (const bool mirrored : {false, true}) {
         SCOPED_TRACE(mirrored ? "mirrored" : "as it stands");
         const OwnRGBA8 picture = mirrored ? testing::mirroredPicture(photo) : photo;
@@ -254,14 +209,45 @@ TEST(StudioStorePeopleEntries, BothEntriesOutlineASurferWhoseLimbsHoldLittleOfHi
         });
         const testing::PeopleScore byVideo =
             scored(video.width, video.height, [&](int x, int y) { return (*video.grey)[std::size_t(y) * video.width + x] >= 128; });
-        std::printf("surfer%s: subject entry %.0f %% of his box, %.1f %% outside; 인물 자동 %.0f %%, %.1f %% outside\n",
-                    mirrored ? ", mirrored" : "", 100 * byPhoto.covers[0], 100 * byPhoto.outside, 100 * byVideo.covers[0],
-                    100 * byVideo.outside);
-        EXPECT_GE(byPhoto.covers[0], testing::kLeastBoxCover) << "the subject entry, share of the surfer's box selected";
-        EXPECT_LE(byPhoto.outside, testing::kMostOutsideShare) << "the subject entry, share outside the surfer";
-        EXPECT_GE(byVideo.covers[0], testing::kLeastBoxCover) << "인물 자동, share of the surfer's box selected";
-        EXPECT_LE(byVideo.outside, testing::kMostOutsideShare) << "인물 자동, share outside the surfer";
+        std::printf("%s: subject entry %.0f %% of the box, %.1f %% outside; 인물 자동 %.0f %%, %.1f %% outside\n",
+                    mirrored ? "mirrored" : "as it stands", 100 * byPhoto.covers[0], 100 * byPhoto.outside,
+                    100 * byVideo.covers[0], 100 * byVideo.outside);
+        EXPECT_GE(byPhoto.covers[0], testing::kLeastBoxCover) << "the subject entry, share of the person's box selected";
+        EXPECT_LE(byPhoto.outside, testing::kMostOutsideShare) << "the subject entry, share outside the people";
+        EXPECT_GE(byVideo.covers[0], testing::kLeastBoxCover) << "인물 자동, share of the person's box selected";
+        EXPECT_LE(byVideo.outside, testing::kMostOutsideShare) << "인물 자동, share outside the people";
     }
+}
+
+}  // namespace
+
+// A photograph of an npm package in which the people detector keeps nobody on the person and the
+// pose detector finds them by their face less surely than it finds most people: a laughing bearded
+// man with a sticky note on his forehead, seated with his head tilted (the detector's box on him
+// 0.45, another of its kinds scoring 0.4 of that, so refused; the pose detector's 0.76, the
+// landmark network's presence 0.71, a third of the box segmented). Both entries select him; a
+// blurred person standing behind may be selected too.
+TEST(StudioStorePeopleEntries, BothEntriesSelectSomeoneOnlyThePoseDetectorFinds) {
+    const std::filesystem::path folder = testing::installedPersonModels();
+    if (folder.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const auto models = std::make_shared<OwnAIEngine>(folder);
+    const std::optional<OwnRGBA8> photo = installedPicture("man-with-sticky-note.jpg", 1000, 1000);
+    if (!photo) return;
+    expectBothEntriesSelectTheFirstMarked(*photo, {{185, 273, 1000, 1000}, {228, 0, 432, 285}}, folder, models);
+}
+
+// A photograph of an npm package of someone whose arms and legs hold little of their box: a surfer
+// in a black wetsuit crouching on a board inside a big wave, arms out, a fifth of the picture's
+// height. The detector and the landmark network find him surely, but both outlining networks mark
+// about a third of his box, the segmentation network's answer over his limbs a little under one
+// half. Both entries select him.
+TEST(StudioStorePeopleEntries, BothEntriesOutlineASurferWhoseLimbsHoldLittleOfHisBox) {
+    const std::filesystem::path folder = testing::installedPersonModels();
+    if (folder.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const auto models = std::make_shared<OwnAIEngine>(folder);
+    const std::optional<OwnRGBA8> photo = installedPicture("surfer-in-a-wave.jpg", 1280, 720);
+    if (!photo) return;
+    expectBothEntriesSelectTheFirstMarked(*photo, {{334, 307, 485, 441}}, folder, models);
 }
 
 // A person model missing or damaged (its file cut short) in the installed models' folder: the
