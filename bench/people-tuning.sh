@@ -228,6 +228,10 @@ for v in segleast=0.5 segleast=0.45 segleast=0.4 segleast=0.35 segleast=0.3 segl
   c+=("$v,segbelow=1")
 done
 run --classes "${c[@]}" segleast=0.4,segbelow=0.3 segleast=0.4,segbelow=0.4 segleast=0.4,segbelow=0.5 segleast=0.4,segbelow=0.6
+# The eleventh former judging set's slow clips (its five folders, when given), the rule before and as built.
+eleventh=(); slow11=()
+for s in "${SETS[@]}"; do case "$s" in *people-judging-11?) eleventh+=("$s"); slow11+=(--slow "$s");; esac; done
+[ ${#eleventh[@]} -eq 0 ] || "$BUILD/bench/people_rule_tuning" "${eleventh[@]}" --clips --no-generated "${slow11[@]}" segleast=0.5 segbelow=0.4
 
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
