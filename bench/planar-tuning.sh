@@ -26,17 +26,16 @@ for c in "${candidates[@]}"; do
   tuning_build planar "KAVRI_OUTLINE_PAST_TEXTURE=$past;KAVRI_TURN_SHARPEST=$sharpest" \
     bench_VideoTrackerSeededFamilies bench_VideoTrackerTruthClips tests_Tracking
   out="$(mktemp)"
-  KAVRI_TRACKING_PART=tune "$BUILD/bench/bench_VideoTrackerSeededFamilies" --benchmark_out=/dev/null >"$out" 2>&1 || true
+  seeded_tune_part "$out"
   truth="no truth clips"
   if [ -n "${KAVRI_TRACKING_CLIPS:-}" ]; then
     truth="truth clips $(KAVRI_TRACKING_PART=tune "$BUILD/bench/bench_VideoTrackerTruthClips" --benchmark_out=/dev/null 2>&1 |
       grep -a 'tune part:' || true)"
   fi
-  if "$BUILD/tests/tests_Tracking" >/dev/null 2>&1; then tests="the tracking tests pass"
-  else tests="a tracking test FAILS"; fi
+  tests=$(tracking_tests '*' tracking)
   families=$(grep -a '; MISSED' "$out" | grep -av '^aims' | sed -E 's/ #.*//' | sort | uniq -c |
     awk '{n=$1; $1=""; printf "%s%s %d", (NR>1?", ":""), substr($0,2), n}')
   echo "past=$past sharpest=$sharpest: $(grep -a 'tune part:' "$out") ($families); $truth; $tests"
-  grep -a '; MISSED' "$out" | grep -av '^aims' | sed -E 's/^/    /' | cut -c1-160 || true
+  missed_runs "$out"
   rm -f "$out"
 done

@@ -31,11 +31,9 @@ for c in "${candidates[@]}"; do
   tuning_build outline "KAVRI_OUTLINE_BAND=$band;KAVRI_OUTLINE_CARRIED_STEP=$carried" \
     bench_VideoTrackerSeededFamilies flat_poster_variants tests_Tracking
   out="$(mktemp)"
-  KAVRI_TRACKING_PART=tune KAVRI_TRACKING_FAMILY="$family" "$BUILD/bench/bench_VideoTrackerSeededFamilies" \
-    --benchmark_out=/dev/null >"$out" 2>&1 || true
-  if "$BUILD/tests/tests_Tracking" --gtest_filter='*Flat*' >/dev/null 2>&1; then tests="the flat-poster tests pass"
-  else tests="a flat-poster test FAILS"; fi
-  echo "band=$band carried=$carried: $(grep -a 'tune part:' "$out"); $("$BUILD/bench/flat_poster_variants" | tail -1); $tests"
-  grep -a '; MISSED' "$out" | grep -av '^aims' | sed -E 's/^/    /' | cut -c1-160 || true
+  seeded_tune_part "$out" "$family"
+  echo "band=$band carried=$carried: $(grep -a 'tune part:' "$out"); $("$BUILD/bench/flat_poster_variants" | tail -1);" \
+    "$(tracking_tests '*Flat*' flat-poster)"
+  missed_runs "$out"
   rm -f "$out"
 done

@@ -16,3 +16,18 @@ tuning_build() {
     "-DKAVRI_OUTLINE_TRACKER_NUMBERS=$outline" "-DKAVRI_PLANAR_TRACKER_NUMBERS=$planar" >/dev/null
   cmake --build "$BUILD" --target "$@" >/dev/null
 }
+
+# Runs the tune part of the seeded families (of `family` only, when given) into the file `out`.
+seeded_tune_part() {
+  KAVRI_TRACKING_PART=tune KAVRI_TRACKING_FAMILY="${2:-}" "$BUILD/bench/bench_VideoTrackerSeededFamilies" \
+    --benchmark_out=/dev/null >"$1" 2>&1 || true
+}
+
+# "the <what> tests pass" or "a <what> test FAILS", of the tracking tests matching `filter`.
+tracking_tests() {
+  if "$BUILD/tests/tests_Tracking" --gtest_filter="$1" >/dev/null 2>&1; then echo "the $2 tests pass"
+  else echo "a $2 test FAILS"; fi
+}
+
+# The runs the seeded table in the file `out` misses, a line each.
+missed_runs() { grep -a '; MISSED' "$1" | grep -av '^aims' | sed -E 's/^/    /' | cut -c1-160 || true; }
