@@ -99,17 +99,16 @@ std::uint32_t bigEndian32(const std::uint8_t* p) { return std::uint32_t(p[0]) <<
 // much allocated. A chunk that claims more than the file still holds is refused before the reader
 // sees it.
 void checkPNGChunks(const std::string& path) {
-    const std::vector<std::uint8_t> prefix = filePrefix(path, 8);
-    if (prefix.size() < 8 || std::memcmp(prefix.data(), kPNGSignature, 8) != 0) return;
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) detail::refuse(ImageFileError::Reason::unreadable);
     // Unbuffered: a seek then reads the eight bytes of a header alone, not the pixel data beside it.
     std::ifstream in;
     in.rdbuf()->pubsetbuf(nullptr, 0);
     in.open(path, std::ios::binary);
-    std::uintmax_t at = 8;
     std::uint8_t header[8];
+    if (!in.read(reinterpret_cast<char*>(header), 8) || std::memcmp(header, kPNGSignature, 8) != 0) return;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) detail::refuse(ImageFileError::Reason::unreadable);
+    std::uintmax_t at = 8;
     while (at + 12 <= size) {
         in.seekg(std::streamoff(at));
         if (!in.read(reinterpret_cast<char*>(header), 8)) detail::refuse(ImageFileError::Reason::unreadable);
