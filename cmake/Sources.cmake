@@ -96,6 +96,11 @@ set(KAVRI_PLANAR_TRACKER_NUMBERS "" CACHE STRING "definitions for PlanarTracker.
 if(KAVRI_PLANAR_TRACKER_NUMBERS)
   set_property(SOURCE ${KAVRI_SRC}/Platform/Vision/PlanarTracker.cpp APPEND PROPERTY COMPILE_DEFINITIONS ${KAVRI_PLANAR_TRACKER_NUMBERS})
 endif()
+# And of the mask tracker, set only by bench/content-tuning.sh.
+set(KAVRI_MASK_TRACKER_NUMBERS "" CACHE STRING "definitions for VideoMaskTracker.cpp, for tuning builds only")
+if(KAVRI_MASK_TRACKER_NUMBERS)
+  set_property(SOURCE ${KAVRI_SRC}/Masks/VideoMaskTracker.cpp APPEND PROPERTY COMPILE_DEFINITIONS ${KAVRI_MASK_TRACKER_NUMBERS})
+endif()
 # OpenImageIO with libheif and LibRaw, OpenCV and dlib, FFmpeg, curl and libsecret, and the
 # libraries they bring, would be loaded with the platform, before main(): the shared build keeps
 # each group in a module beside the platform library, loaded the first time a picture file is read

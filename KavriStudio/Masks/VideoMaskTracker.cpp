@@ -20,6 +20,13 @@ constexpr double kMinBoxSide = 0.005;
 constexpr std::size_t kMaxFrames = 600;
 // The last poses before a loss that ends a run are kept only when at least this sure.
 constexpr double kLeastLastConfidence = 0.75;
+// How many times less sharp than the first frame, over the whole frame, a frame may be and still
+// tell what the box was drawn round (0: every frame tells). A bench build may set another value to
+// measure it (bench/content-tuning.sh).
+#ifndef KAVRI_CONTENT_SHARPEST
+#define KAVRI_CONTENT_SHARPEST 2.0
+#endif
+constexpr double kContentSharpest = KAVRI_CONTENT_SHARPEST;
 
 int clampedRate(double rate) { return int(std::clamp(std::isfinite(rate) ? std::round(rate) : 1.0, 1.0, 30.0)); }
 
@@ -120,7 +127,10 @@ VideoMaskTrackResult VideoMaskTracker::track(const std::string& path, double rat
             continue;
         }
         if (i > 0) {
-            content->observe(grey, *seen);
+            // What the box was drawn round is told only on a frame about as sharp as the first: one out
+            // of focus misses the first frame's picture both where the content moved on and where it
+            // stayed, and its blurred edges are told for the background beside them.
+            if (!(kContentSharpest > 0) || tracker->blurredBy() <= kContentSharpest) content->observe(grey, *seen);
             // Once the box is told from what it was drawn round, the motion is that of the content alone.
             if (!content->outline().empty()) tracker->narrowTo(content->outline());
         }

@@ -194,7 +194,10 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterTurningAwayOutOfThePic
 // A cluttered poster drifting and turning at 1080p while the whole frame goes out of focus and
 // back (a Gaussian blur rising to sigma 6 px and falling again): the references are compared with
 // each frame at its blur, so the stored box keeps round the poster, every sample's corners within
-// 4 px of its box, whichever way it is tracked.
+// 4 px of its box, whichever way it is tracked. So too for a fish drawn in a few flat colours, an
+// aerial photograph and a box among other things: what the box was drawn round is told only on the
+// frames as sharp as the first, so the blurred frames do not cut it down to part of the poster (the
+// box once lost a strip of the poster along two of its sides, 39 to 82 px off by the last frame).
 TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterThroughAFocusPull) {
     if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
     struct Case {
@@ -203,7 +206,10 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterThroughAFocusPull) {
         bool backward;
     };
     for (const Case& c : {Case{"a bowl of fruit, forwards", "fruits.jpg", false}, Case{"a bowl of fruit, backwards", "fruits.jpg", true},
-                          Case{"a building's front, forwards", "building.jpg", false}}) {
+                          Case{"a building's front, forwards", "building.jpg", false},
+                          Case{"a fish in flat colours, forwards", "HappyFish.jpg", false},
+                          Case{"an aerial photograph, forwards", "aero1.jpg", false},
+                          Case{"a box among other things, forwards", "box_in_scene.png", false}}) {
         SCOPED_TRACE(c.why);
         kavri::testing::TrackingScene poster = kavri::testing::driftingPosterScene(1920, 1080, 30);
         poster.planePicture = kavri::testing::ScenePicture::fromFile(std::string("/usr/share/doc/opencv-doc/examples/data/") + c.photo);

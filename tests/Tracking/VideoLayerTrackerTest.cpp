@@ -34,6 +34,7 @@ public:
         return run_->track(frame);
     }
     void narrowTo(const std::vector<Point>& outline) override { run_->narrowTo(outline); }
+    double blurredBy() override { return run_->blurredBy(); }
 
 private:
     std::unique_ptr<vision::detail::TrackerRun> run_;

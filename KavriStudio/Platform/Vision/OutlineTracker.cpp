@@ -79,6 +79,7 @@ struct OutlineTracker::Impl {
     std::vector<cv::Point2f> corners;  // first frame, index coordinates
     cv::Mat first;
     double firstSharpness = 0;         // of the whole first frame
+    double sharpness = 0;              // of the whole frame last tracked
     std::vector<cv::Point2f> area;     // where the picture was taken: the corners, or the outline narrowed to
     std::optional<DenseTemplate> picture;
     // The picture taken from the first frame blurred, by sigma, with its sharpness inside the region,
@@ -143,7 +144,7 @@ struct OutlineTracker::Impl {
     // light; otherwise the sharp one. Against a sharp picture the blurred frame's edges pull the fit
     // towards their strongest side and the corners drift off by pixels. Null for the sharp one.
     const Blurred* atBlurOf(const cv::Mat& current, const Homography& at) {
-        if (!(firstSharpness > 0) || frameSharpness(current) * kOutOfFocus >= firstSharpness) return nullptr;
+        if (!(firstSharpness > 0) || sharpness * kOutOfFocus >= firstSharpness) return nullptr;
         const cv::Mat here = insideMask(current.size(), applied(at, area));
         const cv::Mat there = insideMask(first.size(), area);
         if (cv::countNonZero(here) < 64 || cv::countNonZero(there) < 64) return nullptr;
@@ -211,6 +212,7 @@ std::optional<TrackerObservation> OutlineTracker::track(const imaging::Bitmap& f
     Impl& m = *impl_;
     const cv::Mat current = greyOf(frame);
     if (current.size() != m.size) throw StudioError("추적할 프레임 크기가 바뀌었습니다.");
+    m.sharpness = frameSharpness(current);
     // Seen in part only (the rest covered or out of the frame), the region's perspective, stretch and
     // shear would be drawn from that part, and its corners under the cover would wander off: they
     // are kept as the last frame had them, and only how it moved on, turned and changed size is
@@ -262,6 +264,11 @@ std::optional<TrackerObservation> OutlineTracker::track(const imaging::Bitmap& f
         o.unbridged = m.distance(fit->motion, prediction) > kBridgeMiss;
     }
     return o;
+}
+
+double OutlineTracker::blurredBy() {
+    const Impl& m = *impl_;
+    return m.sharpness > 0 ? m.firstSharpness / m.sharpness : 0;
 }
 
 void OutlineTracker::narrowTo(const std::vector<Point>& outline) {

@@ -37,6 +37,7 @@ public:
     TrackerObservation firstObservation() const override;
     std::optional<TrackerObservation> track(const imaging::Bitmap& frame) override;
     void narrowTo(const std::vector<Point>& outline) override;
+    double blurredBy() override;
 
 private:
     OutlineTracker();

@@ -26,6 +26,7 @@ public:
     TrackerObservation firstObservation() const override;
     std::optional<TrackerObservation> track(const imaging::Bitmap& frame) override;
     void narrowTo(const std::vector<Point>& outline) override;
+    double blurredBy() override;
 
 private:
     struct Impl;
@@ -1604,6 +1605,11 @@ void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
     m.outlined.reset();
     const double share = std::min(1.0, inside / std::max(whole, 1.0));
     m.wanted = std::max(m.minimalCount(), std::size_t(std::lround(double(m.wantedInAll) * share)));
+}
+
+double OpenCvTracker::blurredBy() {
+    Impl& m = *impl_;
+    return m.outline ? m.outline->blurredBy() : m.blurredBy();
 }
 
 std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners,

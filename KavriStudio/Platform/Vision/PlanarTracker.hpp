@@ -110,6 +110,9 @@ public:
     // fitted, and judged, on what lies inside it alone, while the corners go on framing the whole
     // region. Kept as it was when the outline holds too few of the features followed.
     void narrowTo(const std::vector<Point>& outline);
+    // How many times less sharp than the first frame the frame last tracked is, over the whole of it
+    // (a focus pull): 1 for one as sharp, 0 before any frame was tracked or where it cannot be told.
+    double blurredBy();
 
 private:
     struct Impl;

@@ -94,4 +94,6 @@ std::optional<TrackerObservation> PlanarTracker::track(const imaging::Bitmap& fr
 
 void PlanarTracker::narrowTo(const std::vector<Point>& outline) { impl_->run->narrowTo(outline); }
 
+double PlanarTracker::blurredBy() { return impl_->run->blurredBy(); }
+
 }  // namespace kavri::vision

@@ -40,6 +40,7 @@ public:
     virtual TrackerObservation firstObservation() const = 0;
     virtual std::optional<TrackerObservation> track(const imaging::Bitmap& frame) = 0;
     virtual void narrowTo(const std::vector<Point>& outline) = 0;
+    virtual double blurredBy() = 0;
 };
 
 // The module's entry points; each does what the public function of the same name does.
