@@ -36,9 +36,7 @@ for c in "${candidates[@]}"; do
      ! "$BUILD/tests/tests_Masks" --gtest_filter='VideoMaskTracker*' >/dev/null 2>&1; then
     tests="a mask tracking test FAILS"
   fi
-  families=$(grep -a '; MISSED' "$out" | grep -av '^aims' | sed -E 's/ #.*//' | sort | uniq -c |
-    awk '{n=$1; $1=""; printf "%s%s %d", (NR>1?", ":""), substr($0,2), n}')
-  echo "sharpest=$sharpest: $(grep -a 'tune part:' "$out") ($families); $truth; $tests"
+  echo "sharpest=$sharpest: $(grep -a 'tune part:' "$out") ($(missed_families "$out")); $truth; $tests"
   missed_runs "$out"
   rm -f "$out"
 done

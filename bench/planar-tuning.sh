@@ -39,9 +39,7 @@ for c in "${candidates[@]}"; do
       grep -a 'tune part:' || true)"
   fi
   tests=$(tracking_tests '*' tracking)
-  families=$(grep -a '; MISSED' "$out" | grep -av '^aims' | sed -E 's/ #.*//' | sort | uniq -c |
-    awk '{n=$1; $1=""; printf "%s%s %d", (NR>1?", ":""), substr($0,2), n}')
-  echo "past=$past sharpest=$sharpest median=$median plane=$plane: $(grep -a 'tune part:' "$out") ($families); $truth; $tests"
+  echo "past=$past sharpest=$sharpest median=$median plane=$plane: $(grep -a 'tune part:' "$out") ($(missed_families "$out")); $truth; $tests"
   missed_runs "$out"
   rm -f "$out"
 done

@@ -35,5 +35,11 @@ tracking_tests() {
   else echo "a $2 test FAILS"; fi
 }
 
+# How many runs the seeded table in the file `out` misses, by family, on one line.
+missed_families() {
+  grep -a '; MISSED' "$1" | grep -av '^aims' | sed -E 's/ #.*//' | sort | uniq -c |
+    awk '{n=$1; $1=""; printf "%s%s %d", (NR>1?", ":""), substr($0,2), n}' || true
+}
+
 # The runs the seeded table in the file `out` misses, a line each.
 missed_runs() { grep -a '; MISSED' "$1" | grep -av '^aims' | sed -E 's/^/    /' | cut -c1-160 || true; }

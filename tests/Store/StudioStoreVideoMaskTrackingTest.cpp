@@ -195,9 +195,10 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterTurningAwayOutOfThePic
 // back (a Gaussian blur rising to sigma 6 px and falling again): the references are compared with
 // each frame at its blur, so the stored box keeps round the poster, every sample's corners within
 // 4 px of its box, whichever way it is tracked. So too for a fish drawn in a few flat colours, an
-// aerial photograph and a box among other things: what the box was drawn round is told only on the
-// frames as sharp as the first, so the blurred frames do not cut it down to part of the poster (the
-// box once lost a strip of the poster along two of its sides, 39 to 82 px off by the last frame).
+// aerial photograph and a box among other things: what the box was drawn round is told only on
+// frames at most twice less sharp than the first, so the blurred frames do not cut it down to part
+// of the poster (the box once lost a strip of it along two of its sides, 39 to 82 px off by the
+// last frame).
 TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterThroughAFocusPull) {
     if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
     struct Case {
