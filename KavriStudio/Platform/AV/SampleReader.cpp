@@ -29,6 +29,10 @@ namespace {
 
 // Decoding starts this long before the range so that the codec has settled by its start.
 const MediaTime kPreroll(1, 5);
+// The most samples a second a sound may have: the highest rate recordings are made at (768 kHz)
+// and some room over it. A header that claims more is damaged, and the resampler's filter for it
+// would take gigabytes.
+constexpr int kMostSourceRate = 1536000;
 
 // Where the codec frames of a sound track start, on the codec's sample rate: frame k at
 // origin + k · frameSize. A container whose clock is coarser than a sample (Matroska counts
@@ -125,6 +129,7 @@ struct FFmpegSampleReader::Impl {
         const int index = ffmpeg::nthStream(input.get(), AVMEDIA_TYPE_AUDIO, options.audioTrack);
         if (index < 0) throw MediaError(MediaErrorKind::noAudioTrack, path);
         stream = input->streams[index];
+        if (stream->codecpar->sample_rate > kMostSourceRate) throw MediaError(MediaErrorKind::damaged, "sample rate");
         for (unsigned i = 0; i < input->nb_streams; ++i)
             if (static_cast<int>(i) != index) input->streams[i]->discard = AVDISCARD_ALL;
         decoder = ffmpeg::openDecoder(stream, false);
@@ -324,6 +329,7 @@ struct FFmpegSampleReader::Impl {
                 av_frame_unref(frame.get());
                 continue;
             }
+            if (frame->sample_rate > kMostSourceRate) throw MediaError(MediaErrorKind::damaged, "sample rate");
             // A stream may change its layout midway (broadcasts do); the resampler follows.
             const InputFormat format{frame->format, frame->sample_rate, frame->ch_layout.nb_channels};
             if (resampler && !(format == resampled)) {

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 using namespace kavri::av;
 using kavri::testing::RemuxOptions;
@@ -160,6 +164,32 @@ TEST(SampleReader, StopsWhenCancelledAndRefusesSilentMovies) {
     } catch (const MediaError& e) {
         EXPECT_EQ(e.kind(), MediaErrorKind::noAudioTrack);
         EXPECT_STREQ(e.what(), "오디오 트랙이 없습니다.");
+    }
+}
+
+// A WAV file whose header claims some 604 million samples a second (a damaged or hostile file): no
+// recording has such a rate, and resampling from it would take gigabytes for its filter alone, so
+// the sound is refused as damaged, in Korean, before anything is made for it.
+TEST(SampleReader, RefusesASoundWhoseSampleRateNoRecordingHas) {
+    TempFolder folder;
+    const std::string path = writeTone(folder, "t.wav", {AudioFileType::wav, AudioSampleEncoding::int16, 48000, 2}, 4800);
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        const std::string head(std::istreambuf_iterator<char>(f), {});
+        const std::size_t format = head.find("fmt ");
+        ASSERT_NE(format, std::string::npos);
+        const std::uint32_t rate = 604023876u, bytesPerSecond = rate * 4u;
+        f.clear();
+        f.seekp(std::streamoff(format + 12));  // the chunk's id and size, the encoding and the channels
+        for (const std::uint32_t v : {rate, bytesPerSecond})
+            for (int b = 0; b < 4; ++b) f.put(char((v >> (8 * b)) & 0xff));
+    }
+    try {
+        SampleReader(path).readAll();
+        FAIL() << "the sound was read";
+    } catch (const MediaError& e) {
+        EXPECT_EQ(e.kind(), MediaErrorKind::damaged);
+        EXPECT_STREQ(e.what(), "미디어 파일이 손상되었습니다.");
     }
 }
 
