@@ -6,22 +6,25 @@
 # plane to stand against the last frame's perspective (KAVRI_TURN_SHARPEST; 0: however blurred),
 # and whether that turn, for the four corners and for a box's homography, is shown by the median
 # feature's distance from the fits rather than their root mean square (KAVRI_TURN_MEDIAN and
-# KAVRI_PLANE_MEDIAN, 0 or 1).
+# KAVRI_PLANE_MEDIAN, 0 or 1), and how much less sharp than the first frame a frame may be for new
+# features to be taken on it (KAVRI_DETECT_SHARPEST; 0: however blurred).
 # Each candidate is built in a Release build of its own (build-tuning; only the tracker's file is
 # compiled again between candidates), never in the application's, and runs the tune part (odd
 # seeds) of every seeded family of bench/VideoTrackerSeededFamilies.cpp, the tuning part of the
 # truth clips when KAVRI_TRACKING_CLIPS names their folder, and the tracking tests. One line each
 # with the runs missed, by family, then the seeded runs it misses. A candidate is chosen among those
 # the tests pass with, by the fewest runs missed; where two lie within a run of each other, the one
-# nearer the rules before (past=1, sharpest=0, median=0, plane=0).
+# nearer the rules before (past=1, sharpest=0, median=0, plane=0, detect=0).
 # KAVRI_TRACKING_KEEP, when set, keeps the movies made.
-# usage: bench/planar-tuning.sh [past=P,sharpest=S,median=M,plane=B ...]
+# usage: bench/planar-tuning.sh [past=P,sharpest=S,median=M,plane=B,detect=D ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 candidates=("$@")
 if [ ${#candidates[@]} -eq 0 ]; then
-  candidates=(past=1,sharpest=0,median=0,plane=0 past=1,sharpest=0,median=1,plane=0 past=1,sharpest=0,median=1,plane=1
-              past=1,sharpest=1.2,median=1,plane=0 past=1,sharpest=1.2,median=1,plane=1)
+  candidates=(past=1,sharpest=0,median=0,plane=0,detect=0 past=1,sharpest=0,median=1,plane=0,detect=0
+              past=1,sharpest=0,median=1,plane=1,detect=0 past=1,sharpest=1.2,median=1,plane=0,detect=0
+              past=1,sharpest=1.2,median=1,plane=1,detect=0 past=1,sharpest=0,median=1,plane=1,detect=1.2
+              past=1,sharpest=0,median=1,plane=1,detect=2)
 fi
 source bench/tuning-build.sh
 for c in "${candidates[@]}"; do
@@ -29,7 +32,8 @@ for c in "${candidates[@]}"; do
   sharpest=$(value_of sharpest "$c")
   median=$(value_of median "$c")
   plane=$(value_of plane "$c")
-  tuning_build planar "KAVRI_OUTLINE_PAST_TEXTURE=$past;KAVRI_TURN_SHARPEST=$sharpest;KAVRI_TURN_MEDIAN=$median;KAVRI_PLANE_MEDIAN=$plane" \
+  detect=$(value_of detect "$c")
+  tuning_build planar "KAVRI_OUTLINE_PAST_TEXTURE=$past;KAVRI_TURN_SHARPEST=$sharpest;KAVRI_TURN_MEDIAN=$median;KAVRI_PLANE_MEDIAN=$plane;KAVRI_DETECT_SHARPEST=$detect" \
     bench_VideoTrackerSeededFamilies bench_VideoTrackerTruthClips tests_Tracking
   out="$(mktemp)"
   seeded_tune_part "$out"
@@ -39,7 +43,7 @@ for c in "${candidates[@]}"; do
       grep -a 'tune part:' || true)"
   fi
   tests=$(tracking_tests '*' tracking)
-  echo "past=$past sharpest=$sharpest median=$median plane=$plane: $(grep -a 'tune part:' "$out") ($(missed_families "$out")); $truth; $tests"
+  echo "past=$past sharpest=$sharpest median=$median plane=$plane detect=$detect: $(grep -a 'tune part:' "$out") ($(missed_families "$out")); $truth; $tests"
   missed_runs "$out"
   rm -f "$out"
 done

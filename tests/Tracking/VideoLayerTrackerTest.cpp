@@ -884,7 +884,9 @@ void expectCornersHeld(const std::vector<PosterRun>& runs, double worst, double 
 // The whole frame goes out of focus and back (a focus pull: a blur rising to sigma 6 px of the 1080p
 // frame and falling again over 40 frames): the blurred frames show the poster's fine detail too
 // faintly to fit its perspective on, and the corners keep where they are, within 5 px, 1.5 px on
-// average, whether the poster drifts and turns or stands still.
+// average, whether the poster drifts and turns or stands still. A butterfly on flowers, drifting
+// and turning, shows new corners while it is blurred: taken as features, they pulled its corners
+// 6 to 8 px off once the frames were sharp again.
 TEST(VideoLayerTrackerCoverTest, KeepsTheCornersWhereTheyAreThroughAFocusPull) {
     if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
     constexpr std::int64_t kFrames = 60;
@@ -897,7 +899,13 @@ TEST(VideoLayerTrackerCoverTest, KeepsTheCornersWhereTheyAreThroughAFocusPull) {
                         }).planeAt;
         return scene;
     };
-    expectCornersHeld({drifting, still}, 5.0, 1.5);
+    PosterRun butterfly{"a butterfly, drifting and turning", kFrames, pullFocus};
+    butterfly.poster = [](std::int64_t frames) {
+        TrackingScene scene = testing::driftingPosterScene(1920, 1080, frames);
+        scene.planePicture = testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/butterfly.jpg");
+        return scene;
+    };
+    expectCornersHeld({drifting, still, butterfly}, 5.0, 1.5);
 }
 
 // A cluttered poster whose texture runs into its corners, drifting and turning through the same

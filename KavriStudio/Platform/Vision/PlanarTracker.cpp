@@ -135,6 +135,13 @@ constexpr double kTurnSharpest = KAVRI_TURN_SHARPEST;
 #endif
 constexpr bool kTurnByMedian = KAVRI_TURN_MEDIAN != 0;
 constexpr bool kPlaneByMedian = KAVRI_PLANE_MEDIAN != 0;
+// How much less sharp than the first frame (at most) a frame may be for new features to be taken
+// on it (0: however blurred; twice, as a focus pull is told). Chosen by bench/planar-tuning.sh on
+// the seeded benches' tune part and the truth clips' tuning part; set otherwise only there.
+#ifndef KAVRI_DETECT_SHARPEST
+#define KAVRI_DETECT_SHARPEST 2.0
+#endif
+constexpr double kDetectSharpest = KAVRI_DETECT_SHARPEST;
 // The next three were chosen on the seeded benches' turning posters and focus pulls over a cluttered
 // poster (24 or 40 features, 1.25 or 1.5 times, 0.95 or all of them).
 constexpr std::size_t kPartFeatures = 40;  // features agreeing over the part of the region they lie on that may show its turn
@@ -1542,8 +1549,12 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
     if (refinding) m.found.clear();
     m.found.emplace_back(pyramid, result);
     if (m.found.size() > kStepsAveraged + 1) m.found.pop_front();
-    // Features and references are taken only from a region seen whole, never from a cover over it.
-    if (seen.shown >= kRedetectShown) m.redetect(current, result);
+    // Features and references are taken only from a region seen whole, never from a cover over it,
+    // and features only from a frame in focus: on a frame out of focus the corners found are the
+    // blur's, and their places, taken back to the first frame through a pose kept at the last
+    // frame's shape, carry that pose's small error; once the frames are sharp again the perspective
+    // fitted on them is pulled off by it (a focus pull over a butterfly: corners 7.8 px off).
+    if (seen.shown >= kRedetectShown && (kDetectSharpest <= 0 || m.blurredBy() <= kDetectSharpest)) m.redetect(current, result);
     if (++m.sinceRefresh >= kRefreshInterval && seen.shown >= kRefreshShown) {
         m.recent = Reference{imageLevels(pyramid), result, step};
         m.recentKeys = keysOf(current, applied(result, m.area), result.inv());
