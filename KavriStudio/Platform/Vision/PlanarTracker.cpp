@@ -1357,11 +1357,16 @@ struct OpenCvTracker::Impl {
         return {visible * agreed, visible * agreed};
     }
 
-    // Takes new features inside the region where the ones followed have thinned out.
+    // Takes new features inside the region where the ones followed have thinned out, only on a frame
+    // in focus: on a frame out of focus the corners found are the blur's, and their places, taken
+    // back to the first frame through a pose kept at the last frame's shape, carry that pose's small
+    // error; once the frames are sharp again the perspective fitted on them is pulled off by it (a
+    // focus pull over a butterfly: corners 7.8 px off).
     void redetect(const cv::Mat& current, const Homography& h) {
         std::size_t followedCount = 0;
         for (const Feature& f : features) followedCount += f.followed;
         if (double(followedCount) >= 0.6 * double(wanted)) return;
+        if (kDetectSharpest > 0 && blurredBy() > kDetectSharpest) return;
         const std::vector<cv::Point2f> region = applied(h, area);
         std::vector<cv::Point> polygon;
         for (const cv::Point2f& p : region) polygon.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
@@ -1549,12 +1554,8 @@ std::optional<TrackerObservation> OpenCvTracker::track(const imaging::Bitmap& fr
     if (refinding) m.found.clear();
     m.found.emplace_back(pyramid, result);
     if (m.found.size() > kStepsAveraged + 1) m.found.pop_front();
-    // Features and references are taken only from a region seen whole, never from a cover over it,
-    // and features only from a frame in focus: on a frame out of focus the corners found are the
-    // blur's, and their places, taken back to the first frame through a pose kept at the last
-    // frame's shape, carry that pose's small error; once the frames are sharp again the perspective
-    // fitted on them is pulled off by it (a focus pull over a butterfly: corners 7.8 px off).
-    if (seen.shown >= kRedetectShown && (kDetectSharpest <= 0 || m.blurredBy() <= kDetectSharpest)) m.redetect(current, result);
+    // Features and references are taken only from a region seen whole, never from a cover over it.
+    if (seen.shown >= kRedetectShown) m.redetect(current, result);
     if (++m.sinceRefresh >= kRefreshInterval && seen.shown >= kRefreshShown) {
         m.recent = Reference{imageLevels(pyramid), result, step};
         m.recentKeys = keysOf(current, applied(result, m.area), result.inv());
