@@ -586,6 +586,35 @@ TEST(VideoLayerTrackerCoverTest, KeepsUpWithAFlatPosterSeenInPartWhetherByItsPoi
     }
 }
 
+// A poster of four flat areas under a pole, followed by its centre point or its corners. The point's
+// patch, as wide as the poster and a little over half as high, takes in the pitch beside the
+// poster's slanting sides: aligned on every edge in it, the pitch's soft texture, which stays while
+// the poster drifts on, held the point back by up to 47 px. Seen in part, the corners slid along the
+// borders the pole left in sight by 10 px. Every kept sample stays within 5 px, and no run stops.
+TEST(VideoLayerTrackerCoverTest, KeepsAFlatPosterByItsOwnBordersNotTheBackgroundBesideIt) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 90;
+    struct Case {
+        const char* why;
+        int variant;  // testing::flatPosterVariant
+        LayerTrackingMode mode;
+        bool backward;
+    };
+    for (const Case& c : {Case{"the point backwards (24 px off before)", 205, LayerTrackingMode::position, true},
+                          Case{"the point backwards (47 px off before)", 268, LayerTrackingMode::position, true},
+                          Case{"the point forwards (10 px off before)", 256, LayerTrackingMode::position, false},
+                          Case{"the corners forwards (10 px off before)", 256, LayerTrackingMode::screen, false}}) {
+        SCOPED_TRACE(c.why);
+        const PosterRun run{c.why, kFrames, [](TrackingScene&) {},
+                            [c](std::int64_t frames) { return testing::flatPosterVariantScene(c.variant, frames); }};
+        const PosterTracking poster(run);
+        const PosterResult r = poster.track(c.mode, c.backward);
+        EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
+        EXPECT_FALSE(r.observations.stoppedEarly);
+        EXPECT_LT(r.worst, 5.0);
+    }
+}
+
 // The poster turned by a quarter of a right angle and on: a bar three fifths as high as its box,
 // crossing it downwards, hides all of it but its top and bottom corners (less than a quarter of it)
 // for some ten frames, and lets no more than half of it be seen for some twenty. The run bridges the

@@ -203,13 +203,16 @@ DenseTemplate::DenseTemplate(const cv::Mat& frame, const std::vector<cv::Point2f
 }
 
 std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& frame, const cv::Matx33d& guess,
-                                     DenseMotion shape, const cv::Mat& coveredBefore, int mostPixels) {
+                                     DenseMotion shape, const cv::Mat& coveredBefore, int mostPixels,
+                                     const DenseWeights& weights) {
     const std::vector<DenseTemplate::Level>& levels = t.levels();
     if (levels.empty()) return std::nullopt;
     int finest = 0;
     while (finest + 1 < int(levels.size()) && levels[std::size_t(finest)].regionPixels > mostPixels) ++finest;
     const int coarsest = std::min(int(levels.size()) - 1, finest + kCoarserLevels);
     const int n = parameterCount(shape);
+    const double leastGradient = weights.leastGradient.value_or(kEdgeGradient);
+    const double hold = weights.hold.value_or(kHold);
 
     // The frame round where the guess puts the template's crop, at the levels in use.
     const DenseTemplate::Level& base = levels.front();
@@ -254,7 +257,7 @@ std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& fram
                 if (!l.mask.at<std::uint8_t>(y, x)) continue;
                 if (!leftOut.empty() && leftOut.at<std::uint8_t>(y, x)) continue;
                 const float gx = l.gradientX.at<float>(y, x), gy = l.gradientY.at<float>(y, x);
-                if (std::hypot(gx, gy) < kEdgeGradient) continue;
+                if (std::hypot(gx, gy) < leastGradient) continue;
                 Sample s{float(x - c.x), float(y - c.y), float(x), float(y), l.picture.at<float>(y, x), {}};
                 double ju[8], jv[8];
                 jacobianAt(shape, s.u, s.v, ju, jv);
@@ -306,7 +309,7 @@ std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& fram
             for (int a = 0; a < n; ++a)
                 for (int e = 0; e < a; ++e) h(a, e) = h(e, a);
             // The prediction holds the region's corners where the frame's edges do not fix them (a
-            // plane's perspective under a cover): a pull towards it, kHold as strong as the edges.
+            // plane's perspective under a cover): a pull towards it, `hold` as strong as the edges.
             {
                 const Matx33 toPrediction = w.inv() * predicted;
                 cv::Matx<double, 8, 8> c = cv::Matx<double, 8, 8>::zeros();
@@ -322,7 +325,7 @@ std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& fram
                 }
                 double traceH = 0, traceC = 0;
                 for (int a = 0; a < n; ++a) traceH += h(a, a), traceC += c(a, a);
-                const double lambda = traceC > 0 ? kHold * traceH / traceC : 0;
+                const double lambda = traceC > 0 ? hold * traceH / traceC : 0;
                 h += lambda * c;
                 b -= lambda * e;
             }

@@ -56,11 +56,21 @@ struct DenseFit {
     cv::Mat covered;        // on that level of the template: 255 where something else lies over the region
 };
 
+// What an alignment weighs besides the frame's edges; none: the usual.
+struct DenseWeights {
+    // Grey levels a pixel of gradient a pixel of the template needs to be aligned on (the usual: any
+    // edge to speak of).
+    std::optional<double> leastGradient;
+    // How strongly the guess holds the region's corners, a share of the edges' strength.
+    std::optional<double> hold;
+};
+
 // Aligns the template with `frame` (grey 8-bit) from the motion `guess`, coarse to fine, the finest
 // level the one with at most `mostPixels` pixels of the region. Pixels whose grey level, brought to
 // the frame's light by a gain and an offset, misses by far are judged covered and left out (those of
 // `coveredBefore`, on the template's finest level, from the start). None when it diverges.
 std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& frame, const cv::Matx33d& guess,
-                                     DenseMotion shape, const cv::Mat& coveredBefore, int mostPixels);
+                                     DenseMotion shape, const cv::Mat& coveredBefore, int mostPixels,
+                                     const DenseWeights& weights = {});
 
 }  // namespace kavri::vision::detail

@@ -14,16 +14,31 @@
 namespace kavri::vision::detail {
 namespace {
 
-// Two numbers a bench build may set to measure other values (bench/tracker-tuning.sh).
+// Numbers a bench build may set to measure other values (bench/tracker-tuning.sh).
 #ifndef KAVRI_OUTLINE_BAND
 #define KAVRI_OUTLINE_BAND 2
 #endif
 #ifndef KAVRI_OUTLINE_CARRIED_STEP
 #define KAVRI_OUTLINE_CARRIED_STEP 0.9
 #endif
+#ifndef KAVRI_OUTLINE_PATCH_EDGE
+#define KAVRI_OUTLINE_PATCH_EDGE 10
+#endif
+#ifndef KAVRI_OUTLINE_PART_HOLD
+#define KAVRI_OUTLINE_PART_HOLD 0.1
+#endif
 constexpr double kBand = KAVRI_OUTLINE_BAND;  // pixels round the region taken in, so that its outline counts
 // Share of its centre's last step a region seen in part is looked for moved on by.
 constexpr double kCarriedStep = KAVRI_OUTLINE_CARRIED_STEP;
+// Grey levels a pixel of gradient a point's patch seen whole is aligned on at least (0: every edge),
+// on a frame in focus. The patch is a square round a point, not an outline drawn round a thing:
+// where the thing has few borders, the patch takes in the background beside it too, whose soft
+// texture holds the fit to where the background stays while the thing moves on. The thing's borders
+// are the clear edges; through a focus pull none are, and every edge counts.
+constexpr double kPatchEdge = KAVRI_OUTLINE_PATCH_EDGE;
+// How strongly the carried pose holds a region seen in part, a share of its edges' strength: the
+// borders left in sight fix how it moves across them, hardly along them.
+constexpr double kHoldSeenInPart = KAVRI_OUTLINE_PART_HOLD;
 constexpr int kFlatCell = 8;               // side of the cells a region's texture is judged on
 constexpr double kFlatDeviation = 3.0;     // grey levels of deviation that give a cell texture
 constexpr double kLeastTexturedShare = 0.27;  // share of textured cells below which a region is mostly flat
@@ -75,6 +90,7 @@ bool isMostlyFlat(const imaging::Bitmap& firstFrame, const std::array<Point, 4>&
 
 struct OutlineTracker::Impl {
     TrackerModel model;
+    BoxUse use = BoxUse::patch;
     cv::Size size;
     std::vector<cv::Point2f> corners;  // first frame, index coordinates
     cv::Mat first;
@@ -168,10 +184,12 @@ struct OutlineTracker::Impl {
     }
 };
 
-OutlineTracker::OutlineTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners)
+OutlineTracker::OutlineTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners,
+                               BoxUse use)
     : impl_(std::make_unique<Impl>()) {
     Impl& m = *impl_;
     m.model = model;
+    m.use = use;
     const cv::Mat grey = greyOf(firstFrame);
     m.size = grey.size();
     m.corners = indexCorners(corners);
@@ -188,10 +206,11 @@ OutlineTracker::OutlineTracker() : impl_(std::make_unique<Impl>()) {}
 std::unique_ptr<OutlineTracker> OutlineTracker::takingOver(TrackerModel model, const cv::Mat& firstGrey,
                                                            const std::vector<cv::Point2f>& corners,
                                                            const std::vector<cv::Point2f>& area, const cv::Matx33d& motion,
-                                                           const std::optional<cv::Matx33d>& before) {
+                                                           const std::optional<cv::Matx33d>& before, BoxUse use) {
     std::unique_ptr<OutlineTracker> t(new OutlineTracker());
     Impl& m = *t->impl_;
     m.model = model;
+    m.use = use;
     m.size = firstGrey.size();
     m.corners = corners;
     m.first = firstGrey;
@@ -224,13 +243,17 @@ std::optional<TrackerObservation> OutlineTracker::track(const imaging::Bitmap& f
     // in how it moved carry on from frame to frame).
     const Impl::Blurred* blur = m.atBlurOf(current, prediction);
     const DenseTemplate& picture = blur ? *blur->picture : *m.picture;
-    std::optional<DenseFit> fit =
-        alignDensely(picture, current, prediction, partly ? DenseMotion::similarity : m.shape(), m.covered, kMostPixels);
+    DenseWeights weights;
+    if (partly) weights.hold = kHoldSeenInPart;
+    else if (m.model == TrackerModel::box && m.use == BoxUse::patch && !blur && kPatchEdge > 0) weights.leastGradient = kPatchEdge;
+    std::optional<DenseFit> fit = alignDensely(picture, current, prediction, partly ? DenseMotion::similarity : m.shape(),
+                                               m.covered, kMostPixels, weights);
     if (!partly && m.model == TrackerModel::quad) {
         // A few flat areas fix a plane's perspective poorly: their borders and its outline fit under a
         // homography hardly better than under an affine motion, and along them its corners wander off.
         // The homography is taken only where it fits the edges clearly better.
-        std::optional<DenseFit> affine = alignDensely(picture, current, prediction, DenseMotion::affine, m.covered, kMostPixels);
+        std::optional<DenseFit> affine =
+            alignDensely(picture, current, prediction, DenseMotion::affine, m.covered, kMostPixels, weights);
         if (affine && !(fit && fit->miss < (1 - kPerspectiveGain) * affine->miss)) fit = std::move(affine);
     }
     double confidence = 0;

@@ -1594,7 +1594,8 @@ void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
         // its edges and its outline from here on.
         if (!m.outline && isMostlyFlat(m.first.levels.front(), hull)) {
             try {
-                m.outline = OutlineTracker::takingOver(m.model, m.first.levels.front(), m.corners, hull, m.motion, m.before);
+                m.outline = OutlineTracker::takingOver(m.model, m.first.levels.front(), m.corners, hull, m.motion, m.before,
+                                                      m.boxUse);
                 m.outline->narrowTo(outline);
             } catch (const StudioError&) {
                 m.outline.reset();
@@ -1628,7 +1629,7 @@ std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitm
                                          BoxUse use) {
     // A mostly flat region holds too few corners to fix its motion by features (those along a
     // border slide along it): it is followed by its edges and its outline.
-    if (isMostlyFlat(firstFrame, corners)) return std::make_unique<OutlineTracker>(model, firstFrame, corners);
+    if (isMostlyFlat(firstFrame, corners)) return std::make_unique<OutlineTracker>(model, firstFrame, corners, use);
     return std::make_unique<OpenCvTracker>(model, firstFrame, corners, use);
 }
 
