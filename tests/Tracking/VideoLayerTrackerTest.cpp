@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 
 #include "Platform/Foundation/Errors.hpp"
@@ -557,24 +558,18 @@ TEST(VideoLayerTrackerCoverTest, KeepsUpWithTheCentreOfAFlatPosterAlongTheBorder
     }
 }
 
-// A poster of four flat areas under a pole over 30 % of it for 40 frames, turning slowly and
-// drifting over a football pitch, followed by its centre point or its corners, forwards or
-// backwards. Seen in part, it is looked for moved on by most of the step its centre last made: the
-// borders left in sight fix how it moves across them but hardly along them, and looked for moved
-// on by half that step, the point fell behind along them by up to 75 px and the corners were lost
-// while most of the poster was in view. Every kept sample stays within 5 px, and no run stops.
-TEST(VideoLayerTrackerCoverTest, KeepsUpWithAFlatPosterSeenInPartWhetherByItsPointOrItsCorners) {
-    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+// Variants of the flat poster under a pole (testing::flatPosterVariantScene), each followed over its
+// 90 frames in one mode and one way: every frame kept, within 5 px of the truth, and no stop.
+struct FlatVariantCase {
+    const char* why;
+    int variant;
+    LayerTrackingMode mode;
+    bool backward;
+};
+
+void expectFlatPosterVariantsKept(std::initializer_list<FlatVariantCase> cases) {
     constexpr std::int64_t kFrames = 90;
-    struct Case {
-        const char* why;
-        int variant;  // testing::flatPosterVariant
-        LayerTrackingMode mode;
-        bool backward;
-    };
-    for (const Case& c : {Case{"a flat dark pole, the point backwards", 212, LayerTrackingMode::position, true},
-                          Case{"a textured pole, the point forwards", 224, LayerTrackingMode::position, false},
-                          Case{"a textured pole, the corners forwards", 219, LayerTrackingMode::screen, false}}) {
+    for (const FlatVariantCase& c : cases) {
         SCOPED_TRACE(c.why);
         const PosterRun run{c.why, kFrames, [](TrackingScene&) {},
                             [c](std::int64_t frames) { return testing::flatPosterVariantScene(c.variant, frames); }};
@@ -586,6 +581,19 @@ TEST(VideoLayerTrackerCoverTest, KeepsUpWithAFlatPosterSeenInPartWhetherByItsPoi
     }
 }
 
+// A poster of four flat areas under a pole over 30 % of it for 40 frames, turning slowly and
+// drifting over a football pitch, followed by its centre point or its corners, forwards or
+// backwards. Seen in part, it is looked for moved on by most of the step its centre last made: the
+// borders left in sight fix how it moves across them but hardly along them, and looked for moved
+// on by half that step, the point fell behind along them by up to 75 px and the corners were lost
+// while most of the poster was in view. Every kept sample stays within 5 px, and no run stops.
+TEST(VideoLayerTrackerCoverTest, KeepsUpWithAFlatPosterSeenInPartWhetherByItsPointOrItsCorners) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    expectFlatPosterVariantsKept({{"a flat dark pole, the point backwards", 212, LayerTrackingMode::position, true},
+                                  {"a textured pole, the point forwards", 224, LayerTrackingMode::position, false},
+                                  {"a textured pole, the corners forwards", 219, LayerTrackingMode::screen, false}});
+}
+
 // A poster of four flat areas under a pole, followed by its centre point or its corners. The point's
 // patch, as wide as the poster and a little over half as high, takes in the pitch beside the
 // poster's slanting sides: aligned on every edge in it, the pitch's soft texture, which stays while
@@ -593,26 +601,10 @@ TEST(VideoLayerTrackerCoverTest, KeepsUpWithAFlatPosterSeenInPartWhetherByItsPoi
 // borders the pole left in sight by 10 px. Every kept sample stays within 5 px, and no run stops.
 TEST(VideoLayerTrackerCoverTest, KeepsAFlatPosterByItsOwnBordersNotTheBackgroundBesideIt) {
     if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
-    constexpr std::int64_t kFrames = 90;
-    struct Case {
-        const char* why;
-        int variant;  // testing::flatPosterVariant
-        LayerTrackingMode mode;
-        bool backward;
-    };
-    for (const Case& c : {Case{"the point backwards (24 px off before)", 205, LayerTrackingMode::position, true},
-                          Case{"the point backwards (47 px off before)", 268, LayerTrackingMode::position, true},
-                          Case{"the point forwards (10 px off before)", 256, LayerTrackingMode::position, false},
-                          Case{"the corners forwards (10 px off before)", 256, LayerTrackingMode::screen, false}}) {
-        SCOPED_TRACE(c.why);
-        const PosterRun run{c.why, kFrames, [](TrackingScene&) {},
-                            [c](std::int64_t frames) { return testing::flatPosterVariantScene(c.variant, frames); }};
-        const PosterTracking poster(run);
-        const PosterResult r = poster.track(c.mode, c.backward);
-        EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
-        EXPECT_FALSE(r.observations.stoppedEarly);
-        EXPECT_LT(r.worst, 5.0);
-    }
+    expectFlatPosterVariantsKept({{"the point backwards (24 px off before)", 205, LayerTrackingMode::position, true},
+                                  {"the point backwards (47 px off before)", 268, LayerTrackingMode::position, true},
+                                  {"the point forwards (10 px off before)", 256, LayerTrackingMode::position, false},
+                                  {"the corners forwards (10 px off before)", 256, LayerTrackingMode::screen, false}});
 }
 
 // The poster turned by a quarter of a right angle and on: a bar three fifths as high as its box,
