@@ -26,16 +26,14 @@ class OutlineTracker final : public TrackerRun {
 public:
     // Throws StudioError when the region's edges do not fix its motion (a flat region, or one edge).
     // `use` tells what a box frames (a point's patch, or a region drawn round something).
-    OutlineTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners,
-                   BoxUse use = BoxUse::patch);
+    OutlineTracker(TrackerModel model, const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners, BoxUse use);
     // Takes over a run whose region's own content (`area`, convex) holds too few corners, from the
     // motion the run reached (first frame → last frame, and → the frame before it). Index
     // coordinates throughout; throws StudioError as the constructor does.
     static std::unique_ptr<OutlineTracker> takingOver(TrackerModel model, const cv::Mat& firstGrey,
                                                       const std::vector<cv::Point2f>& corners,
                                                       const std::vector<cv::Point2f>& area, const cv::Matx33d& motion,
-                                                      const std::optional<cv::Matx33d>& before,
-                                                      BoxUse use = BoxUse::patch);
+                                                      const std::optional<cv::Matx33d>& before, BoxUse use);
     ~OutlineTracker() override;
     TrackerObservation firstObservation() const override;
     std::optional<TrackerObservation> track(const imaging::Bitmap& frame) override;
