@@ -83,7 +83,7 @@ using Mode = TrackerMode;
 constexpr std::int64_t kFrames = 90;
 constexpr double kRate = 30;
 constexpr int kWidth = 1920, kHeight = 1080;
-constexpr int kSeeds = 200;
+constexpr int kSeeds = 240;
 constexpr const char* kPartVariable = "KAVRI_TRACKING_PART";
 
 // A seed's bits spread over the whole state (the finaliser of splitmix64). The generator's first

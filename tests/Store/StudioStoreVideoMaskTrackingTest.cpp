@@ -31,7 +31,7 @@ struct MaskTrackingHarness {
 
     explicit MaskTrackingHarness(const std::function<void(TimelineClip&, MaskComponent&)>& edit = {},
                                  kavri::testing::TrackingScene movieScene = kavri::testing::movingPatchScene(320, 180, 48, 30),
-                                 std::int64_t drawnAt = 0)
+                                 std::int64_t drawnAt = 0, std::int64_t frames = 30)
         : scene(std::move(movieScene)) {
         MediaAsset movie;
         movie.name = "patch.mp4";
@@ -39,15 +39,15 @@ struct MaskTrackingHarness {
         movie.kind = MediaKind::video;
         movie.width = scene.width;
         movie.height = scene.height;
-        movie.duration = 1;
-        scene.write(movie.path, 30);
+        movie.duration = double(frames) / 30;
+        scene.write(movie.path, frames);
         moviePath = movie.path;
         StudioProject p;
         p.workspace = Workspace::video;
         p.canvasWidth = 1920;
         p.canvasHeight = 1080;
         p.assets = {movie};
-        TimelineClip clip = kavri::testing::timelineClip(movie.id, 0, 0, 1);
+        TimelineClip clip = kavri::testing::timelineClip(movie.id, 0, 0, movie.duration);
         MaskComponent shape = MaskComponent::defaultVideoShape(MaskTool::rectangle);
         shape.points = patchRectangle(scene, drawnAt);
         if (edit) edit(clip, shape);
@@ -223,6 +223,54 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterThroughAFocusPull) {
         const TrackedBoxes r = trackedBoxes(t, drawnAt, c.backward);
         ASSERT_EQ(r.samples, 30u);
         EXPECT_LT(r.miss.worst, 4.0) << "at frame " << r.miss.frame;
+    }
+}
+
+// A box drawn round a cluttered poster (a part of a photograph of things on a desk) over a football
+// pitch, drifting and turning slowly while the whole frame goes out of focus and back over 40 of its
+// 90 frames (a Gaussian blur rising to sigma 6 px of the 1080p frame): the pitch's fine texture
+// goes first and the poster's coarse one keeps longer, and there its last shape is kept and its
+// references blurred to the frame's. Told from the reference brought to the frame's light, whose
+// contrast falls as if blurred, the poster passed for as sharp as its reference and the box was
+// fitted whole on the blurred frames, 7 to 9 px off. Every sample within 5 px of the poster's box.
+TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAClutteredPosterThroughASlowFocusPull) {
+    if (!std::filesystem::exists(kavri::testing::kSceneBackgroundPhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    const auto desk = kavri::testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/stuff.jpg");
+    ASSERT_TRUE(desk);
+    constexpr std::int64_t kFrames = 90;
+    struct Case {
+        const char* why;
+        double atX, atY;            // where the poster's part of the photograph lies
+        double x, drift, turn;      // the poster's centre on the first frame and its move and turn over the movie
+        std::int64_t blurredFrom;   // the first frame of the focus pull
+        bool backward;
+    };
+    for (const Case& c : {Case{"drifting left, turning anticlockwise", 0.925, 0.356, 0.413, -0.030, -0.083, 17, false},
+                          Case{"nearly still, turning clockwise", 0.992, 0.122, 0.505, -0.007, 0.031, 25, false},
+                          Case{"drifting left, turning clockwise", 0.941, 0.257, 0.375, -0.047, 0.071, 18, false},
+                          Case{"drifting left, turning clockwise, backwards", 0.941, 0.257, 0.375, -0.047, 0.071, 18, true}}) {
+        SCOPED_TRACE(c.why);
+        kavri::testing::TrackingScene poster = kavri::testing::posedPlaneScene(1920, 1080, 360, 240, 0.2, [c](double f) {
+            const double t = f / double(kFrames - 1);
+            return kavri::testing::PlanePose{.x = c.x + c.drift * t,
+                                             .y = 0.5 + 0.03 * std::sin(2 * 3.141592653589793 * t),
+                                             .angle = c.turn * t,
+                                             .scaleX = 1 + 0.05 * t,
+                                             .scaleY = 1 + 0.05 * t};
+        });
+        poster.planePicture = kavri::testing::croppedPicture(*desk, c.atX, c.atY, 360, 240);
+        poster.backgroundPicture = kavri::testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
+        poster.noiseSigma = 2;
+        poster.quality = 18;
+        poster.focusBlurAt = [from = c.blurredFrom](std::int64_t i) {
+            const double u = double(i - from) / 40;
+            return u <= 0 || u >= 1 ? 0.0 : 6 * std::sin(3.141592653589793 * u);
+        };
+        const std::int64_t drawnAt = c.backward ? kFrames - 1 : 0;
+        MaskTrackingHarness t({}, poster, drawnAt, kFrames);
+        const TrackedBoxes r = trackedBoxes(t, drawnAt, c.backward);
+        ASSERT_EQ(r.samples, std::size_t(kFrames));
+        EXPECT_LT(r.miss.worst, 5.0) << "at frame " << r.miss.frame;
     }
 }
 

@@ -486,6 +486,17 @@ inline std::shared_ptr<const ScenePicture> tiledPicture(const ScenePicture& sour
     return ScenePicture::fromValues(width, height, std::move(values));
 }
 
+// The width × height part of `source` at (atX, atY), each a share of the room the part leaves
+// (0: its left or top edge, 1: its right or bottom one).
+inline std::shared_ptr<const ScenePicture> croppedPicture(const ScenePicture& source, double atX, double atY, int width, int height) {
+    const ScenePicture::Level& l = source.levels.front();
+    const int x0 = int((l.width - width) * atX), y0 = int((l.height - height) * atY);
+    std::vector<float> values(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) values[std::size_t(y) * std::size_t(width) + std::size_t(x)] = float(l.at(x0 + x, y0 + y));
+    return ScenePicture::fromValues(width, height, std::move(values));
+}
+
 // The picture mirrored left to right.
 inline std::shared_ptr<const ScenePicture> mirroredPicture(const ScenePicture& source) {
     const ScenePicture::Level& l = source.levels.front();

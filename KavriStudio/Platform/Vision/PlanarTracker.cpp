@@ -70,7 +70,6 @@ constexpr int kLightCell = 16;            // side of the cells the light is comp
 constexpr double kBlurGap = 1.4;          // ratio of sharpness between reference and frame that is matched
 constexpr double kBlurOneWay = 1.6;       // spread of that ratio over four ways beyond which a blur runs one way
 constexpr double kBlurStep = 3.5;         // pixels the region must move by, on the frame or its reference, for that to be a motion blur
-constexpr double kBlurHeldShape = 1.3;    // ratio of sharpness above which a blurred frame keeps the last frame's shape
 constexpr double kOutOfFocus = 2.0;       // ratio of the whole first frame's sharpness to a frame's that is a focus pull
 constexpr double kBlurSteps[] = {0.5, 0.75, 1.0, 1.35, 1.7, 2.1, 2.6, 3.2, 4.0};  // blurs tried, sigma in pixels
 constexpr double kLeftBehind = 1.5;       // pixels (at the compared level) the region must have moved off a cell that stays
@@ -142,6 +141,17 @@ constexpr bool kPlaneByMedian = KAVRI_PLANE_MEDIAN != 0;
 #define KAVRI_DETECT_SHARPEST 2.0
 #endif
 constexpr double kDetectSharpest = KAVRI_DETECT_SHARPEST;
+// How much sharper than a frame out of focus the region's reference must be there, whatever the
+// light of the two, for the frame to keep the last frame's perspective, stretch and shear (0: the
+// rule before, 1.3 times the plain gradient energy of the reference already brought to the frame's
+// light, whose lowered contrast passed for blur and hid most of a focus pull from it). Chosen by
+// bench/planar-tuning.sh on the seeded benches' tune part and the truth clips' tuning part; set
+// otherwise only there.
+#ifndef KAVRI_HELD_SHARPER
+#define KAVRI_HELD_SHARPER 1.35
+#endif
+constexpr double kHeldSharper = KAVRI_HELD_SHARPER;
+constexpr double kLitHeldSharper = 1.3;
 // The next three were chosen on the seeded benches' turning posters and focus pulls over a cluttered
 // poster (24 or 40 features, 1.25 or 1.5 times, 0.95 or all of them).
 constexpr std::size_t kPartFeatures = 40;  // features agreeing over the part of the region they lie on that may show its turn
@@ -579,11 +589,12 @@ void matchLight(cv::Mat& picture, const cv::Mat& current, const std::vector<cv::
 }
 
 // How much sharper the warped reference is than the frame inside the region (1: as sharp; 0 when it
-// cannot tell).
-double sharperBy(const cv::Mat& picture, const cv::Mat& current, const std::vector<cv::Point2f>& region) {
+// cannot tell), whatever the light of the two (`anyLight`) or by their gradients as they stand.
+double sharperBy(const cv::Mat& picture, const cv::Mat& current, const std::vector<cv::Point2f>& region, bool anyLight) {
     const cv::Mat mask = insideMask(picture.size(), region);
     if (cv::countNonZero(mask) < 64) return 0;
-    const double a = meanOf(sharpnessOf(picture, mask)), b = meanOf(sharpnessOf(current, mask));
+    const double a = anyLight ? sharpnessAtAnyLight(picture, mask) : meanOf(sharpnessOf(picture, mask));
+    const double b = anyLight ? sharpnessAtAnyLight(current, mask) : meanOf(sharpnessOf(current, mask));
     return a > 0 && b > 0 ? a / b : 0;
 }
 
@@ -1115,7 +1126,11 @@ struct OpenCvTracker::Impl {
         cv::Mat frame = current(rect).clone();
         // A frame out of focus, blurrier than the reference where the region lies, shows its fine
         // detail too faintly to fit its perspective, stretch and shear on: the last frame's are kept.
-        const bool heldShape = lost == 0 && sharperBy(w.picture, frame, region) > kBlurHeldShape && outOfFocus();
+        // Told on the reference as it was shot: brought to a blurred frame's light, its contrast falls
+        // as if it were blurred too.
+        const bool heldShape = lost == 0 && outOfFocus() &&
+                               (kHeldSharper > 0 ? sharperBy(unlit, frame, region, true) > kHeldSharper
+                                                 : sharperBy(w.picture, frame, region, false) > kLitHeldSharper);
         // A box is brought to the blur only through such a focus pull: on a poster with little
         // texture a cover over part of it changes the sharpness measured there as much as a blur.
         bool blurredOneWay = false;
