@@ -226,50 +226,78 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAPosterThroughAFocusPull) {
     }
 }
 
-// A box drawn round a cluttered poster (a part of a photograph of things on a desk) over a football
-// pitch, drifting and turning slowly while the whole frame goes out of focus and back over 40 of its
-// 90 frames (a Gaussian blur rising to sigma 6 px of the 1080p frame): the pitch's fine texture
-// goes first and the poster's coarse one keeps longer, and there its last shape is kept and its
-// references blurred to the frame's. Told from the reference brought to the frame's light, whose
-// contrast falls as if blurred, the poster passed for as sharp as its reference and the box was
-// fitted whole on the blurred frames, 7 to 9 px off. Every sample within 5 px of the poster's box.
+// A part of a photograph of things on a desk as a poster over a football pitch, 90 frames at 1080p:
+// its place on the first frame (a share of the frame's width) and its drift and turn over the movie,
+// rising and falling a little as it goes and growing by 5 %.
+struct ClutteredPoster {
+    double atX, atY;        // where the poster's part of the photograph lies
+    double x, drift, turn;  // the poster's centre on the first frame, its move and its turn by the last
+};
+constexpr std::int64_t kClutteredPosterFrames = 90;
+
+kavri::testing::TrackingScene clutteredPosterScene(const ClutteredPoster& c) {
+    kavri::testing::TrackingScene poster = kavri::testing::posedPlaneScene(1920, 1080, 360, 240, 0.2, [c](double f) {
+        const double t = f / double(kClutteredPosterFrames - 1);
+        return kavri::testing::PlanePose{.x = c.x + c.drift * t,
+                                         .y = 0.5 + 0.03 * std::sin(2 * 3.141592653589793 * t),
+                                         .angle = c.turn * t,
+                                         .scaleX = 1 + 0.05 * t,
+                                         .scaleY = 1 + 0.05 * t};
+    });
+    if (const auto desk = kavri::testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/stuff.jpg"))
+        poster.planePicture = kavri::testing::croppedPicture(*desk, c.atX, c.atY, 360, 240);
+    poster.backgroundPicture = kavri::testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
+    poster.noiseSigma = 2;
+    poster.quality = 18;
+    return poster;
+}
+
+// A box drawn round the cluttered poster, drifting and turning slowly while the whole frame goes out
+// of focus and back over 40 of its 90 frames (a Gaussian blur rising to sigma 6 px of the 1080p
+// frame): the pitch's fine texture goes first and the poster's coarse one keeps longer, and there its
+// last shape is kept and its references blurred to the frame's. Told from the reference brought to
+// the frame's light, whose contrast falls as if blurred, the poster passed for as sharp as its
+// reference and the box was fitted whole on the blurred frames, 7 to 9 px off. Every sample within
+// 5 px of the poster's box.
 TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAClutteredPosterThroughASlowFocusPull) {
     if (!std::filesystem::exists(kavri::testing::kSceneBackgroundPhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
-    const auto desk = kavri::testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/stuff.jpg");
-    ASSERT_TRUE(desk);
-    constexpr std::int64_t kFrames = 90;
     struct Case {
         const char* why;
-        double atX, atY;            // where the poster's part of the photograph lies
-        double x, drift, turn;      // the poster's centre on the first frame and its move and turn over the movie
-        std::int64_t blurredFrom;   // the first frame of the focus pull
+        ClutteredPoster poster;
+        std::int64_t blurredFrom;  // the first frame of the focus pull
         bool backward;
     };
-    for (const Case& c : {Case{"drifting left, turning anticlockwise", 0.925, 0.356, 0.413, -0.030, -0.083, 17, false},
-                          Case{"nearly still, turning clockwise", 0.992, 0.122, 0.505, -0.007, 0.031, 25, false},
-                          Case{"drifting left, turning clockwise", 0.941, 0.257, 0.375, -0.047, 0.071, 18, false},
-                          Case{"drifting left, turning clockwise, backwards", 0.941, 0.257, 0.375, -0.047, 0.071, 18, true}}) {
+    for (const Case& c : {Case{"drifting left, turning anticlockwise", {0.925, 0.356, 0.413, -0.030, -0.083}, 17, false},
+                          Case{"nearly still, turning clockwise", {0.992, 0.122, 0.505, -0.007, 0.031}, 25, false},
+                          Case{"drifting left, turning clockwise", {0.941, 0.257, 0.375, -0.047, 0.071}, 18, false},
+                          Case{"drifting left, turning clockwise, backwards", {0.941, 0.257, 0.375, -0.047, 0.071}, 18, true}}) {
         SCOPED_TRACE(c.why);
-        kavri::testing::TrackingScene poster = kavri::testing::posedPlaneScene(1920, 1080, 360, 240, 0.2, [c](double f) {
-            const double t = f / double(kFrames - 1);
-            return kavri::testing::PlanePose{.x = c.x + c.drift * t,
-                                             .y = 0.5 + 0.03 * std::sin(2 * 3.141592653589793 * t),
-                                             .angle = c.turn * t,
-                                             .scaleX = 1 + 0.05 * t,
-                                             .scaleY = 1 + 0.05 * t};
-        });
-        poster.planePicture = kavri::testing::croppedPicture(*desk, c.atX, c.atY, 360, 240);
-        poster.backgroundPicture = kavri::testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
-        poster.noiseSigma = 2;
-        poster.quality = 18;
+        kavri::testing::TrackingScene poster = clutteredPosterScene(c.poster);
         poster.focusBlurAt = [from = c.blurredFrom](std::int64_t i) {
             const double u = double(i - from) / 40;
             return u <= 0 || u >= 1 ? 0.0 : 6 * std::sin(3.141592653589793 * u);
         };
-        const std::int64_t drawnAt = c.backward ? kFrames - 1 : 0;
-        MaskTrackingHarness t({}, poster, drawnAt, kFrames);
+        const std::int64_t drawnAt = c.backward ? kClutteredPosterFrames - 1 : 0;
+        MaskTrackingHarness t({}, poster, drawnAt, kClutteredPosterFrames);
         const TrackedBoxes r = trackedBoxes(t, drawnAt, c.backward);
-        ASSERT_EQ(r.samples, std::size_t(kFrames));
+        ASSERT_EQ(r.samples, std::size_t(kClutteredPosterFrames));
+        EXPECT_LT(r.miss.worst, 5.0) << "at frame " << r.miss.frame;
+    }
+}
+
+// A box drawn round the cluttered poster on the last frame, where it has turned by 4 or 8 degrees,
+// tracked backwards: the box takes in four slivers of the pitch at its corners, and the strongest
+// corners in it lie where the poster's edge meets the pitch. Narrowed to the poster, the box kept
+// too few of its features to leave the rest, and the pitch's held it back where the pitch stays,
+// 8 to 16 px off. Every sample within 5 px of the poster's box, every frame kept.
+TEST(StudioStoreVideoMaskTracking, KeepsTheBoxOnATurnedPosterNotOnThePitchItsBoxTookIn) {
+    if (!std::filesystem::exists(kavri::testing::kSceneBackgroundPhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    for (const auto& [why, poster] : {std::pair{"drifting right, turned 8 degrees", ClutteredPoster{0.291, 0.165, 0.515, 0.028, -0.133}},
+                                      std::pair{"drifting left, turned 4 degrees", ClutteredPoster{0.289, 0.201, 0.520, -0.061, -0.068}}}) {
+        SCOPED_TRACE(why);
+        MaskTrackingHarness t({}, clutteredPosterScene(poster), kClutteredPosterFrames - 1, kClutteredPosterFrames);
+        const TrackedBoxes r = trackedBoxes(t, kClutteredPosterFrames - 1, true);
+        ASSERT_EQ(r.samples, std::size_t(kClutteredPosterFrames));
         EXPECT_LT(r.miss.worst, 5.0) << "at frame " << r.miss.frame;
     }
 }

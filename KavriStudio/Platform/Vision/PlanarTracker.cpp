@@ -152,6 +152,14 @@ constexpr double kDetectSharpest = KAVRI_DETECT_SHARPEST;
 #endif
 constexpr double kHeldSharper = KAVRI_HELD_SHARPER;
 constexpr double kLitHeldSharper = 1.3;
+// Whether a box narrowed to textured content that holds too few of its features takes the content's
+// own corners (0: the rule before, the whole box kept with the features on the background round
+// it). Chosen by bench/planar-tuning.sh on the seeded benches' tune part and the truth clips'
+// tuning part; set otherwise only there.
+#ifndef KAVRI_NARROW_INNER
+#define KAVRI_NARROW_INNER 1
+#endif
+constexpr bool kNarrowToInner = KAVRI_NARROW_INNER != 0;
 // The next three were chosen on the seeded benches' turning posters and focus pulls over a cluttered
 // poster (24 or 40 features, 1.25 or 1.5 times, 0.95 or all of them).
 constexpr std::size_t kPartFeatures = 40;  // features agreeing over the part of the region they lie on that may show its turn
@@ -763,6 +771,25 @@ struct Feature {
     bool followed = false;  // the last frame's motion agreed with it
     int missed = 0;         // frames in a row the motion has disagreed with it (or it was out of sight)
 };
+
+// At most `most` corners of the first frame `grey` inside `polygon` (its pixels; `side` pixels
+// across), a little inside its edge where it is large (a window right at the edge sees the
+// background move otherwise), and away from the features already `kept` there; placed to a
+// fraction of a pixel.
+std::vector<cv::Point2f> cornersInside(const cv::Mat& grey, const std::vector<cv::Point>& polygon, double side, int most,
+                                       const std::vector<Feature>& kept = {}) {
+    cv::Mat mask = cv::Mat::zeros(grey.size(), CV_8UC1);
+    cv::fillConvexPoly(mask, polygon, cv::Scalar(255));
+    if (side > 48) cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kFeatureInset + 1, 2 * kFeatureInset + 1)));
+    const double spacing = std::clamp(side / 24, 2.0, 12.0);
+    for (const Feature& f : kept) cv::circle(mask, f.place, int(std::ceil(spacing)), cv::Scalar(0), -1);
+    std::vector<cv::Point2f> found;
+    if (most > 0) cv::goodFeaturesToTrack(grey, found, most, 0.005, spacing, mask, 5);
+    if (found.size() >= 4)
+        cv::cornerSubPix(grey, found, cv::Size(4, 4), cv::Size(-1, -1),
+                         cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
+    return found;
+}
 
 }  // namespace
 
@@ -1421,18 +1448,8 @@ OpenCvTracker::OpenCvTracker(TrackerModel model, const imaging::Bitmap& firstFra
         m.corners.emplace_back(float(c.x - 0.5), float(c.y - 0.5));
         polygon.emplace_back(int(std::lround(c.x - 0.5)), int(std::lround(c.y - 0.5)));
     }
-    cv::Mat mask = cv::Mat::zeros(grey.size(), CV_8UC1);
-    cv::fillConvexPoly(mask, polygon, cv::Scalar(255));
-    const cv::Rect box = cv::boundingRect(polygon);
-    const double side = std::sqrt(std::max(1.0, double(box.area())));
-    // Features right at the edge see the background move differently; keep them a little inside.
-    if (side > 48) cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kFeatureInset + 1, 2 * kFeatureInset + 1)));
-    const double spacing = std::clamp(side / 24, 2.0, 12.0);
-    std::vector<cv::Point2f> found;
-    cv::goodFeaturesToTrack(grey, found, kMaxFeatures, 0.005, spacing, mask, 5);
-    if (found.size() >= 4)
-        cv::cornerSubPix(grey, found, cv::Size(4, 4), cv::Size(-1, -1),
-                         cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
+    const double side = std::sqrt(std::max(1.0, double(cv::boundingRect(polygon).area())));
+    const std::vector<cv::Point2f> found = cornersInside(grey, polygon, side, kMaxFeatures);
     if (found.size() < (model == TrackerModel::box ? 4u : 8u)) throw StudioError("추적할 특징을 찾지 못했습니다.");
     for (const cv::Point2f& p : found) m.features.push_back({p, true, 0});
     m.wanted = m.wantedInAll = found.size();
@@ -1604,10 +1621,12 @@ void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
     std::size_t followed = 0;
     for (const Feature& f : m.features)
         if (cv::pointPolygonTest(hull, f.place, true) >= inset) kept.push_back(f), followed += f.followed;
+    const double share = std::min(1.0, inside / std::max(whole, 1.0));
+    const std::size_t wanted = std::max(m.minimalCount(), std::size_t(std::lround(double(m.wantedInAll) * share)));
     if (followed < 2 * m.minimalCount()) {
         // Content mostly flat (a poster of a few flat areas in a box drawn round it) is followed by
         // its edges and its outline from here on.
-        if (!m.outline && isMostlyFlat(m.first.levels.front(), hull)) {
+        if (isMostlyFlat(m.first.levels.front(), hull)) {
             try {
                 m.outline = OutlineTracker::takingOver(m.model, m.first.levels.front(), m.corners, hull, m.motion, m.before,
                                                       m.boxUse);
@@ -1615,8 +1634,18 @@ void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
             } catch (const StudioError&) {
                 m.outline.reset();
             }
+            return;
         }
-        return;
+        // Textured content whose features were taken along its border with the background round it
+        // (the strongest corners of a turned poster in a box drawn round it lie where its edge meets
+        // the background): the background's would go on pulling the box towards where the
+        // background stays. The content's own corners are taken on the first frame instead.
+        if (!kNarrowToInner) return;
+        std::vector<cv::Point> polygon;
+        for (const cv::Point2f& p : hull) polygon.emplace_back(int(std::lround(p.x)), int(std::lround(p.y)));
+        const std::vector<cv::Point2f> inner = cornersInside(m.first.levels.front(), polygon, std::sqrt(inside), int(wanted) - int(kept.size()), kept);
+        if (followed + inner.size() < 2 * m.minimalCount()) return;
+        for (const cv::Point2f& p : inner) kept.push_back({p, true, 0});
     }
     m.features = std::move(kept);
     // Keypoints of the background beside it would put it where the background is.
@@ -1631,8 +1660,7 @@ void OpenCvTracker::narrowTo(const std::vector<Point>& outline) {
     }
     m.area = std::move(hull);
     m.outlined.reset();
-    const double share = std::min(1.0, inside / std::max(whole, 1.0));
-    m.wanted = std::max(m.minimalCount(), std::size_t(std::lround(double(m.wantedInAll) * share)));
+    m.wanted = wanted;
 }
 
 double OpenCvTracker::blurredBy() {
