@@ -775,16 +775,26 @@ struct Feature {
 // At most `most` corners of the first frame `grey` inside `polygon` (its pixels; `side` pixels
 // across), a little inside its edge where it is large (a window right at the edge sees the
 // background move otherwise), and away from the features already `kept` there; placed to a
-// fraction of a pixel.
+// fraction of a pixel. Looked for within the polygon's bounds only, a margin round them for the
+// inset (the pixels beyond, which the corner measure's windows reach, are read from the frame as
+// they are).
 std::vector<cv::Point2f> cornersInside(const cv::Mat& grey, const std::vector<cv::Point>& polygon, double side, int most,
                                        const std::vector<Feature>& kept = {}) {
-    cv::Mat mask = cv::Mat::zeros(grey.size(), CV_8UC1);
-    cv::fillConvexPoly(mask, polygon, cv::Scalar(255));
+    std::vector<cv::Point2f> found;
+    constexpr int kMargin = kFeatureInset + 1;
+    const cv::Rect bounds = (cv::boundingRect(polygon) + cv::Point(-kMargin, -kMargin) + cv::Size(2 * kMargin, 2 * kMargin)) &
+                            cv::Rect(0, 0, grey.cols, grey.rows);
+    if (most <= 0 || bounds.empty()) return found;
+    const cv::Point2f origin(float(bounds.x), float(bounds.y));
+    cv::Mat mask = cv::Mat::zeros(bounds.size(), CV_8UC1);
+    std::vector<cv::Point> local;
+    for (const cv::Point& p : polygon) local.emplace_back(p.x - bounds.x, p.y - bounds.y);
+    cv::fillConvexPoly(mask, local, cv::Scalar(255));
     if (side > 48) cv::erode(mask, mask, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kFeatureInset + 1, 2 * kFeatureInset + 1)));
     const double spacing = std::clamp(side / 24, 2.0, 12.0);
-    for (const Feature& f : kept) cv::circle(mask, f.place, int(std::ceil(spacing)), cv::Scalar(0), -1);
-    std::vector<cv::Point2f> found;
-    if (most > 0) cv::goodFeaturesToTrack(grey, found, most, 0.005, spacing, mask, 5);
+    for (const Feature& f : kept) cv::circle(mask, f.place - origin, int(std::ceil(spacing)), cv::Scalar(0), -1);
+    cv::goodFeaturesToTrack(grey(bounds), found, most, 0.005, spacing, mask, 5);
+    for (cv::Point2f& p : found) p += origin;
     if (found.size() >= 4)
         cv::cornerSubPix(grey, found, cv::Size(4, 4), cv::Size(-1, -1),
                          cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
