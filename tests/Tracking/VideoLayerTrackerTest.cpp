@@ -766,6 +766,36 @@ TEST(VideoLayerTrackerCoverTest, FindsAPosterAgainWhereACameraWhipWhileItWasHidd
         }
 }
 
+// A small poster (a ninth to a tenth of the frame wide) that a textured cover comes in over from the
+// left, a fifth of it more each frame, until it hides it whole, while the camera's pan speeds up from
+// 4 to 11 px a frame: on the last frames before it is hidden the few features that still agree lie
+// on a strip along its right edge, and a turn and a change of size fitted on them would swing the
+// corners under the cover by pixels. No kept corner is more than 5 px off.
+TEST(VideoLayerTrackerCoverTest, KeepsTheCornersOfASmallPosterWhileACoverLeavesOnlyAStripOfItInSight) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    constexpr std::int64_t kFrames = 50;
+    struct Variant {
+        double width;  // of the poster, a share of the frame's
+        double step;   // of the cover over it, a share of it each frame
+    };
+    for (const Variant& v : {Variant{0.11, 0.22}, Variant{0.094, 0.2}}) {
+        SCOPED_TRACE(std::to_string(v.width) + " of the frame wide, covered " + std::to_string(v.step) + " more each frame");
+        auto poster = [v](std::int64_t frames) {
+            TrackingScene s = testing::tiledPosterScene(frames, v.width, 1, 1);
+            testing::panWithCamera(s, [](double f) {
+                // 4 px a frame, then from frame 22 speeding up evenly to 11 px a frame over 10 frames.
+                const double from = 22, ramp = 10, slow = 4, fast = 11, r = std::clamp(f - from, 0.0, ramp);
+                const double d = slow * std::min(f, from) + slow * r + (fast - slow) * r * r / (2 * ramp) + fast * std::max(0.0, f - from - ramp);
+                return testing::ScenePoint{-d, 0};
+            });
+            return s;
+        };
+        const PosterTracking tracking({"a small poster a cover comes in over", kFrames, passing({Path::fromTheLeft, 1, 20, 6, v.step}, true), poster});
+        const PosterResult r = tracking.track(LayerTrackingMode::screen);
+        EXPECT_LT(r.worst, 5.0) << r.observations.samples.size() << " kept";
+    }
+}
+
 // A poster whose picture repeats every 48 px of the frame, hidden by a disc for ten frames: where it
 // comes back every repeat fits as well as its own, so the run either stops where it was lost or finds
 // it on its own repeat; it never follows a neighbouring one, forwards or backwards.

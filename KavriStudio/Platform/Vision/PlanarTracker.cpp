@@ -160,6 +160,15 @@ constexpr double kLitHeldSharper = 1.3;
 #define KAVRI_NARROW_INNER 1
 #endif
 constexpr bool kNarrowToInner = KAVRI_NARROW_INNER != 0;
+// The share of the features looked for under which those that agree, on a region seen on one side
+// only under a cover over most of it, fix only how it moved on: the turn and the change of size
+// fitted on the few left swing its far corners, under the cover, by pixels (0: the rule before,
+// the turn and size fitted on them too). Chosen by bench/planar-tuning.sh on the seeded benches'
+// tune part and the truth clips' tuning part; set otherwise only there.
+#ifndef KAVRI_FEW_AGREEING
+#define KAVRI_FEW_AGREEING 0.25
+#endif
+constexpr double kFewAgreeing = KAVRI_FEW_AGREEING;
 // The next three were chosen on the seeded benches' turning posters and focus pulls over a cluttered
 // poster (24 or 40 features, 1.25 or 1.5 times, 0.95 or all of them).
 constexpr std::size_t kPartFeatures = 40;  // features agreeing over the part of the region they lie on that may show its turn
@@ -560,6 +569,16 @@ double medianOf(std::vector<double> v) {
     const auto middle = v.begin() + std::ptrdiff_t(v.size() / 2);
     std::nth_element(v.begin(), middle, v.end());
     return *middle;
+}
+
+// The move, the median one, from `from` to `to` of the points at `which` (not empty).
+Homography movedOn(const std::vector<cv::Point2f>& from, const std::vector<cv::Point2f>& to, const std::vector<int>& which) {
+    std::vector<double> dx, dy;
+    for (int i : which) {
+        dx.push_back(double(to[std::size_t(i)].x - from[std::size_t(i)].x));
+        dy.push_back(double(to[std::size_t(i)].y - from[std::size_t(i)].y));
+    }
+    return shift(medianOf(std::move(dx)), medianOf(std::move(dy)));
 }
 
 // Brings the warped reference's grey levels to the frame's light: a gain and an offset, each the
@@ -1236,7 +1255,16 @@ struct OpenCvTracker::Impl {
                                      double(f->inliers.size()) >= kTurnAgreeing * double(which.size()) &&
                                      turnResidualOn(kTurnByMedian, step->motion, places, found, f->inliers) >=
                                          turnedBy * turnResidualOn(kTurnByMedian, f->motion, places, found, f->inliers);
-                if (!turning) f = std::move(step);
+                if (!turning) {
+                    // Under a cover over most of it, frame to frame, the few features left that agree
+                    // lie on a strip of it: the turn and the change of size fitted on them would put
+                    // the far corners, under the cover, pixels off. They move it on only, each frame's
+                    // shape kept. After a loss the last shape is too old for that.
+                    if (kFewAgreeing > 0 && lost == 0 && oneSided && partlyFound && !heldShape &&
+                        double(step->inliers.size()) < kFewAgreeing * double(which.size()))
+                        step->motion = movedOn(last, found, step->inliers) * motion;
+                    f = std::move(step);
+                }
             }
         }
         if (f) f->tested = which.size();
