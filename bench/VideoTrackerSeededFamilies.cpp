@@ -1,7 +1,7 @@
 // Tracking through a focus pull, a wall of tiles hidden by a passing bus, a poster with little
 // texture, and a poster turning away out of the picture's plane, on 1080p30 movies of 90 frames whose truth is known, made with the cover bench's
 // generator (support/HeldOutTrackingClips.hpp) and photographs neither the tests nor the other
-// benches use. Each family has two hundred and forty variants, seeded 1 to 240, that differ in where and how fast
+// benches use. Each family has two hundred and eighty variants, seeded 1 to 280, that differ in where and how fast
 // things move, which picture they show and when the event comes:
 //   focus, textured corners  a crop of a cluttered photograph (stuff), its texture running into
 //                            its corners, drifting and turning a little over a football pitch while
@@ -23,8 +23,8 @@
 // Every clip runs forwards from its first frame and backwards from its last, in the three modes (the
 // point's patch is the region's width, the corners are the screen seed, the box the mask region).
 //
-// Tuning and judging: the variants of odd seeds (1, 3, ..., 239) tune the trackers and those of even
-// seeds (2, 4, ..., 240) judge them, a rule fixed before any of them was run. Seeds 5 to 8 came after
+// Tuning and judging: the variants of odd seeds (1, 3, ..., 279) tune the trackers and those of even
+// seeds (2, 4, ..., 280) judge them, a rule fixed before any of them was run. Seeds 5 to 8 came after
 // seeds 1 to 4 had been run, seeds 9 to 16 after seeds 1 to 8 had been run, seeds 17 to 24 after
 // seeds 1 to 16 had been run, seeds 25 to 32 after seeds 1 to 24 had been run, seeds 33 to 40
 // after seeds 1 to 32 had been run, seeds 41 to 48 after seeds 1 to 40 had been run, and seeds 49
@@ -36,7 +36,8 @@
 // 1 to 104 had been run, seeds 121 to 136 after seeds 1 to 120 had been run, seeds 137 to 152
 // after seeds 1 to 136 had been run, seeds 153 to 168 after seeds 1 to 152 had been run,
 // seeds 169 to 184 after seeds 1 to 168 had been run, seeds 185 to 200 after seeds 1 to 184 had
-// been run, and seeds 201 to 240 after seeds 1 to 200 had been run.
+// been run, seeds 201 to 240 after seeds 1 to 200 had been run, and seeds 241 to 280 after seeds 1
+// to 240 had been run.
 // KAVRI_TRACKING_PART=tune or judge runs one part only (without it, both);
 // KAVRI_TRACKING_FAMILY=<part of a family's name> makes and runs that family's clips only;
 // KAVRI_TRACKING_SEED=<seed> that seed's only (of its part);
@@ -83,7 +84,7 @@ using Mode = TrackerMode;
 constexpr std::int64_t kFrames = 90;
 constexpr double kRate = 30;
 constexpr int kWidth = 1920, kHeight = 1080;
-constexpr int kSeeds = 240;
+constexpr int kSeeds = 280;
 constexpr const char* kPartVariable = "KAVRI_TRACKING_PART";
 
 // A seed's bits spread over the whole state (the finaliser of splitmix64). The generator's first
