@@ -234,6 +234,7 @@ struct ClutteredPoster {
     double x, drift, turn;  // the poster's centre on the first frame, its move and its turn by the last
 };
 constexpr std::int64_t kClutteredPosterFrames = 90;
+constexpr const char* kDeskPhoto = "/usr/share/doc/opencv-doc/examples/data/stuff.jpg";
 
 kavri::testing::TrackingScene clutteredPosterScene(const ClutteredPoster& c) {
     kavri::testing::TrackingScene poster = kavri::testing::posedPlaneScene(1920, 1080, 360, 240, 0.2, [c](double f) {
@@ -244,7 +245,7 @@ kavri::testing::TrackingScene clutteredPosterScene(const ClutteredPoster& c) {
                                          .scaleX = 1 + 0.05 * t,
                                          .scaleY = 1 + 0.05 * t};
     });
-    if (const auto desk = kavri::testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/stuff.jpg"))
+    if (const auto desk = kavri::testing::ScenePicture::fromFile(kDeskPhoto))
         poster.planePicture = kavri::testing::croppedPicture(*desk, c.atX, c.atY, 360, 240);
     poster.backgroundPicture = kavri::testing::ScenePicture::fromFile("/usr/share/doc/opencv-doc/examples/data/messi5.jpg");
     poster.noiseSigma = 2;
@@ -261,6 +262,7 @@ kavri::testing::TrackingScene clutteredPosterScene(const ClutteredPoster& c) {
 // 5 px of the poster's box.
 TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAClutteredPosterThroughASlowFocusPull) {
     if (!std::filesystem::exists(kavri::testing::kSceneBackgroundPhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    ASSERT_TRUE(std::filesystem::exists(kDeskPhoto)) << "the desk photograph the poster is cut from";
     struct Case {
         const char* why;
         ClutteredPoster poster;
@@ -292,6 +294,7 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAClutteredPosterThroughASlowF
 // 8 to 16 px off. Every sample within 5 px of the poster's box, every frame kept.
 TEST(StudioStoreVideoMaskTracking, KeepsTheBoxOnATurnedPosterNotOnThePitchItsBoxTookIn) {
     if (!std::filesystem::exists(kavri::testing::kSceneBackgroundPhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    ASSERT_TRUE(std::filesystem::exists(kDeskPhoto)) << "the desk photograph the poster is cut from";
     for (const auto& [why, poster] : {std::pair{"drifting right, turned 8 degrees", ClutteredPoster{0.291, 0.165, 0.515, 0.028, -0.133}},
                                       std::pair{"drifting left, turned 4 degrees", ClutteredPoster{0.289, 0.201, 0.520, -0.061, -0.068}}}) {
         SCOPED_TRACE(why);
