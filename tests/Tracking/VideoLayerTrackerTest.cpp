@@ -607,6 +607,17 @@ TEST(VideoLayerTrackerCoverTest, KeepsAFlatPosterByItsOwnBordersNotTheBackground
                                   {"the corners forwards (10 px off before)", 256, LayerTrackingMode::screen, false}});
 }
 
+// A poster of four flat areas under a pole, turning slowly and drifting, followed by its centre
+// point forwards. The point's patch is fitted by how it moves, turns and changes size: fitted by an
+// affine motion, its stretch and shear took up much of what the few borders say of where the patch
+// went, and its centre drifted off along them by 6.8 and 7.7 px while the fit still matched. Every
+// kept sample stays within 5 px, and no run stops.
+TEST(VideoLayerTrackerCoverTest, KeepsThePointOfAFlatPosterWhereItsFewBordersSayLittleOfWhereItWent) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    expectFlatPosterVariantsKept({{"the point forwards (6.8 px off before)", 208, LayerTrackingMode::position, false},
+                                  {"the point forwards (7.7 px off before)", 279, LayerTrackingMode::position, false}});
+}
+
 // The poster turned by a quarter of a right angle and on: a bar three fifths as high as its box,
 // crossing it downwards, hides all of it but its top and bottom corners (less than a quarter of it)
 // for some ten frames, and lets no more than half of it be seen for some twenty. The run bridges the

@@ -27,6 +27,9 @@ namespace {
 #ifndef KAVRI_OUTLINE_PART_HOLD
 #define KAVRI_OUTLINE_PART_HOLD 0.1
 #endif
+#ifndef KAVRI_OUTLINE_POINT_SIMILARITY
+#define KAVRI_OUTLINE_POINT_SIMILARITY 1
+#endif
 constexpr double kBand = KAVRI_OUTLINE_BAND;  // pixels round the region taken in, so that its outline counts
 // Share of its centre's last step a region seen in part is looked for moved on by.
 constexpr double kCarriedStep = KAVRI_OUTLINE_CARRIED_STEP;
@@ -39,6 +42,11 @@ constexpr double kPatchEdge = KAVRI_OUTLINE_PATCH_EDGE;
 // How strongly the carried pose holds a region seen in part, a share of its edges' strength: the
 // borders left in sight fix how it moves across them, hardly along them.
 constexpr double kHoldSeenInPart = KAVRI_OUTLINE_PART_HOLD;
+// Whether a point's patch is fitted by how it moves, turns and changes size only (false: by an affine
+// motion, as a box is). A point is only its place: the stretch and shear of an affine motion take up
+// much of what a few flat areas' borders say of where the patch went, and its centre drifts along
+// them from frame to frame while the fit still matches.
+constexpr bool kPointBySimilarity = KAVRI_OUTLINE_POINT_SIMILARITY != 0;
 constexpr int kFlatCell = 8;               // side of the cells a region's texture is judged on
 constexpr double kFlatDeviation = 3.0;     // grey levels of deviation that give a cell texture
 constexpr double kLeastTexturedShare = 0.27;  // share of textured cells below which a region is mostly flat
@@ -112,7 +120,10 @@ struct OutlineTracker::Impl {
     double hiddenShare = 0;  // of the region's textured cells on the last frame it was found on
     int lost = 0;
 
-    DenseMotion shape() const { return model == TrackerModel::box ? DenseMotion::affine : DenseMotion::homography; }
+    DenseMotion shape() const {
+        if (model == TrackerModel::quad) return DenseMotion::homography;
+        return use == BoxUse::patch && kPointBySimilarity ? DenseMotion::similarity : DenseMotion::affine;
+    }
 
     Homography predicted() const {
         if (!before) return motion;
