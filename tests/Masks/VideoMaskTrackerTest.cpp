@@ -360,6 +360,31 @@ TEST(VideoMaskTracker, KeepsRoundAPosterTexturedOnPartOfItAsItStartsTurningAway)
     }
 }
 
+// A street photograph's poster turning out of the picture's plane about its vertical axis to 65
+// degrees and back over three seconds, drifting, tracked forwards. On one frame early in the turn the
+// homography its perspective needs left out one of 145 features, just beyond the 2 px the affine
+// motion kept it within, while leaving the rest seven times nearer: the box took the affine motion
+// there, dropped the perspective it had on the frames around it, and jumped 4.3 px. Every frame
+// kept, every sample within 2 px of the poster's box.
+TEST(VideoMaskTracker, KeepsThePerspectiveOfAPosterTurningAwayOnAFrameWhereItLeavesOutOneFeature) {
+    constexpr const char* kStreetPhoto = "/usr/share/doc/opencv-doc/examples/data/leuvenB.jpg";
+    if (!photosInstalled() || !std::filesystem::exists(kStreetPhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    const auto street = testing::ScenePicture::fromFile(kStreetPhoto);
+    ASSERT_TRUE(street);
+    const int w = street->levels.front().width, h = street->levels.front().height;
+    const int cropWidth = w * 9 / 16 <= h ? w : h * 16 / 9;
+    const auto picture = testing::croppedPicture(*street, 0, 1, cropWidth, cropWidth * 9 / 16);
+    PosterRun run{"turning away and back", 90, [](testing::TrackingScene&) {}, {}};
+    run.poster = [picture](std::int64_t frames) {
+        testing::TrackingScene scene = testing::turningAndBackPosterScene(1920, 1080, frames, 65, true);
+        scene.planePicture = picture;
+        return scene;
+    };
+    const PosterBoxes r = trackPoster(run);
+    EXPECT_EQ(r.result.samples.size(), std::size_t(run.frames));
+    EXPECT_LT(r.worst, 2.0) << "mean " << r.mean;
+}
+
 // A disc hides all of the poster for four frames: the boxes placed across them on the motion around
 // them are marked, no surer than what was measured there, and the mark is saved and read back.
 TEST(VideoMaskTracker, MarksTheBoxesItPlacesAcrossAShortFullCover) {

@@ -760,29 +760,52 @@ inline TrackingScene driftingPosterScene(int width, int height, std::int64_t fra
     return scene;
 }
 
+// Where a pinhole camera whose focal length is 2000 px at 1080p sees the plane (pw × ph) of a poster
+// standing at (ox, oy) of the frame and turned `turn` radians out of the picture's plane about its own
+// vertical (or horizontal) axis, its right (or bottom) edge going away.
+inline PlaneHomography turnedPlane(int width, int height, double pw, double ph, double turn, bool aboutVertical, double ox, double oy) {
+    const double f = 2000.0 * height / 1080;
+    // A plane point (a, b) a pixel a unit about the poster's centre, at depth f: its turned place
+    // R (a, b, 0) with R's first two columns (cos, 0, sin) and (0, 1, 0) (or (1, 0, 0) and (0, cos,
+    // sin)), seen at o + f (x, y) / (f + z).
+    const double c = std::cos(turn), s = std::sin(turn), k = 0.2 * width / pw;
+    const double r1[3] = {aboutVertical ? c : 1, 0, aboutVertical ? s : 0};
+    const double r2[3] = {0, aboutVertical ? 1 : c, aboutVertical ? 0 : s};
+    const PlaneHomography seen{r1[0] + ox * r1[2] / f, r2[0] + ox * r2[2] / f, ox,
+                               r1[1] + oy * r1[2] / f, r2[1] + oy * r2[2] / f, oy,
+                               r1[2] / f,              r2[2] / f,              1};
+    const PlaneHomography placed{k, 0, -k * pw / 2, 0, k, -k * ph / 2, 0, 0, 1};
+    return multiplied(seen, placed);
+}
+
 // The drifting poster's photograph standing at the frame's centre and turning out of the picture's
 // plane about its own vertical (or horizontal) axis, seen by a pinhole camera whose focal length is
 // 2000 px at 1080p: facing the camera on the first frame and turned `degrees` on the last (its right,
 // or bottom, edge going away), easing in and out. Its outline becomes a trapezoid.
 inline TrackingScene turningPosterScene(int width, int height, std::int64_t frames, double degrees, bool aboutVertical) {
     TrackingScene scene = driftingPosterScene(width, height, frames);
-    const double pw = scene.planeWidth, ph = scene.planeHeight, f = 2000.0 * height / 1080;
+    const double pw = scene.planeWidth, ph = scene.planeHeight;
     constexpr double pi = 3.141592653589793;
     scene.planeAt = [=](double i) {
         const double t = std::clamp(i / double(std::max<std::int64_t>(frames - 1, 1)), 0.0, 1.0);
         const double turn = degrees * pi / 180 * (1 - std::cos(pi * t)) / 2;
-        // A plane point (a, b) a pixel a unit about the poster's centre, at depth f: its turned
-        // place R (a, b, 0) with R's first two columns (cos, 0, sin) and (0, 1, 0) (or (1, 0, 0) and
-        // (0, cos, sin)), seen at o + f (x, y) / (f + z), o the frame's centre where the poster stands.
-        const double c = std::cos(turn), s = std::sin(turn), k = 0.2 * width / pw;
-        const double r1[3] = {aboutVertical ? c : 1, 0, aboutVertical ? s : 0};
-        const double r2[3] = {0, aboutVertical ? 1 : c, aboutVertical ? 0 : s};
-        const double ox = width / 2.0, oy = height / 2.0;
-        const PlaneHomography seen{r1[0] + ox * r1[2] / f, r2[0] + ox * r2[2] / f, ox,
-                                   r1[1] + oy * r1[2] / f, r2[1] + oy * r2[2] / f, oy,
-                                   r1[2] / f,              r2[2] / f,              1};
-        const PlaneHomography placed{k, 0, -k * pw / 2, 0, k, -k * ph / 2, 0, 0, 1};
-        return multiplied(seen, placed);
+        return turnedPlane(width, height, pw, ph, turn, aboutVertical, width / 2.0, height / 2.0);
+    };
+    return scene;
+}
+
+// The same poster turning to `degrees` by the middle frame and back to facing the camera by the
+// last, easing in and out each way, while it drifts from 45 % of the frame's width by 4 % of it and
+// up by 3 % of its height.
+inline TrackingScene turningAndBackPosterScene(int width, int height, std::int64_t frames, double degrees, bool aboutVertical) {
+    TrackingScene scene = driftingPosterScene(width, height, frames);
+    const double pw = scene.planeWidth, ph = scene.planeHeight;
+    constexpr double pi = 3.141592653589793;
+    scene.planeAt = [=](double i) {
+        const double t = std::clamp(i / double(std::max<std::int64_t>(frames - 1, 1)), 0.0, 1.0);
+        const double u = t < 0.5 ? 2 * t : 2 * (1 - t);
+        const double turn = degrees * pi / 180 * (1 - std::cos(pi * u)) / 2;
+        return turnedPlane(width, height, pw, ph, turn, aboutVertical, width * (0.45 + 0.04 * t), height * (0.5 - 0.03 * t));
     };
     return scene;
 }

@@ -176,7 +176,16 @@ constexpr double kPartTurnedResidual = 1.25;  // times the full fit's distance f
                                               // (or a box's affine motion) misses them by a turn there
 constexpr double kPlaneNearlyAsMany = 0.95;  // share of the affine motion's features such a box's homography must explain
                                              // (its RANSAC may leave one or two out at the inlier distance)
-
+// Features of those a box's affine motion explains that its homography may leave out and still
+// show a turn out of the picture's plane where it leaves the rest far nearer (one just beyond the
+// inlier distance under the perspective, within it under the affine motion, says nothing of the
+// turn: taking the affine motion there dropped the perspective the frames around it had, 4 to 9 px).
+// Chosen on the seeded benches' turning posters; 0 gives the rule before, as many as the affine motion.
+// Set otherwise only in a tuning build.
+#ifndef KAVRI_PLANE_SPARE
+#define KAVRI_PLANE_SPARE 1
+#endif
+constexpr std::size_t kPlaneSpareFeatures = KAVRI_PLANE_SPARE;
 
 bool isUsable(const Homography& h) {
     for (int i = 0; i < 9; ++i)
@@ -1093,7 +1102,11 @@ struct OpenCvTracker::Impl {
         // Many of them agreeing over the part they lie on show it by less, and the homography may
         // leave out one or two of them at the inlier distance.
         const bool ownPart = !spread && onTheirPart(places, plane->inliers, use, std::max(looked, use.size()));
-        if (boxUse == BoxUse::region && more >= (ownPart ? kPlaneNearlyAsMany : 1.0) &&
+        // As many of them, but for the few the homography may spare; many agreeing over their part
+        // are told by their share.
+        const double asMany =
+            ownPart ? more : double(plane->inliers.size() + kPlaneSpareFeatures) / double(std::max<std::size_t>(f->inliers.size(), 1));
+        if (boxUse == BoxUse::region && asMany >= (ownPart ? kPlaneNearlyAsMany : 1.0) &&
             turnResidualOn(kPlaneByMedian, f->motion, places, found, plane->inliers) >=
                 (ownPart ? kPartTurnedResidual : kTurnedResidual) *
                     turnResidualOn(kPlaneByMedian, plane->motion, places, found, plane->inliers))
