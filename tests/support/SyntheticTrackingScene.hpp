@@ -778,36 +778,40 @@ inline PlaneHomography turnedPlane(int width, int height, double pw, double ph, 
     return multiplied(seen, placed);
 }
 
+// The drifting poster's photograph seen as `turnedPlane` has it, its turn (radians) and its place on
+// the frame (x, y) at the share t of the clip (0 to 1) given by `at`.
+template <class TurnAndPlace>
+inline TrackingScene turnedPosterScene(int width, int height, std::int64_t frames, bool aboutVertical, TurnAndPlace at) {
+    TrackingScene scene = driftingPosterScene(width, height, frames);
+    const double pw = scene.planeWidth, ph = scene.planeHeight;
+    scene.planeAt = [=](double i) {
+        const std::array<double, 3> p = at(std::clamp(i / double(std::max<std::int64_t>(frames - 1, 1)), 0.0, 1.0));
+        return turnedPlane(width, height, pw, ph, p[0], aboutVertical, p[1], p[2]);
+    };
+    return scene;
+}
+
 // The drifting poster's photograph standing at the frame's centre and turning out of the picture's
 // plane about its own vertical (or horizontal) axis, seen by a pinhole camera whose focal length is
 // 2000 px at 1080p: facing the camera on the first frame and turned `degrees` on the last (its right,
 // or bottom, edge going away), easing in and out. Its outline becomes a trapezoid.
 inline TrackingScene turningPosterScene(int width, int height, std::int64_t frames, double degrees, bool aboutVertical) {
-    TrackingScene scene = driftingPosterScene(width, height, frames);
-    const double pw = scene.planeWidth, ph = scene.planeHeight;
     constexpr double pi = 3.141592653589793;
-    scene.planeAt = [=](double i) {
-        const double t = std::clamp(i / double(std::max<std::int64_t>(frames - 1, 1)), 0.0, 1.0);
-        const double turn = degrees * pi / 180 * (1 - std::cos(pi * t)) / 2;
-        return turnedPlane(width, height, pw, ph, turn, aboutVertical, width / 2.0, height / 2.0);
-    };
-    return scene;
+    return turnedPosterScene(width, height, frames, aboutVertical, [=](double t) {
+        return std::array<double, 3>{degrees * pi / 180 * (1 - std::cos(pi * t)) / 2, width / 2.0, height / 2.0};
+    });
 }
 
 // The same poster turning to `degrees` by the middle frame and back to facing the camera by the
 // last, easing in and out each way, while it drifts from 45 % of the frame's width by 4 % of it and
 // up by 3 % of its height.
 inline TrackingScene turningAndBackPosterScene(int width, int height, std::int64_t frames, double degrees, bool aboutVertical) {
-    TrackingScene scene = driftingPosterScene(width, height, frames);
-    const double pw = scene.planeWidth, ph = scene.planeHeight;
     constexpr double pi = 3.141592653589793;
-    scene.planeAt = [=](double i) {
-        const double t = std::clamp(i / double(std::max<std::int64_t>(frames - 1, 1)), 0.0, 1.0);
+    return turnedPosterScene(width, height, frames, aboutVertical, [=](double t) {
         const double u = t < 0.5 ? 2 * t : 2 * (1 - t);
-        const double turn = degrees * pi / 180 * (1 - std::cos(pi * u)) / 2;
-        return turnedPlane(width, height, pw, ph, turn, aboutVertical, width * (0.45 + 0.04 * t), height * (0.5 - 0.03 * t));
-    };
-    return scene;
+        return std::array<double, 3>{degrees * pi / 180 * (1 - std::cos(pi * u)) / 2, width * (0.45 + 0.04 * t),
+                                     height * (0.5 - 0.03 * t)};
+    });
 }
 
 // The grey of the nearest of the points `at` (x, y, grey) at every pixel: flat areas with sharp borders.
