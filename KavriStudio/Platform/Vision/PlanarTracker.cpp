@@ -1104,9 +1104,8 @@ struct OpenCvTracker::Impl {
         const bool ownPart = !spread && onTheirPart(places, plane->inliers, use, std::max(looked, use.size()));
         // As many of them, but for the few the homography may spare; many agreeing over their part
         // are told by their share.
-        const double asMany =
-            ownPart ? more : double(plane->inliers.size() + kPlaneSpareFeatures) / double(std::max<std::size_t>(f->inliers.size(), 1));
-        if (boxUse == BoxUse::region && asMany >= (ownPart ? kPlaneNearlyAsMany : 1.0) &&
+        const bool asMany = ownPart ? more >= kPlaneNearlyAsMany : plane->inliers.size() + kPlaneSpareFeatures >= f->inliers.size();
+        if (boxUse == BoxUse::region && asMany &&
             turnResidualOn(kPlaneByMedian, f->motion, places, found, plane->inliers) >=
                 (ownPart ? kPartTurnedResidual : kTurnedResidual) *
                     turnResidualOn(kPlaneByMedian, plane->motion, places, found, plane->inliers))
