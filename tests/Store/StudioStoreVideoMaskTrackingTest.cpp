@@ -305,6 +305,30 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxOnATurnedPosterNotOnThePitchItsBox
     }
 }
 
+// The poster turning out of the picture's plane about its vertical axis to 55 or 65 degrees and back
+// over three seconds, drifting, its box drawn on the last frame and tracked backwards. Early in the
+// turn the homography its perspective needs explained one feature fewer than the affine motion on a
+// frame, the feature just beyond the inlier distance, while it left the rest far nearer: the box
+// took the affine motion there, dropped the perspective of the frames around it, and jumped 3.9 and
+// 4.0 px. Every frame kept, every sample within 2 px of the poster's box.
+TEST(StudioStoreVideoMaskTracking, KeepsThePerspectiveOfAPosterTurningAwayAndBackOnTheFrameWhereItLeavesOutOneFeature) {
+    if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    const auto photo = kavri::testing::ScenePicture::fromFile(kavri::testing::kScenePlanePhoto);
+    ASSERT_TRUE(photo);
+    const int w = photo->levels.front().width, h = photo->levels.front().height;
+    const int cropWidth = w * 9 / 16 <= h ? w : h * 16 / 9;
+    constexpr std::int64_t frames = 90;
+    for (const double degrees : {55.0, 65.0}) {
+        SCOPED_TRACE(degrees);
+        kavri::testing::TrackingScene poster = kavri::testing::turningAndBackPosterScene(1920, 1080, frames, degrees, true);
+        poster.planePicture = kavri::testing::croppedPicture(*photo, 0.5, 0.5, cropWidth, cropWidth * 9 / 16);
+        MaskTrackingHarness t({}, poster, frames - 1, frames);
+        const TrackedBoxes r = trackedBoxes(t, frames - 1, true);
+        ASSERT_EQ(r.samples, std::size_t(frames));
+        EXPECT_LT(r.miss.worst, 2.0) << "at frame " << r.miss.frame;
+    }
+}
+
 // A box drawn round a poster of a few flat areas with sharp borders, which hold too few corners for
 // features to fix its motion, while a pole lies over 30 % of it: every sample's corners within 5 px
 // of the poster's box, none missing.
