@@ -385,6 +385,30 @@ TEST(VideoMaskTracker, KeepsThePerspectiveOfAPosterTurningAwayOnAFrameWhereItLea
     EXPECT_LT(r.worst, 2.0) << "mean " << r.mean;
 }
 
+// A smooth photograph's poster (an orange on a plain ground) turning to 65 degrees about its
+// vertical axis and back, tracked backwards from a box drawn on the last frame. Early in the turn the
+// features on the fruit fit the box's affine motion as closely as its homography, which it had
+// taken on the frames before; the affine motion was kept there, dropping the perspective for two
+// frames, and the box jumped 6.2 and 6.9 px off. Every frame kept, every sample within 5 px.
+TEST(VideoMaskTracker, KeepsThePerspectiveOfASmoothPosterTurningAwayWhereItsFeaturesFitEitherMotion) {
+    constexpr const char* kFruitPhoto = "/usr/share/doc/opencv-doc/examples/data/orange.jpg";
+    if (!std::filesystem::exists(kFruitPhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    const auto fruit = testing::ScenePicture::fromFile(kFruitPhoto);
+    ASSERT_TRUE(fruit);
+    const int w = fruit->levels.front().width, h = fruit->levels.front().height;
+    const int cropWidth = w * 9 / 16 <= h ? w : h * 16 / 9;
+    const auto picture = testing::croppedPicture(*fruit, 0, 0, cropWidth, cropWidth * 9 / 16);
+    PosterRun run{"turning away and back", 90, [](testing::TrackingScene&) {}, {}};
+    run.poster = [picture](std::int64_t frames) {
+        testing::TrackingScene scene = testing::turningAndBackPosterScene(1920, 1080, frames, 65, true);
+        scene.planePicture = picture;
+        return scene;
+    };
+    const PosterBoxes r = trackPoster(run, true);
+    EXPECT_EQ(r.result.samples.size(), std::size_t(run.frames));
+    EXPECT_LT(r.worst, 5.0) << "mean " << r.mean;
+}
+
 // A disc hides all of the poster for four frames: the boxes placed across them on the motion around
 // them are marked, no surer than what was measured there, and the mark is saved and read back.
 TEST(VideoMaskTracker, MarksTheBoxesItPlacesAcrossAShortFullCover) {

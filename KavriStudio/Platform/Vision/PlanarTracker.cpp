@@ -186,6 +186,17 @@ constexpr double kPlaneNearlyAsMany = 0.95;  // share of the affine motion's fea
 #define KAVRI_PLANE_SPARE 1
 #endif
 constexpr std::size_t kPlaneSpareFeatures = KAVRI_PLANE_SPARE;
+// How far (pixels) the corners the last frames predict for a box must lie from a parallelogram for
+// its perspective to be kept on a frame whose features fit its homography no worse than its affine
+// motion and so cannot tell the two apart: there the pose nearer the prediction is taken, where the
+// affine motion was, which dropped the perspective of the frames before for a frame or two (a
+// poster turned away, its far corners 5 to 16 px off). A box still facing the camera keeps the
+// rule before. Chosen on the seeded benches' mask boxes; 0 gives the rule before. Set otherwise only
+// in a tuning build.
+#ifndef KAVRI_PLANE_KEPT_TURN
+#define KAVRI_PLANE_KEPT_TURN 4
+#endif
+constexpr double kPlaneKeptTurn = KAVRI_PLANE_KEPT_TURN;
 
 bool isUsable(const Homography& h) {
     for (int i = 0; i < 9; ++i)
@@ -1105,12 +1116,25 @@ struct OpenCvTracker::Impl {
         // As many of them, but for the few the homography may spare; many agreeing over their part
         // are told by their share.
         const bool asMany = ownPart ? more >= kPlaneNearlyAsMany : plane->inliers.size() + kPlaneSpareFeatures >= f->inliers.size();
-        if (boxUse == BoxUse::region && asMany &&
-            turnResidualOn(kPlaneByMedian, f->motion, places, found, plane->inliers) >=
-                (ownPart ? kPartTurnedResidual : kTurnedResidual) *
-                    turnResidualOn(kPlaneByMedian, plane->motion, places, found, plane->inliers))
-            return plane;
+        if (boxUse != BoxUse::region || !asMany) return f;
+        const double affineOff = turnResidualOn(kPlaneByMedian, f->motion, places, found, plane->inliers);
+        const double planeOff = turnResidualOn(kPlaneByMedian, plane->motion, places, found, plane->inliers);
+        if (affineOff >= (ownPart ? kPartTurnedResidual : kTurnedResidual) * planeOff) return plane;
+        // A box already turned whose features cannot tell its homography from its affine motion keeps
+        // the turn the frames before predict.
+        if (kPlaneKeptTurn > 0 && affineOff >= planeOff) {
+            const Homography next = predicted();
+            if (offParallelogram(next) >= kPlaneKeptTurn && distance(plane->motion, next) < distance(f->motion, next)) return plane;
+        }
         return f;
+    }
+
+    // How far the region's fourth corner lies, under `h`, from where the other three would put it
+    // were it a parallelogram: a measure of its perspective in pixels.
+    double offParallelogram(const Homography& h) const {
+        const std::vector<cv::Point2f> c = applied(h, corners);
+        const cv::Point2f d = c[0] + c[2] - c[1] - c[3];
+        return std::hypot(d.x, d.y);
     }
 
     // The root mean square distance, in pixels, between where the motion puts the features at `which`
