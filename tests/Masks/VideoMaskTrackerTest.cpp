@@ -360,50 +360,27 @@ TEST(VideoMaskTracker, KeepsRoundAPosterTexturedOnPartOfItAsItStartsTurningAway)
     }
 }
 
-// A poster of the opencv-doc sample photograph `name`, cut to 16:9 across its width (from its top,
-// `atY` 0, to its bottom, 1), turning out of the picture's plane about its vertical axis to 65
-// degrees and back over three seconds while it drifts. None when the photograph is not installed.
-std::optional<PosterRun> turningPhotoPoster(const std::string& name, double atY) {
-    const std::string path = "/usr/share/doc/opencv-doc/examples/data/" + name;
-    if (!std::filesystem::exists(path)) return std::nullopt;
-    const auto photo = testing::ScenePicture::fromFile(path);
-    if (!photo) return std::nullopt;
-    const int w = photo->levels.front().width, h = photo->levels.front().height;
-    const int cropWidth = w * 9 / 16 <= h ? w : h * 16 / 9;
-    const auto picture = testing::croppedPicture(*photo, 0, atY, cropWidth, cropWidth * 9 / 16);
+// A street photograph's poster turning out of the picture's plane about its vertical axis to 65
+// degrees and back over three seconds, drifting, tracked forwards. On one frame early in the turn the
+// homography its perspective needs left out one of 145 features, just beyond the 2 px the affine
+// motion kept it within, while leaving the rest seven times nearer: the box took the affine motion
+// there, dropped the perspective it had on the frames around it, and jumped 4.3 px. Every frame
+// kept, every sample within 2 px of the poster's box.
+TEST(VideoMaskTracker, KeepsThePerspectiveOfAPosterTurningAwayOnAFrameWhereItLeavesOutOneFeature) {
+    constexpr const char* kStreetPhoto = "/usr/share/doc/opencv-doc/examples/data/leuvenB.jpg";
+    if (!photosInstalled() || !std::filesystem::exists(kStreetPhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    const auto street = testing::ScenePicture::fromFile(kStreetPhoto);
+    ASSERT_TRUE(street);
+    const auto picture = testing::frameShapedPicture(*street, 0, 1);
     PosterRun run{"turning away and back", 90, [](testing::TrackingScene&) {}, {}};
     run.poster = [picture](std::int64_t frames) {
         testing::TrackingScene scene = testing::turningAndBackPosterScene(1920, 1080, frames, 65, true);
         scene.planePicture = picture;
         return scene;
     };
-    return run;
-}
-
-// A street photograph's poster turning away and back, tracked forwards. On one frame early in the
-// turn the homography its perspective needs left out one of 145 features, just beyond the 2 px the
-// affine motion kept it within, while leaving the rest seven times nearer: the box took the affine
-// motion there, dropped the perspective it had on the frames around it, and jumped 4.3 px. Every
-// frame kept, every sample within 2 px of the poster's box.
-TEST(VideoMaskTracker, KeepsThePerspectiveOfAPosterTurningAwayOnAFrameWhereItLeavesOutOneFeature) {
-    const std::optional<PosterRun> run = turningPhotoPoster("leuvenB.jpg", 1);
-    if (!photosInstalled() || !run) FAIL() << "the opencv-doc sample photographs are not installed";
-    const PosterBoxes r = trackPoster(*run);
-    EXPECT_EQ(r.result.samples.size(), std::size_t(run->frames));
+    const PosterBoxes r = trackPoster(run);
+    EXPECT_EQ(r.result.samples.size(), std::size_t(run.frames));
     EXPECT_LT(r.worst, 2.0) << "mean " << r.mean;
-}
-
-// A smooth photograph's poster (an orange on a plain ground) turning away and back, tracked
-// backwards from a box drawn on the last frame. Early in the turn the features on the fruit fit the
-// box's affine motion as closely as its homography, which it had taken on the frames before; the
-// affine motion was kept there, dropping the perspective for two frames, and the box jumped 6.2 and
-// 6.9 px off. Every frame kept, every sample within 5 px.
-TEST(VideoMaskTracker, KeepsThePerspectiveOfASmoothPosterTurningAwayWhereItsFeaturesFitEitherMotion) {
-    const std::optional<PosterRun> run = turningPhotoPoster("orange.jpg", 0);
-    if (!run) FAIL() << "the opencv-doc sample photographs are not installed";
-    const PosterBoxes r = trackPoster(*run, true);
-    EXPECT_EQ(r.result.samples.size(), std::size_t(run->frames));
-    EXPECT_LT(r.worst, 5.0) << "mean " << r.mean;
 }
 
 // A disc hides all of the poster for four frames: the boxes placed across them on the motion around

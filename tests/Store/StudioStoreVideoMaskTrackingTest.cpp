@@ -315,18 +315,35 @@ TEST(StudioStoreVideoMaskTracking, KeepsThePerspectiveOfAPosterTurningAwayAndBac
     if (!std::filesystem::exists(kavri::testing::kScenePlanePhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
     const auto photo = kavri::testing::ScenePicture::fromFile(kavri::testing::kScenePlanePhoto);
     ASSERT_TRUE(photo);
-    const int w = photo->levels.front().width, h = photo->levels.front().height;
-    const int cropWidth = w * 9 / 16 <= h ? w : h * 16 / 9;
     constexpr std::int64_t frames = 90;
     for (const double degrees : {55.0, 65.0}) {
         SCOPED_TRACE(degrees);
         kavri::testing::TrackingScene poster = kavri::testing::turningAndBackPosterScene(1920, 1080, frames, degrees, true);
-        poster.planePicture = kavri::testing::croppedPicture(*photo, 0.5, 0.5, cropWidth, cropWidth * 9 / 16);
+        poster.planePicture = kavri::testing::frameShapedPicture(*photo, 0.5, 0.5);
         MaskTrackingHarness t({}, poster, frames - 1, frames);
         const TrackedBoxes r = trackedBoxes(t, frames - 1, true);
         ASSERT_EQ(r.samples, std::size_t(frames));
         EXPECT_LT(r.miss.worst, 2.0) << "at frame " << r.miss.frame;
     }
+}
+
+// A smooth photograph's poster (an orange on a plain ground) turning about its vertical axis to 65
+// degrees and back, its box drawn on the last frame and tracked backwards. Early in the turn the
+// features on the fruit fit the box's affine motion as closely as its homography, which it had
+// taken on the frames before; the affine motion was kept there, dropping the perspective for two
+// frames, and the box jumped 6.2 and 6.9 px off. Every frame kept, every sample within 5 px.
+TEST(StudioStoreVideoMaskTracking, KeepsThePerspectiveOfASmoothPosterTurningAwayWhereItsFeaturesFitEitherMotion) {
+    constexpr const char* kFruitPhoto = "/usr/share/doc/opencv-doc/examples/data/orange.jpg";
+    if (!std::filesystem::exists(kFruitPhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    const auto photo = kavri::testing::ScenePicture::fromFile(kFruitPhoto);
+    ASSERT_TRUE(photo);
+    constexpr std::int64_t frames = 90;
+    kavri::testing::TrackingScene poster = kavri::testing::turningAndBackPosterScene(1920, 1080, frames, 65, true);
+    poster.planePicture = kavri::testing::frameShapedPicture(*photo, 0, 0);
+    MaskTrackingHarness t({}, poster, frames - 1, frames);
+    const TrackedBoxes r = trackedBoxes(t, frames - 1, true);
+    ASSERT_EQ(r.samples, std::size_t(frames));
+    EXPECT_LT(r.miss.worst, 5.0) << "at frame " << r.miss.frame;
 }
 
 // A box drawn round a poster of a few flat areas with sharp borders, which hold too few corners for

@@ -497,6 +497,14 @@ inline std::shared_ptr<const ScenePicture> croppedPicture(const ScenePicture& so
     return ScenePicture::fromValues(width, height, std::move(values));
 }
 
+// The widest 16:9 part of `source` at (atX, atY), as `croppedPicture` places it: a frame's shape cut
+// from a photograph of another.
+inline std::shared_ptr<const ScenePicture> frameShapedPicture(const ScenePicture& source, double atX, double atY) {
+    const int w = source.levels.front().width, h = source.levels.front().height;
+    const int width = w * 9 / 16 <= h ? w : h * 16 / 9;
+    return croppedPicture(source, atX, atY, width, width * 9 / 16);
+}
+
 // The picture mirrored left to right.
 inline std::shared_ptr<const ScenePicture> mirroredPicture(const ScenePicture& source) {
     const ScenePicture::Level& l = source.levels.front();
