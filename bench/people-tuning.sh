@@ -236,6 +236,12 @@ for s in "${SETS[@]}"; do case "$s" in *people-judging-11?) eleventh+=("$s"); sl
 echo "## 29. who is refused as another kind, on the table with the twelfth former judging set (31 folders, 1713 pictures): only a detection lower than rivallower times the picture's height (OwnPeopleRule::rivalLower; 0.95, the rule as built; above 1: any). The rule stays: 0.85 passes one picture with people more (4 rows) and leaves one without anyone non-empty through one entry (2 rows), with 2 more rows where the entries disagree"
 run - rivallower=0.8 rivallower=0.85 rivallower=0.9 rivallower=1.01
 
+echo "## 30. the video matte's rise on near-still steps, on every tuning clip (the tables' generated clips, the folders' clips and the slow clips over the large pictures with people of every folder and of the people tables): where the picture held (its luma moved by under 32 levels since the frame before), a value the new matte raises rises at least rise of the way (VideoPeopleNumbers::steadyLeastRise; 1: at once, the rule before); what the networks newly mark over someone still (a part of them whose answer crosses one half as a rule of their outline switches on) then comes on over a few frames, not in one step. For the candidates the clips that missed only by a near-still step changing more than 2 % of the matte were played alone (--only, 19 clips), then every tuning clip. The rule as built is rise=0.2 (0.1 passes one clip more but loses two more, a woman at a pool's edge covered in 8 % of her frames)"
+only="v_movie_real|slow pan over a_cimg_postcard|slow tilt over d_xypic_portrait|slow pan over sds-office-from-above|slow pan over slidebox-motorcycle-sidecar|slow pan over six_in_costume_in_a_tent|slow tilt over ff_sunglasses_poster|slow pan over th_neon_woman|slow tilt over crp-woman-flowers|slow pan over lf-man-warm-bar|slow pan over kw_snow_court_two|slow pan over f_wonder_guitar|slow tilt over cb_arnold|slow pan over sui_canyon|slow pan over sui_desk|slow pan over notus_smile|slow pan over nd_bwglasses|slow pan over m4_meeting|slow pan over ua_field"
+slowall=(); for s in "${SETS[@]}"; do slowall+=(--slow "$s"); done
+run --clips "${slowall[@]}" --slow-tables --only "$only" rise=1 rise=0.5 rise=0.3 rise=0.2 rise=0.15 rise=0.1 bandboth=1,rise=1
+run --clips "${slowall[@]}" --slow-tables rise=1 rise=0.2 rise=0.1
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 

@@ -90,7 +90,7 @@ struct VideoPeopleNumbers {
     OwnPeopleRule rule;
     double steadyLumaStep = 32;
     double steadyLeastShare = 0.1;
-    double steadyLeastRise = 1;
+    double steadyLeastRise = 0.2;
     double heldBoxShare = 0.1;
     double heldMoved = 0.1;
     int heldMissedFrames = 10;

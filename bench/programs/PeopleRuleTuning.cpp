@@ -59,7 +59,7 @@
 //           No candidate: the rule as built. With --rows, each slow step changing more than 2 % of
 //           the matte is printed under its clip, with the people kept before and after it, and the
 //           frames covering each person (and, where someone is covered in too few, the people
-//           kept in each frame; with --only, in every clip); --only TEXT keeps the clips whose names hold TEXT.
+//           kept in each frame; with --only, in every clip); --only TEXT keeps the clips whose names hold TEXT (texts joined by "|": any of them).
 //   --parked prints instead, per candidate, for each generated tuning clip a play in order through
 //           a frame the playhead was parked on (a fresh analysis, then a step to the next): whether
 //           the play shows the parked frame's own matte, the marked people it misses, and whom the

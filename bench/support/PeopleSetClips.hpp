@@ -37,6 +37,19 @@ struct SetClipResult {
     std::vector<std::string> kept;  // per frame, the people kept in its matte
 };
 
+// Whether a clip named `name` is one of those `only` asks for: texts joined by "|", the clip's
+// name holding any of them (empty: every clip).
+inline bool namedIn(const std::string& name, const std::string& only) {
+    if (only.empty()) return true;
+    for (std::size_t from = 0;;) {
+        const std::size_t bar = only.find('|', from);
+        const std::string text = only.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+        if (!text.empty() && name.find(text) != std::string::npos) return true;
+        if (bar == std::string::npos) return false;
+        from = bar + 1;
+    }
+}
+
 // The share of each required person's box the matte covers, in percent.
 inline std::string requiredCovers(const std::vector<testing::PersonBox>& boxes, const VideoAutomaticMaskEngine::Matte& m) {
     const testing::PeopleScore s =
@@ -105,7 +118,7 @@ inline std::vector<SetClipResult> judgedSetClips(const std::string& folder, cons
     const std::filesystem::path clips = std::filesystem::path(folder) / "clips";
     if (!std::filesystem::is_directory(clips)) return {};
     for (const auto& e : std::filesystem::directory_iterator(clips))
-        if (e.path().extension() == ".json" && e.path().stem().string().find(only) != std::string::npos) marks.push_back(e.path());
+        if (e.path().extension() == ".json" && namedIn(e.path().stem().string(), only)) marks.push_back(e.path());
     std::sort(marks.begin(), marks.end());
     std::vector<SetClipResult> results;
     for (const std::filesystem::path& mark : marks) {
@@ -225,7 +238,7 @@ inline std::vector<SetClipResult> judgedSlowSetClips(const std::string& folder, 
     for (const SetRow& row : peopleSetRows(folder)) {
         const std::optional<OwnRGBA8> picture = testing::readHalvesPicture({row.name.c_str(), row.path.c_str(), row.people, testing::TableHalf::tuning});
         if (!picture || !playsSlowClip(row.people, *picture)) continue;
-        if (slowClipName(row.name, *picture).find(only) == std::string::npos) continue;
+        if (!namedIn(slowClipName(row.name, *picture), only)) continue;
         results.push_back(judgedSlowClipOver(engine, row.name, *picture, row.people, numbers));
     }
     return results;
@@ -239,7 +252,7 @@ inline std::vector<SetClipResult> judgedSlowTableClips(const std::shared_ptr<Own
     for (const testing::HalvesRow& row : testing::peopleHalvesTable()) {
         const std::optional<OwnRGBA8> picture = testing::readHalvesPicture(row);
         if (!picture || !playsSlowClip(row.people, *picture)) continue;
-        if (slowClipName(row.why, *picture).find(only) == std::string::npos) continue;
+        if (!namedIn(slowClipName(row.why, *picture), only)) continue;
         results.push_back(judgedSlowClipOver(engine, row.why, *picture, row.people, numbers));
     }
     return results;
@@ -255,7 +268,7 @@ inline std::vector<SetClipResult> judgedTuningClips(const std::shared_ptr<OwnAIE
     std::vector<testing::PeopleClip> generated = testing::peopleTuningClips(frames);
     std::ranges::copy(testing::peopleClips(frames), std::back_inserter(generated));
     for (const testing::PeopleClip& clip : generated) {
-        if (std::string(clip.why).find(only) == std::string::npos) continue;
+        if (!namedIn(clip.why, only)) continue;
         const testing::HalvesRow* row = testing::halvesRowNamed(clip.row);
         const std::optional<OwnRGBA8> picture = row ? testing::readHalvesPicture(*row) : std::nullopt;
         if (!picture) continue;

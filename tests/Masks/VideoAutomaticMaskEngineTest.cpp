@@ -354,6 +354,54 @@ TEST(VideoAutomaticMaskEngine, KeepsSomeoneFollowedAndSureWhomTheSegmentationNet
     EXPECT_EQ(matte(fresh, 24, 1.0 / 30), 0) << "someone new whom the network marks almost nowhere is nobody";
 }
 
+// A still shot of someone the detector is sure of, whom the segmentation network (marking the
+// frame's red) marks wholly in the top half of the frame and, in the bottom half, from the middle
+// of its rows to their right end (its answer rising from 0.31 at the left edge to 0.63 at the
+// right). From the second frame on the bottom half is a little redder, by less than the picture
+// moving (its luma rises 9 levels): the answer there lies above one half everywhere. A play in
+// order brings that part on over a few frames, as the networks' answer over someone still drifts,
+// rather than all of it in one step (30 % of the frame); it is all on within a third of a second.
+TEST(VideoAutomaticMaskEngine, BringsOnWhatTheNetworkNewlyMarksOnAStillShotOverAFewFrames) {
+    TemporaryFolder folder;
+    writeOnnxModelWithManifest(folder.path(), "SelfieSegmentation", "people.onnx", pixelMixSegmentationGraph(2, 0, 0));
+    addOnnxModelToManifest(folder.path(), "PeopleDetection", "people_detection.onnx",
+                           standInPeopleDetectionGraph(1, 1, {standInPersonEverywhere()}, 0.9f));
+    addOnnxModelToManifest(folder.path(), "PoseLandmark", "pose_landmark.onnx", standInPoseLandmarkGraph());
+    const auto models = std::make_shared<OwnAIEngine>(folder.path());
+    constexpr int kSide = 480;
+    // Blue and green 200; red 200 in the top half, and in the bottom half 40 more than `lift` at the
+    // left edge, 80 more at the right.
+    const auto frame = [](int lift) {
+        imaging::Bitmap b;
+        b.width = kSide, b.height = kSide, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
+        b.data.resize(std::size_t(kSide) * kSide * 4);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                std::uint8_t* p = &b.data[(std::size_t(y) * kSide + x) * 4];
+                p[0] = std::uint8_t(y < kSide / 2 ? 200 : lift + 40 + 40 * x / kSide);
+                p[1] = p[2] = 200, p[3] = 255;
+            }
+        return imaging::ImageContext().image(b);
+    };
+    const auto selected = [](const VideoAutomaticMaskEngine::Matte& m) {
+        return double(std::count_if(m.grey->begin(), m.grey->end(), [](std::uint8_t v) { return v >= 128; })) / double(m.grey->size());
+    };
+    VideoAutomaticMaskCancellation token;
+    VideoAutomaticMaskEngine::FrameCache cache;
+    VideoAutomaticMaskEngine inOrder(imaging::ColorSpace::extendedLinearDisplayP3, models, cache);
+    double before = selected(inOrder.segmentationMatte(frame(0), "still", VideoAutomaticMaskSelection::people, 1, token, 0));
+    EXPECT_NEAR(before, 0.7, 0.03) << "the top half and the right part of the bottom half";
+    double most = 0;
+    for (int f = 1; f <= 10; ++f) {
+        const double now = selected(inOrder.segmentationMatte(frame(30), "still", VideoAutomaticMaskSelection::people, 1, token, f / 30.0));
+        EXPECT_GE(now, before - 1e-9) << "nothing goes off, frame " << f;
+        most = std::max(most, now - before);
+        before = now;
+    }
+    EXPECT_GT(before, 0.99) << "all of it on after ten frames";
+    EXPECT_LT(most, 0.15) << "at most half of the 30 % coming on in one step";
+}
+
 // The clip above played in order from its light frame gives each frame the same matte whichever
 // frames were looked at before: a redder frame the playhead was parked on (a fresh analysis,
 // nobody), or a step from it to the next (followed from nobody), leaves the play's matte of those
