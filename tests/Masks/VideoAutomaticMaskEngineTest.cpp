@@ -249,6 +249,29 @@ std::shared_ptr<OwnAIEngine> dimmingClipModels(const TemporaryFolder& folder) {
     return std::make_shared<OwnAIEngine>(folder.path());
 }
 
+// Models whose detector is sure (0.9) of a person filling the whole frame in every frame, and whose
+// segmentation network marks the frame's red.
+std::shared_ptr<OwnAIEngine> sureEverywhereModels(const TemporaryFolder& folder) {
+    writeOnnxModelWithManifest(folder.path(), "SelfieSegmentation", "people.onnx", pixelMixSegmentationGraph(2, 0, 0));
+    addOnnxModelToManifest(folder.path(), "PeopleDetection", "people_detection.onnx",
+                           standInPeopleDetectionGraph(1, 1, {standInPersonEverywhere()}, 0.9f));
+    addOnnxModelToManifest(folder.path(), "PoseLandmark", "pose_landmark.onnx", standInPoseLandmarkGraph());
+    return std::make_shared<OwnAIEngine>(folder.path());
+}
+
+// A 480 × 480 frame, blue and green 200, each pixel's red what `red(x, y)` gives.
+imaging::Image redDrawnFrame(const std::function<std::uint8_t(int, int)>& red) {
+    imaging::Bitmap b;
+    b.width = 480, b.height = 480, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
+    b.data.resize(std::size_t(480) * 480 * 4);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 480; ++x) {
+            std::uint8_t* p = &b.data[(std::size_t(y) * 480 + x) * 4];
+            p[0] = red(x, y), p[1] = p[2] = 200, p[3] = 255;
+        }
+    return imaging::ImageContext().image(b);
+}
+
 // The pixels where two mattes differ (all of them when their sizes do).
 std::size_t pixelsApart(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
     if (a.size() != b.size()) return std::max(a.size(), b.size());
@@ -319,22 +342,9 @@ TEST(VideoAutomaticMaskEngine, FollowsThePeopleOfFramesRenderedInOrderAndStartsA
 // nobody there: someone new whom the network marks almost nowhere is nobody.
 TEST(VideoAutomaticMaskEngine, KeepsSomeoneFollowedAndSureWhomTheSegmentationNetworkMarksLittle) {
     TemporaryFolder folder;
-    writeOnnxModelWithManifest(folder.path(), "SelfieSegmentation", "people.onnx", pixelMixSegmentationGraph(2, 0, 0));
-    addOnnxModelToManifest(folder.path(), "PeopleDetection", "people_detection.onnx",
-                           standInPeopleDetectionGraph(1, 1, {standInPersonEverywhere()}, 0.9f));
-    addOnnxModelToManifest(folder.path(), "PoseLandmark", "pose_landmark.onnx", standInPoseLandmarkGraph());
-    const auto models = std::make_shared<OwnAIEngine>(folder.path());
-    // A 480 × 480 frame, blue and green 200, red 200 in its top `redRows` rows and 0 below.
-    const auto frame = [](int redRows) {
-        imaging::Bitmap b;
-        b.width = 480, b.height = 480, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
-        b.data.resize(std::size_t(480) * 480 * 4);
-        for (std::size_t i = 0; i < b.data.size(); i += 4) {
-            const bool red = i / 4 / 480 < std::size_t(redRows);
-            b.data[i] = red ? 200 : 0, b.data[i + 1] = b.data[i + 2] = 200, b.data[i + 3] = 255;
-        }
-        return imaging::ImageContext().image(b);
-    };
+    const auto models = sureEverywhereModels(folder);
+    // Red 200 in the frame's top `redRows` rows and 0 below.
+    const auto frame = [](int redRows) { return redDrawnFrame([=](int, int y) { return std::uint8_t(y < redRows ? 200 : 0); }); };
     VideoAutomaticMaskCancellation token;
     const auto matte = [&](VideoAutomaticMaskEngine& engine, int redRows, double time) {
         return engine.segmentationMatte(frame(redRows), "strip", VideoAutomaticMaskSelection::people, 1, token, time).average();
@@ -363,25 +373,11 @@ TEST(VideoAutomaticMaskEngine, KeepsSomeoneFollowedAndSureWhomTheSegmentationNet
 // rather than all of it in one step (30 % of the frame); it is all on within a third of a second.
 TEST(VideoAutomaticMaskEngine, BringsOnWhatTheNetworkNewlyMarksOnAStillShotOverAFewFrames) {
     TemporaryFolder folder;
-    writeOnnxModelWithManifest(folder.path(), "SelfieSegmentation", "people.onnx", pixelMixSegmentationGraph(2, 0, 0));
-    addOnnxModelToManifest(folder.path(), "PeopleDetection", "people_detection.onnx",
-                           standInPeopleDetectionGraph(1, 1, {standInPersonEverywhere()}, 0.9f));
-    addOnnxModelToManifest(folder.path(), "PoseLandmark", "pose_landmark.onnx", standInPoseLandmarkGraph());
-    const auto models = std::make_shared<OwnAIEngine>(folder.path());
-    constexpr int kSide = 480;
-    // Blue and green 200; red 200 in the top half, and in the bottom half 40 more than `lift` at the
-    // left edge, 80 more at the right.
+    const auto models = sureEverywhereModels(folder);
+    // Red 200 in the top half, and in the bottom half 40 more than `lift` at the left edge, 80 more
+    // at the right.
     const auto frame = [](int lift) {
-        imaging::Bitmap b;
-        b.width = kSide, b.height = kSide, b.format = imaging::PixelFormat::rgba8, b.colorSpace = imaging::ColorSpace::bt709;
-        b.data.resize(std::size_t(kSide) * kSide * 4);
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
-                std::uint8_t* p = &b.data[(std::size_t(y) * kSide + x) * 4];
-                p[0] = std::uint8_t(y < kSide / 2 ? 200 : lift + 40 + 40 * x / kSide);
-                p[1] = p[2] = 200, p[3] = 255;
-            }
-        return imaging::ImageContext().image(b);
+        return redDrawnFrame([=](int x, int y) { return std::uint8_t(y < 240 ? 200 : lift + 40 + 40 * x / 480); });
     };
     const auto selected = [](const VideoAutomaticMaskEngine::Matte& m) {
         return double(std::count_if(m.grey->begin(), m.grey->end(), [](std::uint8_t v) { return v >= 128; })) / double(m.grey->size());
