@@ -242,6 +242,9 @@ slowall=(); for s in "${SETS[@]}"; do slowall+=(--slow "$s"); done
 run --clips "${slowall[@]}" --slow-tables --only "$only" rise=1 rise=0.5 rise=0.3 rise=0.2 rise=0.15 rise=0.1 bandboth=1,rise=1
 run --clips "${slowall[@]}" --slow-tables rise=1 rise=0.2 rise=0.1
 
+echo "## 31. a picture in a shaped frame on a plain ground, on the table with the thirteenth former judging set (35 folders, 1814 pictures): every network sees the ground reached from the picture's four corners painted as the portrait's own, where it is four pieces of one colour, none reaching another corner, leaving one run on every row and every column and taking at least framed of the picture (OwnPeopleRule::framedGround, kOwnFramedGround; above 1: never, the rule before). The rule as built is framed=0.05"
+run --rows --classes framed=2 framed=0.01 framed=0.05 framed=0.2
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 

@@ -51,3 +51,8 @@ install_picture man-with-sticky-note.jpg froala-design-blocks 2.0.1 dist/imgs/pe
 # A surfer in a black wetsuit crouching on a board inside a big teal wave, arms out (MIT).
 install_picture surfer-in-a-wave.jpg metro4 4.3.10 tests/images/6.jpg \
   d4fe78f33c659bab9d217544c283cd850608b32676e745ef522549485e6ac7b3
+
+# A head-and-shoulders portrait in a round frame, black outside the disc: a smiling bearded man
+# with curly dark hair in a grey jacket on a pale grey ground (MIT).
+install_picture round-portrait-smiling-man.png @momentum-ui/core 19.15.7 images/avatar-images/giacomo.png \
+  b33bc52f19e0be3befc77d55ace4e9e12d2c50037a8b721d3230aded78462060

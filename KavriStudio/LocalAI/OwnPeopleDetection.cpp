@@ -158,6 +158,115 @@ OwnPictureArea ownInsidePlainBorders(const std::vector<std::uint8_t>& rgb, int w
     return area;
 }
 
+bool ownPaintFramedGround(std::vector<std::uint8_t>& rgb, int width, int height, double least) {
+    if (least > 1 || width < 3 || height < 3 || rgb.size() < std::size_t(width) * std::size_t(height) * 3) return false;
+    const std::size_t row = std::size_t(width) * 3;
+    const auto at = [&](int x, int y) { return rgb.data() + std::size_t(y) * row + std::size_t(x) * 3; };
+    const int cornerX[4] = {0, width - 1, 0, width - 1}, cornerY[4] = {0, 0, height - 1, height - 1};
+    for (int k = 1; k < 4; ++k)
+        if (!nearColour(at(cornerX[k], cornerY[k]), at(0, 0))) return false;
+    // Each corner's piece, marked k + 1; a piece reaching another's ends the look.
+    std::vector<std::uint8_t> piece(std::size_t(width) * std::size_t(height), 0);
+    std::vector<std::size_t> pending;
+    std::size_t ground = 0;
+    for (int k = 0; k < 4; ++k) {
+        const std::uint8_t* colour = at(cornerX[k], cornerY[k]);
+        const std::uint8_t mark = std::uint8_t(k + 1);
+        const std::size_t first = std::size_t(cornerY[k]) * std::size_t(width) + std::size_t(cornerX[k]);
+        if (piece[first] != 0) return false;
+        piece[first] = mark, pending.push_back(first), ++ground;
+        while (!pending.empty()) {
+            const std::size_t i = pending.back();
+            pending.pop_back();
+            const int x = int(i % std::size_t(width)), y = int(i / std::size_t(width));
+            const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+            for (int n = 0; n < 4; ++n) {
+                if (nx[n] < 0 || nx[n] >= width || ny[n] < 0 || ny[n] >= height) continue;
+                const std::size_t j = std::size_t(ny[n]) * std::size_t(width) + std::size_t(nx[n]);
+                if (piece[j] == mark || !nearColour(at(nx[n], ny[n]), colour)) continue;
+                if (piece[j] != 0) return false;
+                for (int o = k + 1; o < 4; ++o)
+                    if (nx[n] == cornerX[o] && ny[n] == cornerY[o]) return false;
+                piece[j] = mark, pending.push_back(j), ++ground;
+            }
+        }
+    }
+    if (double(ground) < least * double(width) * double(height)) return false;
+    // What the pieces leave: one run on every row and every column, not counting runs of under a
+    // fiftieth of the line (the frame's smoothed edge where it meets the picture's).
+    const auto oneRun = [&](int count, int lines, auto inside) {
+        const int shortest = std::max(2, count / 50);
+        for (int l = 0; l < lines; ++l) {
+            int runs = 0, length = 0;
+            for (int i = 0; i <= count; ++i)
+                if (i < count && inside(l, i)) ++length;
+                else runs += length >= shortest ? 1 : 0, length = 0;
+            if (runs > 1) return false;
+        }
+        return true;
+    };
+    const auto insideAt = [&](int x, int y) { return piece[std::size_t(y) * std::size_t(width) + std::size_t(x)] == 0; };
+    if (!oneRun(width, height, [&](int y, int x) { return insideAt(x, y); }) || !oneRun(height, width, [&](int x, int y) { return insideAt(x, y); }))
+        return false;
+    // The ground grown over the frame's smoothed edge (a ring of the colours between the ground's
+    // and the portrait's, which would still draw the disc): each pixel within a 64th of the
+    // picture's shorter side of it, across or down (a square round each).
+    const int by = std::max(2, std::min(width, height) / 64);
+    {
+        std::vector<std::uint8_t> across(piece.size(), 0);
+        for (int y = 0; y < height; ++y) {
+            const std::size_t line = std::size_t(y) * std::size_t(width);
+            int last = -by - 1;  // the last ground pixel seen, then the next one ahead
+            for (int x = 0; x < width; ++x) {
+                if (piece[line + std::size_t(x)] != 0) last = x;
+                if (x - last <= by) across[line + std::size_t(x)] = 1;
+            }
+            last = width + by + 1;
+            for (int x = width - 1; x >= 0; --x) {
+                if (piece[line + std::size_t(x)] != 0) last = x;
+                if (last - x <= by) across[line + std::size_t(x)] = 1;
+            }
+        }
+        for (int x = 0; x < width; ++x) {
+            int last = -by - 1;
+            for (int y = 0; y < height; ++y) {
+                const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
+                if (across[i] != 0) last = y;
+                if (y - last <= by && piece[i] == 0) piece[i] = 5;
+            }
+            last = height + by + 1;
+            for (int y = height - 1; y >= 0; --y) {
+                const std::size_t i = std::size_t(y) * std::size_t(width) + std::size_t(x);
+                if (across[i] != 0) last = y;
+                if (last - y <= by && piece[i] == 0) piece[i] = 5;
+            }
+        }
+    }
+    // The median colour of the pixels inside bordering the ground.
+    std::size_t counts[3][256] = {};
+    std::size_t bordering = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (!insideAt(x, y)) continue;
+            const bool borders = (x > 0 && !insideAt(x - 1, y)) || (x + 1 < width && !insideAt(x + 1, y)) ||
+                                 (y > 0 && !insideAt(x, y - 1)) || (y + 1 < height && !insideAt(x, y + 1));
+            if (!borders) continue;
+            ++bordering;
+            for (int c = 0; c < 3; ++c) ++counts[c][at(x, y)[c]];
+        }
+    if (bordering == 0) return false;
+    std::uint8_t median[3] = {};
+    for (int c = 0; c < 3; ++c) {
+        std::size_t seen = 0;
+        int v = 0;
+        while (v < 255 && 2 * (seen + counts[c][v]) < bordering + 1) seen += counts[c][v++];
+        median[c] = std::uint8_t(v);
+    }
+    for (std::size_t i = 0; i < piece.size(); ++i)
+        if (piece[i] != 0) std::copy(median, median + 3, rgb.data() + i * 3);
+    return true;
+}
+
 bool ownRightHalfBrighter(const std::uint8_t* rgb, int width, int height, int rowStep) {
     const int rows = (height + rowStep - 1) / rowStep;
     const long long balance = tbb::parallel_reduce(

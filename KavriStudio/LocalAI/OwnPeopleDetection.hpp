@@ -65,6 +65,23 @@ inline constexpr int kOwnPlainLevels = 6;
 inline constexpr double kOwnLeastInside = 0.25;
 OwnPictureArea ownInsidePlainBorders(const std::vector<std::uint8_t>& rgb, int width, int height, double least);
 
+// A picture shown in a shaped frame on a plain ground (a round portrait on black, a badge): the
+// ground reached from each of the four corners, side by side or one above another, over pixels
+// within kOwnPlainLevels of its corner's colour on every channel, the four corners of one colour
+// so. It is a frame only where those are four pieces (none reaches another corner), together at
+// least `least` of the picture, and what they leave is one run on every row and every column (a
+// round or rounded figure, not a ground going on behind someone). Then the ground is painted
+// the median colour, channel by channel, of the pixels inside bordering it, and true returned:
+// the networks see the portrait's own ground reaching to the picture's edges, as if the frame
+// were not there, where the disc on black reads to them as one figure. Otherwise the picture is
+// untouched (false). A mirrored picture is painted as the mirror of this one.
+bool ownPaintFramedGround(std::vector<std::uint8_t>& rgb, int width, int height, double least);
+
+// The least share of the picture the ground of a shaped frame takes for it to be painted
+// (ownPaintFramedGround; above 1: never). Chosen on the tuning table (bench/people-tuning.sh,
+// stage 31).
+inline constexpr double kOwnFramedGround = 0.05;
+
 // Beside its views of the whole picture the detector sees the part inside its plain borders
 // (ownInsidePlainBorders) taking at least this share of its width or height in a square of the
 // part's longer side round it (above 1: never): a portrait shown on a plain ground in a wide frame

@@ -943,7 +943,8 @@ bool ownMostlyShared(const OwnPersonBox& a, const OwnPersonBox& b) {
 OwnPersonMask ownPersonMask(OwnAIEngine& engine, const OwnRGBA8& picture, const dispatch::CancellationToken& cancellation,
                             const std::function<void(bool)>& looked, const std::vector<OwnPersonBox>* followed, const OwnPeopleRule& rule) {
     const int w = picture.width, h = picture.height;
-    const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
+    std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, w, h);
+    ownPaintFramedGround(rgb, w, h, rule.framedGround);
     const double posedLeast = std::min(rule.posedAgreed, rule.firmPosed);
     const bool second = (rule.secondScore <= 1 || posedLeast <= 1) && engine.namesModel(OwnAIEngine::kPoseDetectionModel);
     OwnPersonMask mask;

@@ -280,6 +280,10 @@ struct OwnPeopleRule {
     // Both detectors see the part inside the picture's plain borders taking at least this share of a
     // side in a square of its own too (kOwnPlainBorder; above 1: never).
     double plainBorder = kOwnPlainBorder;
+    // Every network sees a picture in a shaped frame on a plain ground with that ground painted
+    // as the portrait's own where it takes at least this share of the picture (kOwnFramedGround,
+    // ownPaintFramedGround; above 1: never).
+    double framedGround = kOwnFramedGround;
     // In a clip, when someone is followed from the frame before: whether someone standing where
     // nobody followed stands (each person followed paired with one of the people, ownPairedPeople)
     // may join the people (none: anyone may): the video matte's test of the picture under them

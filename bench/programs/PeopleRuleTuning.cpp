@@ -25,7 +25,8 @@
 //   outscored: OwnPeopleRule::outscoredShare; bothsquares: OwnPeopleRule::unsureBothSquares (0 or 1); framelarger: whether the photo entry decides a photo of
 //   more rows than a frame at its frame's size (0 or 1, peopleDecisionSize's largerAsFrame).
 //   plain: OwnPeopleRule::plainBorder (the share of a side plain borders take before the part
-//   inside them is seen in a square of its own; above 1: never). secondrival, keptseg, keptfollowed:
+//   inside them is seen in a square of its own; above 1: never). framed: OwnPeopleRule::framedGround
+//   (the share of the picture a shaped frame's plain ground takes before it is painted; above 1: never). secondrival, keptseg, keptfollowed:
 //   OwnPeopleRule's secondRivalShare, leastKeptSegmented and keptSegmentedSparesFollowed (0 or 1). bothpresence, bothsegmented, bothscore,
 //   bothrival: OwnPeopleRule's agreedLeastPresence, agreedSegmented, agreedLeastScore and agreedRival.
 //   alone, alonescore, alonerival: OwnPeopleRule's markedAlone, markedAloneScore and markedAloneRival.
@@ -220,6 +221,7 @@ Candidate candidateOf(const std::string& text) {
         else if (key == "small") r.smallShare = v;
         else if (key == "smallleast") r.smallLeast = v;
         else if (key == "plain") r.plainBorder = v;
+        else if (key == "framed") r.framedGround = v;
         else if (key == "secondrival") r.secondRivalShare = v;
         else if (key == "keptseg") r.leastKeptSegmented = v;
         else if (key == "keptfollowed") r.keptSegmentedSparesFollowed = v != 0;
@@ -345,7 +347,8 @@ void printCauses(OwnAIEngine& engine, const std::vector<RowSource>& sources, con
         const OwnRGBA8& picture = row.frame;
         const auto& [boxes, mask, score] = judged;
         if (score.passes()) return;
-        const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, picture.width, picture.height);
+        std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, picture.width, picture.height);
+        ownPaintFramedGround(rgb, picture.width, picture.height, rule.framedGround);
         if (!score.anybody) {
             // A row without anyone given a mask: who was kept, and by which stage of the rule.
             if (!row.people.empty()) return;
@@ -511,7 +514,8 @@ void printWeighed(OwnAIEngine& engine, const std::vector<RowSource>& sources, co
         const OwnRGBA8& picture = row.frame;
         const auto& [boxes, mask, score] = judged;
         const bool withPeople = std::ranges::any_of(boxes, [&](const PersonBox& b) { return personRequired(b, picture.height); });
-        const std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, picture.width, picture.height);
+        std::vector<std::uint8_t> rgb = ownDropAlpha(picture.bytes, picture.width, picture.height);
+        ownPaintFramedGround(rgb, picture.width, picture.height, rule.framedGround);
         const std::vector<OwnPersonBox> posed =
             rule.secondScore <= 1 ? ownDetectPosePeople(engine, rgb, picture.width, picture.height, rule.secondScore, {}, {}, rule.plainBorder)
                                   : std::vector<OwnPersonBox>{};

@@ -293,6 +293,100 @@ TEST(OwnPeopleDetection, FindsThePartOfAPictureInsideItsPlainBorders) {
     }
 }
 
+namespace {
+
+// A 1080 × 1080 picture drawn by `colour(x, y)`, each pixel's grey.
+template <class Colour>
+std::vector<std::uint8_t> drawnPicture(int side, Colour colour) {
+    std::vector<std::uint8_t> rgb(std::size_t(side) * side * 3);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) std::fill_n(&rgb[(std::size_t(y) * side + x) * 3], 3, std::uint8_t(colour(x, y)));
+    return rgb;
+}
+
+// The distance of a pixel's middle from the picture's middle, over half its side.
+double fromMiddle(int side, int x, int y) {
+    const double dx = x + 0.5 - side / 2.0, dy = y + 0.5 - side / 2.0;
+    return std::sqrt(dx * dx + dy * dy) / (side / 2.0);
+}
+
+}  // namespace
+
+// A round portrait on black, as avatars are shown: a grey ground (200) in a disc reaching the
+// picture's edges, a darker head and shoulders (60 to 90) in it, the disc's edge smoothed over a
+// few pixels. Its black corners and that edge (but where it meets the picture's edges) are
+// painted the grey, the portrait left as it
+// was; a mirrored portrait is painted as the mirror. Left as they are: a head and shoulders on a
+// black backdrop and a disc whose dark hair runs into the black at the top (one corner's black
+// reaches another's round the figure or through the hair), a letterboxed frame (along the bars),
+// corners cut round by less than the share, corners of two colours, and any picture when
+// painting is off.
+TEST(OwnPeopleDetection, PaintsTheGroundOfARoundPortraitAsThePortraitsOwn) {
+    constexpr int side = 1080;
+    const auto head = [](int x, int y) {
+        const double hx = (x - 540) / 180.0, hy = (y - 430) / 230.0;
+        return hx * hx + hy * hy <= 1 || (y >= 700 && std::abs(x - 540) <= 380 - (y < 760 ? 760 - y : 0));
+    };
+    const auto disc = [&](double inside) {
+        return [=](int x, int y) {
+            const double r = fromMiddle(side, x, y);
+            if (r > 1) return 0;
+            if (r > 0.99) return int(200 * (1 - r) / 0.01);  // the smoothed edge
+            return head(x, y) ? 60 + (x + y) % 31 : int(inside);
+        };
+    };
+    const std::vector<std::uint8_t> portrait = drawnPicture(side, disc(200));
+    std::vector<std::uint8_t> painted = portrait;
+    ASSERT_TRUE(ownPaintFramedGround(painted, side, side, kOwnFramedGround));
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {side - 1, 0}, {0, side - 1}, {side - 1, side - 1}, {100, 60}, {980, 980}})
+        EXPECT_EQ(int(painted[(std::size_t(y) * side + x) * 3]), 200) << "a corner at " << x << ", " << y;
+    int edgeLeft = 0, changed = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const std::size_t at = (std::size_t(y) * side + x) * 3;
+            const double r = fromMiddle(side, x, y);
+            const bool byPictureEdge = std::min({x, y, side - 1 - x, side - 1 - y}) < 40;  // where the disc meets it
+            if (r > 0.99 && r <= 1 && !byPictureEdge && painted[at] != 200) ++edgeLeft;
+            if (r < 0.9 && painted[at] != portrait[at]) ++changed;
+        }
+    EXPECT_EQ(edgeLeft, 0) << "pixels of the disc's smoothed edge left unpainted";
+    EXPECT_EQ(changed, 0) << "pixels of the portrait changed";
+    std::vector<std::uint8_t> mirrored = drawnPicture(side, [&](int x, int y) { return disc(200)(side - 1 - x, y); });
+    ASSERT_TRUE(ownPaintFramedGround(mirrored, side, side, kOwnFramedGround));
+    bool mirror = true;
+    for (int y = 0; y < side && mirror; ++y)
+        for (int x = 0; x < side; ++x) mirror = mirror && mirrored[(std::size_t(y) * side + x) * 3] == painted[(std::size_t(y) * side + (side - 1 - x)) * 3];
+    EXPECT_TRUE(mirror) << "the mirrored portrait painted as the mirror";
+
+    const struct Case {
+        const char* why;
+        std::vector<std::uint8_t> rgb;
+        double least;
+    } unpainted[] = {
+        {"a head and shoulders on a black backdrop", drawnPicture(side, [&](int x, int y) { return head(x, y) ? 60 + (x + y) % 31 : 0; }),
+         kOwnFramedGround},
+        {"dark hair running into the black at the top",
+         drawnPicture(side, [&](int x, int y) { return std::abs(x - 540) < 120 && y < 200 ? 3 : disc(200)(x, y); }), kOwnFramedGround},
+        {"letterboxed", drawnPicture(side, [](int x, int y) { return y < 140 || y >= side - 140 ? 0 : 60 + (x * 7 + y) % 120; }),
+         kOwnFramedGround},
+        {"corners cut round by less than the share",
+         drawnPicture(side, [](int x, int y) {
+             const int cx = std::clamp(x, 40, side - 41), cy = std::clamp(y, 40, side - 41);
+             return (x - cx) * (x - cx) + (y - cy) * (y - cy) > 40 * 40 ? 0 : 200;
+         }),
+         kOwnFramedGround},
+        {"corners of two colours", drawnPicture(side, [&](int x, int y) { return x < side / 2 && y < side / 2 && fromMiddle(side, x, y) > 1 ? 40 : disc(200)(x, y); }),
+         kOwnFramedGround},
+        {"painting off", portrait, 2},
+    };
+    for (const Case& c : unpainted) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::uint8_t> rgb = c.rgb;
+        EXPECT_FALSE(ownPaintFramedGround(rgb, side, side, c.least));
+        EXPECT_EQ(rgb, c.rgb) << "the picture changed";
+    }
+}
+
 // Beside the views of the whole picture, a square of the part inside the borders: a portrait of
 // 972 × 1080 in a 1920 × 1080 frame is seen whole in a square of its height round its middle
 // (where the frame's two tiles each cut it); a part as long as the picture adds none (the whole

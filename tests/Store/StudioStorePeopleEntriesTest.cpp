@@ -219,6 +219,15 @@ void expectBothEntriesSelectTheFirstMarked(const OwnRGBA8& photo, const std::vec
     }
 }
 
+// The same, for an installed test picture of the size expected, with the installed person models.
+void expectBothEntriesSelectTheFirstMarkedIn(const char* file, int width, int height, const std::vector<PersonBox>& marked) {
+    const std::filesystem::path folder = testing::installedPersonModels();
+    if (folder.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
+    const std::optional<OwnRGBA8> photo = installedPicture(file, width, height);
+    if (!photo) return;
+    expectBothEntriesSelectTheFirstMarked(*photo, marked, folder, std::make_shared<OwnAIEngine>(folder));
+}
+
 }  // namespace
 
 // A photograph of an npm package in which the people detector keeps nobody on the person and the
@@ -228,12 +237,7 @@ void expectBothEntriesSelectTheFirstMarked(const OwnRGBA8& photo, const std::vec
 // landmark network's presence 0.71, a third of the box segmented). Both entries select him; a
 // blurred person standing behind may be selected too.
 TEST(StudioStorePeopleEntries, BothEntriesSelectSomeoneOnlyThePoseDetectorFinds) {
-    const std::filesystem::path folder = testing::installedPersonModels();
-    if (folder.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
-    const auto models = std::make_shared<OwnAIEngine>(folder);
-    const std::optional<OwnRGBA8> photo = installedPicture("man-with-sticky-note.jpg", 1000, 1000);
-    if (!photo) return;
-    expectBothEntriesSelectTheFirstMarked(*photo, {{185, 273, 1000, 1000}, {228, 0, 432, 285}}, folder, models);
+    expectBothEntriesSelectTheFirstMarkedIn("man-with-sticky-note.jpg", 1000, 1000, {{185, 273, 1000, 1000}, {228, 0, 432, 285}});
 }
 
 // A photograph of an npm package of someone whose arms and legs hold little of their box: a surfer
@@ -242,12 +246,17 @@ TEST(StudioStorePeopleEntries, BothEntriesSelectSomeoneOnlyThePoseDetectorFinds)
 // about a third of his box, the segmentation network's answer over his limbs a little under one
 // half. Both entries select him.
 TEST(StudioStorePeopleEntries, BothEntriesOutlineASurferWhoseLimbsHoldLittleOfHisBox) {
-    const std::filesystem::path folder = testing::installedPersonModels();
-    if (folder.empty()) FAIL() << "the person models are not installed (scripts/install-models.sh)";
-    const auto models = std::make_shared<OwnAIEngine>(folder);
-    const std::optional<OwnRGBA8> photo = installedPicture("surfer-in-a-wave.jpg", 1280, 720);
-    if (!photo) return;
-    expectBothEntriesSelectTheFirstMarked(*photo, {{334, 307, 485, 441}}, folder, models);
+    expectBothEntriesSelectTheFirstMarkedIn("surfer-in-a-wave.jpg", 1280, 720, {{334, 307, 485, 441}});
+}
+
+// A photograph of an npm package shown as avatars are: a head-and-shoulders portrait of a smiling
+// man on a pale grey ground, in a disc reaching the picture's edges, black outside it. The
+// segmentation network, shown the grey disc on black, marks the whole disc as one figure, the
+// ground round his head included: a quarter of the mask lay outside him. The networks see the
+// black painted as the portrait's ground, and both entries select him with at most a tenth of
+// the mask outside him.
+TEST(StudioStorePeopleEntries, BothEntriesSelectThePersonOfARoundPortraitNotItsGround) {
+    expectBothEntriesSelectTheFirstMarkedIn("round-portrait-smiling-man.png", 201, 201, {{30, 31, 168, 200}});
 }
 
 // A person model missing or damaged (its file cut short) in the installed models' folder: the
