@@ -165,6 +165,11 @@ bool ownPaintFramedGround(std::vector<std::uint8_t>& rgb, int width, int height,
     const int cornerX[4] = {0, width - 1, 0, width - 1}, cornerY[4] = {0, 0, height - 1, height - 1};
     for (int k = 1; k < 4; ++k)
         if (!nearColour(at(cornerX[k], cornerY[k]), at(0, 0))) return false;
+    // An edge of the picture plain all along joins its two corners (a letterboxed or pillarboxed
+    // frame, the commonest picture with plain corners): no frame, told before any ground is reached.
+    if (plainLine(at(0, 0), width, 3, at(0, 0)) || plainLine(at(0, 0), height, row, at(0, 0)) ||
+        plainLine(at(0, height - 1), width, 3, at(0, height - 1)) || plainLine(at(width - 1, 0), height, row, at(width - 1, 0)))
+        return false;
     // Each corner's piece, marked k + 1; a piece reaching another's ends the look.
     std::vector<std::uint8_t> piece(std::size_t(width) * std::size_t(height), 0);
     std::vector<std::size_t> pending;
