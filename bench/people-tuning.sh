@@ -245,6 +245,10 @@ run --clips "${slowall[@]}" --slow-tables rise=1 rise=0.2 rise=0.1
 echo "## 31. a picture in a shaped frame on a plain ground, on the table with the thirteenth former judging set (35 folders, 1814 pictures): every network sees the ground reached from the picture's four corners painted as the portrait's own, where it is four pieces of one colour, none reaching another corner, leaving one run on every row and every column and taking at least framed of the picture (OwnPeopleRule::framedGround, kOwnFramedGround; above 1: never, the rule before). The rule as built is framed=0.05"
 run --rows --classes framed=2 framed=0.01 framed=0.05 framed=0.2
 
+echo "## 32. who is refused as another kind again, on the table with the fourteenth former judging set (39 folders, 1903 pictures): a detection under rivalbelow is nobody where another of its kinds scores at least rival times its person score there (OwnPeopleRule's rivalBelow and rivalShare). The rule stays rival=0.7,rivalbelow=0.55: 0.7 and 0.6 pass 6 rows more but lose tuning clips (a man carrying a box, in every frame of a slow pan)"
+run --rows - rival=0.6,rivalbelow=0.65 rival=0.6,rivalbelow=0.7 rival=0.6,rivalbelow=0.75 rival=0.7,rivalbelow=0.7 rival=0.7,rivalbelow=0.75 rival=0.5,rivalbelow=0.7
+run --clips $(for s in "${SETS[@]}"; do printf -- "--slow %s " "$s"; done) --slow-tables - rival=0.6,rivalbelow=0.7
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 
