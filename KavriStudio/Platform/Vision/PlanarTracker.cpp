@@ -1473,22 +1473,6 @@ struct OpenCvTracker::Impl {
         return {visible * agreed, visible * agreed};
     }
 
-    // Whether the frame shows the region's own picture round a place in it: one of the references,
-    // where the pose puts it, has texture there and correlates with the frame. A cover that moves
-    // with the region for a while (a pole held over it) passes for part of it by every other measure.
-    bool showsItsOwn(const cv::Mat& current, const Homography& h, cv::Point2f p) const {
-        const int x = int(std::lround(p.x)) - kCell / 2, y = int(std::lround(p.y)) - kCell / 2;
-        const cv::Rect at(x, y, kCell, kCell);
-        if ((at & cv::Rect(0, 0, current.cols, current.rows)) != at) return false;
-        for (const Reference* ref : {&first, recent ? &*recent : nullptr}) {
-            if (!ref) continue;
-            const WarpedReference w = warped(*ref, h, at, 0, centre());
-            const BlockMatch b = blockMatch(w.picture, 0, 0, current, x, y);
-            if (b.varianceA >= kCellTexture * kCellTexture && b.correlation >= kCellMatch) return true;
-        }
-        return false;
-    }
-
     // Takes new features inside the region where the ones followed have thinned out, only on a frame
     // in focus: on a frame out of focus the corners found are the blur's, and their places, taken
     // back to the first frame through a pose kept at the last frame's shape, carry that pose's small
@@ -1512,10 +1496,6 @@ struct OpenCvTracker::Impl {
         cv::rectangle(mask, cv::Rect(0, 0, size.width, size.height), cv::Scalar(0), 8);
         std::vector<cv::Point2f> found;
         cv::goodFeaturesToTrack(current, found, int(wanted - followedCount), 0.01, spacing, mask, 5);
-        // Only where the frame shows the region's own picture: a feature's place in the region is
-        // taken back through this pose, and one taken on a cover moving with the region, or where
-        // the pose is off by a pixel or two, would hold every later fit to that error.
-        std::erase_if(found, [&](const cv::Point2f& p) { return !showsItsOwn(current, h, p); });
         if (found.empty()) return;
         const Homography back = h.inv();
         for (const cv::Point2f& p : found) features.push_back({apply(back, p), true, 0});
