@@ -249,6 +249,9 @@ echo "## 32. who is refused as another kind again, on the table with the fourtee
 run --rows - rival=0.6,rivalbelow=0.65 rival=0.6,rivalbelow=0.7 rival=0.6,rivalbelow=0.75 rival=0.7,rivalbelow=0.7 rival=0.7,rivalbelow=0.75 rival=0.5,rivalbelow=0.7
 run --clips $(for s in "${SETS[@]}"; do printf -- "--slow %s " "$s"; done) --slow-tables - rival=0.6,rivalbelow=0.7
 
+echo "## 33. how firmly the landmark network must see someone unsure, again on the table with the fourteenth former judging set (39 folders, 1903 pictures): its presence (OwnPeopleRule::leastPresence, with leastSegmented of the box marked) and the share marked where the two networks agree at agreedLeastPresence (OwnPeopleRule::agreedSegmented). The rule stays presence=0.9,bothsegmented=0.6: none of these passes a row with people more, and presence 0.8 and 0.85 and a share of 0.4 leave 16, 12 and 12 rows without anyone non-empty"
+run --rows presence=0.8 presence=0.85 bothsegmented=0.5 bothsegmented=0.4
+
 echo "## the misses of the rule as built by their cause: each required person missed, their size in the detector's pixels and the best score either detector gives them"
 run --causes -
 
