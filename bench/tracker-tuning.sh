@@ -8,8 +8,9 @@
 # affine motion (0),
 # the tune part (odd seeds) of one seeded family of bench/VideoTrackerSeededFamilies.cpp, in every
 # mode and both ways, and 132 variants of the tests' flat poster (bench/programs/FlatPosterVariants.cpp,
-# variants 200 to 331), one line each with the runs missed and whether the tracking tests of flat
-# posters pass with it, then the seeded runs it misses. Each candidate is built in a Release build
+# variants 200 to 331, followed by the point and the corners, and by a mask's box: --mask), one line
+# each with the runs missed and whether the tracking tests of flat posters pass with it, then the
+# seeded runs it misses. Each candidate is built in a Release build
 # of its own (build-tuning; only the tracker's file is compiled again between candidates), never in
 # the application's. A candidate is chosen among those the tests pass with, by the fewest runs
 # missed over both tables; where two lie within a run of each other, the one nearer the rule before
@@ -41,6 +42,7 @@ for c in "${candidates[@]}"; do
   seeded_tune_part "$out" "$family"
   echo "band=$band carried=$carried edge=$edge hold=$hold psim=$psim: $(grep -a 'tune part:' "$out");" \
     "$("$BUILD/bench/flat_poster_variants" 200 132 | tail -1);" \
+    "$("$BUILD/bench/flat_poster_variants" --mask 200 132 | tail -1);" \
     "$(tracking_tests '*Flat*' flat-poster)"
   missed_runs "$out"
   rm -f "$out"
