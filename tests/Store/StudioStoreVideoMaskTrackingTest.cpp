@@ -8,6 +8,7 @@
 #include "support/MovieAssetFixture.hpp"
 #include "support/SyntheticTrackingScene.hpp"
 #include "support/RunMainQueue.hpp"
+#include "support/FlatPosterScenes.hpp"
 
 namespace kavri::test {
 namespace {
@@ -362,6 +363,22 @@ TEST(StudioStoreVideoMaskTracking, FollowsAFlatPosterByItsBordersUnderAPole) {
     ASSERT_EQ(a.tracking.size(), 30u);
     const BoxMiss miss = worstBoxMiss(t, a, 0);
     EXPECT_LT(miss.worst, 5.0) << "at frame " << miss.frame;
+}
+
+// A box drawn round a poster of four flat areas, tracked forwards while a pole comes over 30 % of it
+// for 40 frames (variants of the tests' flat poster under a pole). Seen in part, the poster was fitted
+// by how it moved, turned and changed size, and the few borders left in sight hardly fix its size:
+// it grew frame after frame under the pole, and the boxes ended 41 and 89 px off. Every frame is
+// kept, every box within 5 px of the poster's.
+TEST(StudioStoreVideoMaskTracking, KeepsTheSizeOfAFlatPosterWhileAPoleCoversPartOfIt) {
+    if (!std::filesystem::exists(kavri::testing::kSceneBackgroundPhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
+    for (const int variant : {200, 301}) {
+        SCOPED_TRACE(variant);
+        MaskTrackingHarness t({}, kavri::testing::flatPosterVariantScene(variant, 90), 0, 90);
+        const TrackedBoxes r = trackedBoxes(t, 0, false);
+        EXPECT_EQ(r.samples, 90u);
+        EXPECT_LT(r.miss.worst, 5.0) << "at frame " << r.miss.frame;
+    }
 }
 
 // A 1080p poster that a bar or a disc slides over slowly until it is wholly hidden, for a few frames,

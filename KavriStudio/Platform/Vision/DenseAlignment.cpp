@@ -329,6 +329,11 @@ std::optional<DenseFit> alignDensely(const DenseTemplate& t, const cv::Mat& fram
                 h += lambda * c;
                 b -= lambda * e;
             }
+            // The size kept: the step leaves the similarity's scale (its first parameter) as it is.
+            if (weights.keepSize && shape == DenseMotion::similarity) {
+                for (int a = 0; a < 8; ++a) h(0, a) = h(a, 0) = 0;
+                h(0, 0) = 1, b(0) = 0;
+            }
             for (int a = n; a < 8; ++a) h(a, a) = 1;
             cv::Matx<double, 8, 1> p;
             if (!cv::solve(h, b, p, cv::DECOMP_CHOLESKY)) return false;

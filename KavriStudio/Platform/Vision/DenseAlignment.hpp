@@ -63,6 +63,8 @@ struct DenseWeights {
     std::optional<double> leastGradient;
     // How strongly the guess holds the region's corners, a share of the edges' strength.
     std::optional<double> hold;
+    // Whether a similarity keeps the guess's size, fitting only how the region moved and turned.
+    bool keepSize = false;
 };
 
 // Aligns the template with `frame` (grey 8-bit) from the motion `guess`, coarse to fine, the finest

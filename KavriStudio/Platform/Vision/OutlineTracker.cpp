@@ -245,8 +245,9 @@ std::optional<TrackerObservation> OutlineTracker::track(const imaging::Bitmap& f
     m.sharpness = frameSharpness(current);
     // Seen in part only (the rest covered or out of the frame), the region's perspective, stretch and
     // shear would be drawn from that part, and its corners under the cover would wander off: they
-    // are kept as the last frame had them, and only how it moved on, turned and changed size is
-    // fitted, from where it was moved on by part of its last step.
+    // are kept as the last frame had them, and only how it moved on and turned is fitted, from where
+    // it was moved on by part of its last step. Its size is kept too: the few borders left in sight
+    // hardly fix it, and it grew frame after frame under a pole, the box 188 px off.
     const bool partly = m.hiddenShare > kWholeShown;
     const Homography prediction = partly ? m.movedOn() : m.predicted();
     // Through a focus pull the first frame's picture is aligned at the frame's blur; its shape is
@@ -255,7 +256,7 @@ std::optional<TrackerObservation> OutlineTracker::track(const imaging::Bitmap& f
     const Impl::Blurred* blur = m.atBlurOf(current, prediction);
     const DenseTemplate& picture = blur ? *blur->picture : *m.picture;
     DenseWeights weights;
-    if (partly) weights.hold = kHoldSeenInPart;
+    if (partly) weights.hold = kHoldSeenInPart, weights.keepSize = true;
     else if (m.model == TrackerModel::box && m.use == BoxUse::patch && !blur && kPatchEdge > 0) weights.leastGradient = kPatchEdge;
     std::optional<DenseFit> fit = alignDensely(picture, current, prediction, partly ? DenseMotion::similarity : m.shape(),
                                                m.covered, kMostPixels, weights);
