@@ -259,8 +259,11 @@ kavri::testing::TrackingScene clutteredPosterScene(const ClutteredPoster& c) {
 // frame): the pitch's fine texture goes first and the poster's coarse one keeps longer, and there its
 // last shape is kept and its references blurred to the frame's. Told from the reference brought to
 // the frame's light, whose contrast falls as if blurred, the poster passed for as sharp as its
-// reference and the box was fitted whole on the blurred frames, 7 to 9 px off. Every sample within
-// 5 px of the poster's box.
+// reference and the box was fitted whole on the blurred frames, 7 to 9 px off. And on a frame on its
+// way out of focus, well less sharp than the first, the blur's small errors in the features fit a
+// homography as well as the affine motion, as a perspective the flat poster does not have; the frames
+// after kept it as the turn the last ones predicted, 6.6 and 7.3 px off. Every sample within 5 px of
+// the poster's box.
 TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAClutteredPosterThroughASlowFocusPull) {
     if (!std::filesystem::exists(kavri::testing::kSceneBackgroundPhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
     ASSERT_TRUE(std::filesystem::exists(kDeskPhoto)) << "the desk photograph the poster is cut from";
@@ -273,7 +276,9 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAClutteredPosterThroughASlowF
     for (const Case& c : {Case{"drifting left, turning anticlockwise", {0.925, 0.356, 0.413, -0.030, -0.083}, 17, false},
                           Case{"nearly still, turning clockwise", {0.992, 0.122, 0.505, -0.007, 0.031}, 25, false},
                           Case{"drifting left, turning clockwise", {0.941, 0.257, 0.375, -0.047, 0.071}, 18, false},
-                          Case{"drifting left, turning clockwise, backwards", {0.941, 0.257, 0.375, -0.047, 0.071}, 18, true}}) {
+                          Case{"drifting left, turning clockwise, backwards", {0.941, 0.257, 0.375, -0.047, 0.071}, 18, true},
+                          Case{"drifting left, turning anticlockwise, right of the middle", {0.221, 0.194, 0.541, -0.046, -0.091}, 17, false},
+                          Case{"nearly still, turning clockwise, backwards", {0.158, 0.907, 0.528, -0.008, 0.076}, 15, true}}) {
         SCOPED_TRACE(c.why);
         kavri::testing::TrackingScene poster = clutteredPosterScene(c.poster);
         poster.focusBlurAt = [from = c.blurredFrom](std::int64_t i) {

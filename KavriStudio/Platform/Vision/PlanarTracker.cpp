@@ -197,6 +197,16 @@ constexpr std::size_t kPlaneSpareFeatures = KAVRI_PLANE_SPARE;
 #define KAVRI_PLANE_KEPT_TURN 4
 #endif
 constexpr double kPlaneKeptTurn = KAVRI_PLANE_KEPT_TURN;
+// How many times less sharp than the first frame, over the whole frame, a frame may be for a box to
+// take a homography on it: a blur rising through a focus pull moves the features by small errors
+// that their homography fits as a perspective a flat poster facing the camera does not have (9 px
+// off a parallelogram at 1.8 times less sharp), and the frames after keep that turn. 0 gives the
+// rule before, a frame out of focus only. Chosen on the seeded benches' point and mask-box runs; set
+// otherwise only in a tuning build.
+#ifndef KAVRI_PLANE_SHARPEST
+#define KAVRI_PLANE_SHARPEST 1.35
+#endif
+constexpr double kPlaneSharpest = KAVRI_PLANE_SHARPEST;
 
 bool isUsable(const Homography& h) {
     for (int i = 0; i < 9; ++i)
@@ -1090,12 +1100,15 @@ struct OpenCvTracker::Impl {
     // only where it explains clearly more: one that explains as many fits the features' small errors
     // too, and moves that point off by them (through a camera's whip, by over 5 px). Not on the
     // first frames, where the region has hardly moved and a homography fits those errors as much as
-    // any perspective, nor on a frame out of focus, whose fine detail shows too faintly to fit one on.
+    // any perspective, nor on a frame out of focus or on its way there, whose fine detail shows too
+    // faintly to fit one on.
     // `looked` counts the features looked for, those lost on the way (under a cover) too; none: `use`.
     std::optional<Fit> fitted(const std::vector<cv::Point2f>& places, const std::vector<cv::Point2f>& found,
                               const std::vector<int>& use, std::size_t looked = 0) {
         std::optional<Fit> f = fitMotion(shapeOf(model), places, found, use, rng);
-        if (model != TrackerModel::box || framesFound < kFramesBeforePerspective || outOfFocus()) return f;
+        if (model != TrackerModel::box || framesFound < kFramesBeforePerspective || outOfFocus() ||
+            (kPlaneSharpest > 0 && blurredBy() > kPlaneSharpest))
+            return f;
         // A patch whose affine motion explains all but a few of the features leaves a homography no
         // room to explain clearly more: it is not fitted.
         if (boxUse == BoxUse::patch && f && double(f->inliers.size()) * kPatchPlaneOverAffine > double(use.size())) return f;
