@@ -22,7 +22,9 @@
 # features fit it no worse than the affine motion, when it lies nearer that prediction
 # (KAVRI_PLANE_KEPT_TURN; 0: the rule before, the affine motion kept there), and how many times less
 # sharp than the first frame a frame may be for a box to take a homography on it
-# (KAVRI_PLANE_SHARPEST; 0: the rule before, any frame not out of focus).
+# (KAVRI_PLANE_SHARPEST; 0: the rule before, any frame not out of focus), and how many times less
+# sharp it may be for a box to fit its perspective, stretch and shear on it where the region is
+# blurrier than its reference (KAVRI_BOX_HELD_BLUR; 0: the rule before, any frame not out of focus).
 # Each candidate is built in a Release build of its own (build-tuning; only the tracker's file is
 # compiled again between candidates), never in the application's, and runs the tune part (odd
 # seeds) of every seeded family of bench/VideoTrackerSeededFamilies.cpp, the tuning part of the
@@ -30,9 +32,10 @@
 # with the runs missed, by family, then the seeded runs it misses. A candidate is chosen among those
 # the tests pass with, by the fewest runs missed; where two lie within a run of each other, the one
 # nearer the rules before (past=1, sharpest=0, median=0, plane=0, detect=0, held=0, inner=0,
-# few=0, spare=0, kept=0, boxsharp=0).
+# few=0, spare=0, kept=0, boxsharp=0,
+# heldblur=0).
 # KAVRI_TRACKING_KEEP, when set, keeps the movies made.
-# usage: bench/planar-tuning.sh [past=P,sharpest=S,median=M,plane=B,detect=D,held=H,inner=I,few=F,spare=N,kept=K,boxsharp=X ...]
+# usage: bench/planar-tuning.sh [past=P,sharpest=S,median=M,plane=B,detect=D,held=H,inner=I,few=F,spare=N,kept=K,boxsharp=X,heldblur=Y ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 candidates=("$@")
@@ -46,7 +49,8 @@ if [ ${#candidates[@]} -eq 0 ]; then
   for few in 0.1 0.15 0.2 0.25 0.3 0.4; do candidates+=(past=1,sharpest=0,median=1,plane=1,detect=2,held=1.35,inner=1,few=$few); done
   candidates+=(past=1,sharpest=0,median=1,plane=1,detect=2,held=1.35,inner=1,few=0.25,spare=1)
   for kept in 1 2 4 8; do candidates+=(past=1,sharpest=0,median=1,plane=1,detect=2,held=1.35,inner=1,few=0.25,spare=1,kept=$kept); done
-  for boxsharp in 1.35 1.5; do candidates+=(past=1,sharpest=0,median=1,plane=1,detect=2,held=1.35,inner=1,few=0.25,spare=1,kept=4,boxsharp=$boxsharp); done
+  for boxsharp in 1.2 1.35 1.5; do candidates+=(past=1,sharpest=0,median=1,plane=1,detect=2,held=1.35,inner=1,few=0.25,spare=1,kept=4,boxsharp=$boxsharp); done
+  for heldblur in 1.35 1.5 1.7; do candidates+=(past=1,sharpest=0,median=1,plane=1,detect=2,held=1.35,inner=1,few=0.25,spare=1,kept=4,boxsharp=1.35,heldblur=$heldblur); done
 fi
 source bench/tuning-build.sh
 for c in "${candidates[@]}"; do
@@ -67,7 +71,9 @@ for c in "${candidates[@]}"; do
   case ",$c" in *,kept=*) kept=$(value_of kept "$c") ;; esac
   boxsharp=0
   case ",$c" in *,boxsharp=*) boxsharp=$(value_of boxsharp "$c") ;; esac
-  tuning_build planar "KAVRI_OUTLINE_PAST_TEXTURE=$past;KAVRI_TURN_SHARPEST=$sharpest;KAVRI_TURN_MEDIAN=$median;KAVRI_PLANE_MEDIAN=$plane;KAVRI_DETECT_SHARPEST=$detect;KAVRI_HELD_SHARPER=$held;KAVRI_NARROW_INNER=$inner;KAVRI_FEW_AGREEING=$few;KAVRI_PLANE_SPARE=$spare;KAVRI_PLANE_KEPT_TURN=$kept;KAVRI_PLANE_SHARPEST=$boxsharp" \
+  heldblur=0
+  case ",$c" in *,heldblur=*) heldblur=$(value_of heldblur "$c") ;; esac
+  tuning_build planar "KAVRI_OUTLINE_PAST_TEXTURE=$past;KAVRI_TURN_SHARPEST=$sharpest;KAVRI_TURN_MEDIAN=$median;KAVRI_PLANE_MEDIAN=$plane;KAVRI_DETECT_SHARPEST=$detect;KAVRI_HELD_SHARPER=$held;KAVRI_NARROW_INNER=$inner;KAVRI_FEW_AGREEING=$few;KAVRI_PLANE_SPARE=$spare;KAVRI_PLANE_KEPT_TURN=$kept;KAVRI_PLANE_SHARPEST=$boxsharp;KAVRI_BOX_HELD_BLUR=$heldblur" \
     bench_VideoTrackerSeededFamilies bench_VideoTrackerTruthClips tests_Tracking
   out="$(mktemp)"
   seeded_tune_part "$out"
@@ -77,7 +83,7 @@ for c in "${candidates[@]}"; do
       grep -a 'tune part:' || true)"
   fi
   tests=$(tracking_tests '*' tracking)
-  echo "past=$past sharpest=$sharpest median=$median plane=$plane detect=$detect held=$held inner=$inner few=$few spare=$spare kept=$kept boxsharp=$boxsharp: $(grep -a 'tune part:' "$out") ($(missed_families "$out")); $truth; $tests"
+  echo "past=$past sharpest=$sharpest median=$median plane=$plane detect=$detect held=$held inner=$inner few=$few spare=$spare kept=$kept boxsharp=$boxsharp heldblur=$heldblur: $(grep -a 'tune part:' "$out") ($(missed_families "$out")); $truth; $tests"
   missed_runs "$out"
   rm -f "$out"
 done

@@ -262,8 +262,10 @@ kavri::testing::TrackingScene clutteredPosterScene(const ClutteredPoster& c) {
 // reference and the box was fitted whole on the blurred frames, 7 to 9 px off. And on a frame on its
 // way out of focus, well less sharp than the first, the blur's small errors in the features fit a
 // homography as well as the affine motion, as a perspective the flat poster does not have; the frames
-// after kept it as the turn the last ones predicted, 6.6 and 7.3 px off. Every sample within 5 px of
-// the poster's box.
+// after kept it as the turn the last ones predicted, 6.6 and 7.3 px off. On the frames on their way
+// out of focus, the affine motion fitted on the blurred features sheared the box a few pixels one
+// way and back from one frame to the next, 5.7 px off at worst. Every sample within 5 px of the
+// poster's box.
 TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAClutteredPosterThroughASlowFocusPull) {
     if (!std::filesystem::exists(kavri::testing::kSceneBackgroundPhoto)) FAIL() << "the opencv-doc sample photographs are not installed";
     ASSERT_TRUE(std::filesystem::exists(kDeskPhoto)) << "the desk photograph the poster is cut from";
@@ -278,7 +280,8 @@ TEST(StudioStoreVideoMaskTracking, KeepsTheBoxRoundAClutteredPosterThroughASlowF
                           Case{"drifting left, turning clockwise", {0.941, 0.257, 0.375, -0.047, 0.071}, 18, false},
                           Case{"drifting left, turning clockwise, backwards", {0.941, 0.257, 0.375, -0.047, 0.071}, 18, true},
                           Case{"drifting left, turning anticlockwise, right of the middle", {0.221, 0.194, 0.541, -0.046, -0.091}, 17, false},
-                          Case{"nearly still, turning clockwise, backwards", {0.158, 0.907, 0.528, -0.008, 0.076}, 15, true}}) {
+                          Case{"nearly still, turning clockwise, backwards", {0.158, 0.907, 0.528, -0.008, 0.076}, 15, true},
+                          Case{"nearly still, turning anticlockwise, backwards", {0.196, 0.773, 0.535, -0.005, -0.025}, 21, true}}) {
         SCOPED_TRACE(c.why);
         kavri::testing::TrackingScene poster = clutteredPosterScene(c.poster);
         poster.focusBlurAt = [from = c.blurredFrom](std::int64_t i) {

@@ -207,6 +207,16 @@ constexpr double kPlaneKeptTurn = KAVRI_PLANE_KEPT_TURN;
 #define KAVRI_PLANE_SHARPEST 1.35
 #endif
 constexpr double kPlaneSharpest = KAVRI_PLANE_SHARPEST;
+// How many times less sharp than the first frame, over the whole frame, a frame may be for a box to
+// fit its perspective, stretch and shear on it where the region is blurrier than its reference:
+// beyond, on the way out of focus, it keeps the last frame's as on a frame out of focus. The affine
+// motion fitted on a box's features blurred by a focus pull shears it a few pixels one way and back
+// between frames. 0 gives the rule before, a frame out of focus only. Chosen on the seeded benches'
+// point and mask-box runs; set otherwise only in a tuning build.
+#ifndef KAVRI_BOX_HELD_BLUR
+#define KAVRI_BOX_HELD_BLUR 1.7
+#endif
+constexpr double kBoxHeldBlur = KAVRI_BOX_HELD_BLUR;
 
 bool isUsable(const Homography& h) {
     for (int i = 0; i < 9; ++i)
@@ -1230,10 +1240,11 @@ struct OpenCvTracker::Impl {
         matchLight(w.picture, current(rect), region);
         cv::Mat frame = current(rect).clone();
         // A frame out of focus, blurrier than the reference where the region lies, shows its fine
-        // detail too faintly to fit its perspective, stretch and shear on: the last frame's are kept.
-        // Told on the reference as it was shot: brought to a blurred frame's light, its contrast falls
-        // as if it were blurred too.
-        const bool heldShape = lost == 0 && outOfFocus() &&
+        // detail too faintly to fit its perspective, stretch and shear on: the last frame's are kept;
+        // a box keeps them already on its way there. Told on the reference as it was shot: brought to
+        // a blurred frame's light, its contrast falls as if it were blurred too.
+        const bool heldShape = lost == 0 &&
+                               (outOfFocus() || (model == TrackerModel::box && kBoxHeldBlur > 0 && blurredBy() > kBoxHeldBlur)) &&
                                (kHeldSharper > 0 ? sharperBy(unlit, frame, region, true) > kHeldSharper
                                                  : sharperBy(w.picture, frame, region, false) > kLitHeldSharper);
         // A box is brought to the blur only through such a focus pull: on a poster with little
