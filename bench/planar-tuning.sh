@@ -24,7 +24,9 @@
 # sharp than the first frame a frame may be for a box to take a homography on it
 # (KAVRI_PLANE_SHARPEST; 0: the rule before, any frame not out of focus), and how many times less
 # sharp it may be for a box to fit its perspective, stretch and shear on it where the region is
-# blurrier than its reference (KAVRI_BOX_HELD_BLUR; 0: the rule before, any frame not out of focus).
+# blurrier than its reference (KAVRI_BOX_HELD_BLUR; 0: the rule before, any frame not out of focus),
+# and the share of its cells with texture under which a point's patch is followed by its edges and
+# its outline (KAVRI_POINT_FLAT_SHARE; 0: the rule before, a region's share, 0.27).
 # Each candidate is built in a Release build of its own (build-tuning; only the tracker's file is
 # compiled again between candidates), never in the application's, and runs the tune part (odd
 # seeds) of every seeded family of bench/VideoTrackerSeededFamilies.cpp, the tuning part of the
@@ -33,9 +35,9 @@
 # the tests pass with, by the fewest runs missed; where two lie within a run of each other, the one
 # nearer the rules before (past=1, sharpest=0, median=0, plane=0, detect=0, held=0, inner=0,
 # few=0, spare=0, kept=0, boxsharp=0,
-# heldblur=0).
+# heldblur=0, pointflat=0).
 # KAVRI_TRACKING_KEEP, when set, keeps the movies made.
-# usage: bench/planar-tuning.sh [past=P,sharpest=S,median=M,plane=B,detect=D,held=H,inner=I,few=F,spare=N,kept=K,boxsharp=X,heldblur=Y ...]
+# usage: bench/planar-tuning.sh [past=P,sharpest=S,median=M,plane=B,detect=D,held=H,inner=I,few=F,spare=N,kept=K,boxsharp=X,heldblur=Y,pointflat=Z ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 candidates=("$@")
@@ -51,6 +53,7 @@ if [ ${#candidates[@]} -eq 0 ]; then
   for kept in 1 2 4 8; do candidates+=(past=1,sharpest=0,median=1,plane=1,detect=2,held=1.35,inner=1,few=0.25,spare=1,kept=$kept); done
   for boxsharp in 1.2 1.35 1.5; do candidates+=(past=1,sharpest=0,median=1,plane=1,detect=2,held=1.35,inner=1,few=0.25,spare=1,kept=4,boxsharp=$boxsharp); done
   for heldblur in 1.35 1.5 1.7; do candidates+=(past=1,sharpest=0,median=1,plane=1,detect=2,held=1.35,inner=1,few=0.25,spare=1,kept=4,boxsharp=1.35,heldblur=$heldblur); done
+  for pointflat in 0.3 0.33 0.36; do candidates+=(past=1,sharpest=0,median=1,plane=1,detect=2,held=1.35,inner=1,few=0.25,spare=1,kept=4,boxsharp=1.35,heldblur=1.7,pointflat=$pointflat); done
 fi
 source bench/tuning-build.sh
 for c in "${candidates[@]}"; do
@@ -73,7 +76,9 @@ for c in "${candidates[@]}"; do
   case ",$c" in *,boxsharp=*) boxsharp=$(value_of boxsharp "$c") ;; esac
   heldblur=0
   case ",$c" in *,heldblur=*) heldblur=$(value_of heldblur "$c") ;; esac
-  tuning_build planar "KAVRI_OUTLINE_PAST_TEXTURE=$past;KAVRI_TURN_SHARPEST=$sharpest;KAVRI_TURN_MEDIAN=$median;KAVRI_PLANE_MEDIAN=$plane;KAVRI_DETECT_SHARPEST=$detect;KAVRI_HELD_SHARPER=$held;KAVRI_NARROW_INNER=$inner;KAVRI_FEW_AGREEING=$few;KAVRI_PLANE_SPARE=$spare;KAVRI_PLANE_KEPT_TURN=$kept;KAVRI_PLANE_SHARPEST=$boxsharp;KAVRI_BOX_HELD_BLUR=$heldblur" \
+  pointflat=0
+  case ",$c" in *,pointflat=*) pointflat=$(value_of pointflat "$c") ;; esac
+  tuning_build planar "KAVRI_OUTLINE_PAST_TEXTURE=$past;KAVRI_TURN_SHARPEST=$sharpest;KAVRI_TURN_MEDIAN=$median;KAVRI_PLANE_MEDIAN=$plane;KAVRI_DETECT_SHARPEST=$detect;KAVRI_HELD_SHARPER=$held;KAVRI_NARROW_INNER=$inner;KAVRI_FEW_AGREEING=$few;KAVRI_PLANE_SPARE=$spare;KAVRI_PLANE_KEPT_TURN=$kept;KAVRI_PLANE_SHARPEST=$boxsharp;KAVRI_BOX_HELD_BLUR=$heldblur;KAVRI_POINT_FLAT_SHARE=$pointflat" \
     bench_VideoTrackerSeededFamilies bench_VideoTrackerTruthClips tests_Tracking
   out="$(mktemp)"
   seeded_tune_part "$out"
@@ -83,7 +88,7 @@ for c in "${candidates[@]}"; do
       grep -a 'tune part:' || true)"
   fi
   tests=$(tracking_tests '*' tracking)
-  echo "past=$past sharpest=$sharpest median=$median plane=$plane detect=$detect held=$held inner=$inner few=$few spare=$spare kept=$kept boxsharp=$boxsharp heldblur=$heldblur: $(grep -a 'tune part:' "$out") ($(missed_families "$out")); $truth; $tests"
+  echo "past=$past sharpest=$sharpest median=$median plane=$plane detect=$detect held=$held inner=$inner few=$few spare=$spare kept=$kept boxsharp=$boxsharp heldblur=$heldblur pointflat=$pointflat: $(grep -a 'tune part:' "$out") ($(missed_families "$out")); $truth; $tests"
   missed_runs "$out"
   rm -f "$out"
 done

@@ -398,15 +398,16 @@ public:
     }
     const TrackingScene& scene() const { return scene_; }
 
-    // From the first frame on, or backwards from the last one.
-    PosterResult track(LayerTrackingMode mode, bool backward = false) const {
+    // From the first frame on, or backwards from the last one; a point's patch `patch` of the
+    // frame's width wide.
+    PosterResult track(LayerTrackingMode mode, bool backward = false, double patch = 0.2) const {
         const double w = scene_.width, h = scene_.height;
         const std::int64_t seedFrame = backward ? frames_ - 1 : 0;
         const testing::ScenePoint centre = scene_.pointAt(seedFrame, scene_.planeWidth / 2, scene_.planeHeight / 2);
         std::vector<NormalizedPoint> corners;
         for (const testing::ScenePoint& c : scene_.cornersAt(seedFrame)) corners.push_back({c.x / w, c.y / h});
         const LayerTrackingSeed seed = mode == LayerTrackingMode::position
-                                           ? LayerTrackingSeed{mode, {{centre.x / w, centre.y / h}}, 0.2}
+                                           ? LayerTrackingSeed{mode, {{centre.x / w, centre.y / h}}, patch}
                                            : LayerTrackingSeed{mode, corners, 0.2};
         PosterResult r;
         const double end = (frames_ - 1) / 30.0;
@@ -565,6 +566,7 @@ struct FlatVariantCase {
     int variant;
     LayerTrackingMode mode;
     bool backward;
+    double patch = 0.2;  // a point's patch, a share of the frame's width (the poster's width)
 };
 
 void expectFlatPosterVariantsKept(std::initializer_list<FlatVariantCase> cases) {
@@ -574,7 +576,7 @@ void expectFlatPosterVariantsKept(std::initializer_list<FlatVariantCase> cases) 
         const PosterRun run{c.why, kFrames, [](TrackingScene&) {},
                             [c](std::int64_t frames) { return testing::flatPosterVariantScene(c.variant, frames); }};
         const PosterTracking poster(run);
-        const PosterResult r = poster.track(c.mode, c.backward);
+        const PosterResult r = poster.track(c.mode, c.backward, c.patch);
         EXPECT_EQ(r.observations.samples.size(), std::size_t(kFrames));
         EXPECT_FALSE(r.observations.stoppedEarly);
         EXPECT_LT(r.worst, 5.0);
@@ -616,6 +618,22 @@ TEST(VideoLayerTrackerCoverTest, KeepsThePointOfAFlatPosterWhereItsFewBordersSay
     if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
     expectFlatPosterVariantsKept({{"the point forwards (6.8 px off before)", 208, LayerTrackingMode::position, false},
                                   {"the point forwards (7.7 px off before)", 279, LayerTrackingMode::position, false}});
+}
+
+// A poster of four flat areas under a pole, followed by its centre point with a patch a little wider
+// than the poster, so that it takes in some of the pitch round it: 27 to 30 % of the patch's cells
+// show texture, over the share of a region drawn round a thing that is mostly flat, and the 18 to 30
+// corners it shows, a few at the poster's own corners and along its borders and the rest on the
+// pitch, were followed as a textured patch's are. The fits on them jumped by pixels from frame to
+// frame and the point was lost within 6 to 24 frames with the whole poster in view, three of the
+// four runs 8 to 10 px off by then. Followed by the poster's edges and outline instead, every kept
+// sample stays within 5 px, and no run stops.
+TEST(VideoLayerTrackerCoverTest, FollowsThePointOfAFlatPosterByItsEdgesWhereItsPatchTakesInTheBackground) {
+    if (!photosInstalled()) FAIL() << "the opencv-doc sample photographs are not installed";
+    expectFlatPosterVariantsKept({{"backwards, a patch a tenth wider (lost after 8 frames before)", 212, LayerTrackingMode::position, true, 0.22},
+                                  {"backwards, a patch a tenth wider (lost after 6 frames before)", 217, LayerTrackingMode::position, true, 0.22},
+                                  {"forwards, a patch a fifth wider (lost after 24 frames before)", 219, LayerTrackingMode::position, false, 0.24},
+                                  {"forwards, a patch a fifth wider (lost after 13 frames before)", 214, LayerTrackingMode::position, false, 0.24}});
 }
 
 // The poster turned by a quarter of a right angle and on: a bar three fifths as high as its box,

@@ -71,7 +71,7 @@ std::vector<cv::Point2f> indexCorners(const std::array<Point, 4>& corners) {
 
 }  // namespace
 
-bool isMostlyFlat(const cv::Mat& grey, const std::vector<cv::Point2f>& region) {
+bool isMostlyFlat(const cv::Mat& grey, const std::vector<cv::Point2f>& region, std::optional<double> least) {
     const cv::Rect box = cv::boundingRect(region) & cv::Rect(0, 0, grey.cols, grey.rows);
     if (box.width < kFlatCell || box.height < kFlatCell) return false;
     cv::Mat mask = cv::Mat::zeros(box.size(), CV_8UC1);
@@ -89,11 +89,11 @@ bool isMostlyFlat(const cv::Mat& grey, const std::vector<cv::Point2f>& region) {
             ++cells;
             textured += deviation[0] >= kFlatDeviation;
         }
-    return cells > 0 && double(textured) < kLeastTexturedShare * cells;
+    return cells > 0 && double(textured) < least.value_or(kLeastTexturedShare) * cells;
 }
 
-bool isMostlyFlat(const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners) {
-    return isMostlyFlat(greyOf(firstFrame), indexCorners(corners));
+bool isMostlyFlat(const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners, std::optional<double> least) {
+    return isMostlyFlat(greyOf(firstFrame), indexCorners(corners), least);
 }
 
 struct OutlineTracker::Impl {

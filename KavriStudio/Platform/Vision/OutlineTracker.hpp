@@ -17,10 +17,12 @@ namespace kavri::vision::detail {
 
 // Whether most of the region (corners in continuous pixel coordinates) is flat, its texture in a few
 // borders: the feature tracker's corners there are few, and those along a border slide along it.
-bool isMostlyFlat(const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners);
+// `least` is the share of its cells with texture under which it is (the usual where none is given).
+bool isMostlyFlat(const imaging::Bitmap& firstFrame, const std::array<Point, 4>& corners,
+                  std::optional<double> least = std::nullopt);
 // The same for a convex region of a grey 8-bit frame, in its index coordinates (pixel centres on
 // whole numbers).
-bool isMostlyFlat(const cv::Mat& grey, const std::vector<cv::Point2f>& region);
+bool isMostlyFlat(const cv::Mat& grey, const std::vector<cv::Point2f>& region, std::optional<double> least = std::nullopt);
 
 class OutlineTracker final : public TrackerRun {
 public:

@@ -217,6 +217,21 @@ constexpr double kPlaneSharpest = KAVRI_PLANE_SHARPEST;
 #define KAVRI_BOX_HELD_BLUR 1.7
 #endif
 constexpr double kBoxHeldBlur = KAVRI_BOX_HELD_BLUR;
+// The share of its 8 × 8 cells with texture under which a point's patch is followed by its edges
+// and its outline (a region drawn round a thing: 27 %). A point's patch is a square round the point
+// and takes in what lies round the thing it is on: a poster of a few flat areas, in a patch as wide
+// as it or a little wider, shows texture (the background's) on 27 to 30 % of the cells, and the 8
+// to 30 corners there, a few at the poster's corners and along its borders and the rest on the
+// background, were followed as a textured patch's are; the fits on them jumped by pixels from one
+// frame to the next and the point was lost within 6 to 52 frames with most of the poster in view.
+// A patch on a poster cut from a photograph with plain parts, turning out of the picture's plane,
+// shows texture on 30 % and more of its cells: followed by its edges, its point went 7 to 23 px
+// off. 0 gives the rule before, a region's share. Chosen on the seeded benches' point runs; set otherwise only in a
+// tuning build.
+#ifndef KAVRI_POINT_FLAT_SHARE
+#define KAVRI_POINT_FLAT_SHARE 0.3
+#endif
+constexpr double kPointFlatShare = KAVRI_POINT_FLAT_SHARE;
 
 bool isUsable(const Homography& h) {
     for (int i = 0; i < 9; ++i)
@@ -1770,7 +1785,9 @@ std::unique_ptr<TrackerRun> startTracker(TrackerModel model, const imaging::Bitm
                                          BoxUse use) {
     // A mostly flat region holds too few corners to fix its motion by features (those along a
     // border slide along it): it is followed by its edges and its outline.
-    if (isMostlyFlat(firstFrame, corners)) return std::make_unique<OutlineTracker>(model, firstFrame, corners, use);
+    const bool point = model == TrackerModel::box && use == BoxUse::patch;
+    const std::optional<double> flatBelow = point && kPointFlatShare > 0 ? std::optional(kPointFlatShare) : std::nullopt;
+    if (isMostlyFlat(firstFrame, corners, flatBelow)) return std::make_unique<OutlineTracker>(model, firstFrame, corners, use);
     return std::make_unique<OpenCvTracker>(model, firstFrame, corners, use);
 }
 
