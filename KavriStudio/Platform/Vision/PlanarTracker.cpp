@@ -225,8 +225,9 @@ constexpr double kBoxHeldBlur = KAVRI_BOX_HELD_BLUR;
 // background, were followed as a textured patch's are; the fits on them jumped by pixels from one
 // frame to the next and the point was lost within 6 to 52 frames with most of the poster in view.
 // A patch on a poster cut from a photograph with plain parts, turning out of the picture's plane,
-// shows texture on 30 % and more of its cells: followed by its edges, its point went 7 to 23 px
-// off. 0 gives the rule before, a region's share. Chosen on the seeded benches' point runs; set otherwise only in a
+// mostly shows texture on 30 % and more of its cells: followed by its edges through the turn, its
+// point went 7 to 26 px off (some such patches lie under 30 % and go so too). 0 gives the rule
+// before, a region's share. Chosen on the seeded benches' point runs; set otherwise only in a
 // tuning build.
 #ifndef KAVRI_POINT_FLAT_SHARE
 #define KAVRI_POINT_FLAT_SHARE 0.3
